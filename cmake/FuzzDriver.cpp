@@ -37,7 +37,8 @@ void Mutate(std::string& s, const std::vector<std::string>& seeds, XorShift& rng
         if (!s.empty()) s.resize(rng.Below(s.size()));
         break;
       case 3: {
-        static const uint32_t interesting[] = {0, 1, 0x7F, 0x80, 0xFF, 0x7FFF, 0xFFFF, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu};
+        static const uint32_t interesting[] = {0,      1,      0x7F,       0x80,        0xFF,
+                                               0x7FFF, 0xFFFF, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu};
         if (s.size() >= 4) {
           uint32_t v = interesting[rng.Below(sizeof interesting / sizeof interesting[0])];
           std::memcpy(&s[rng.Below(s.size() - 3)], &v, 4);
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
       ++runs;
     }
   }
-  std::printf("%zu seeds, %llu mutated runs, no crash\n", seeds.size(), static_cast<unsigned long long>(runs));
+  std::printf("%zu seeds, %llu mutated runs, no crash\n", seeds.size(),
+              static_cast<unsigned long long>(runs));
   return 0;
 }

@@ -51,8 +51,8 @@ class DisplayServer {
           dup2(null, 2);
           prctl(PR_SET_PDEATHSIG, SIGTERM);
           const std::string fd = std::to_string(fds[1]);
-          execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten",
-                "tcp", static_cast<char*>(nullptr));
+          execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
+                static_cast<char*>(nullptr));
           _exit(127);
         }
         close(fds[1]);

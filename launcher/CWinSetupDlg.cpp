@@ -120,7 +120,8 @@ bool CWinSetupDlg::IsAdapterSupported(int adapter) {
   // A failing query does not qualify the adapter.
   D3DCAPS9 caps;
   if (FAILED(d3d->GetDeviceCaps(static_cast<UINT>(adapter), D3DDEVTYPE_HAL, &caps))) return false;
-  if ((caps.VertexShaderVersion & 0xFFFF) < 0x0300 || (caps.PixelShaderVersion & 0xFFFF) < 0x0300) return false;
+  if ((caps.VertexShaderVersion & 0xFFFF) < 0x0300 || (caps.PixelShaderVersion & 0xFFFF) < 0x0300)
+    return false;
   const D3DFORMAT adapterFormat = CDspMainDX9::ToD3DFormat(m_settings.displayFormat);
   for (D3DFORMAT target : {D3DFMT_A8R8G8B8, D3DFMT_R5G6B5}) {
     if (FAILED(d3d->CheckDeviceFormat(static_cast<UINT>(adapter), D3DDEVTYPE_HAL, adapterFormat,
@@ -219,9 +220,11 @@ void CWinSetupDlg::ReadControls() {
     }
   }
   selected = m_multisamplingList.GetCurSel();
-  if (selected != CB_ERR) m_settings.multisampling = static_cast<int32_t>(m_multisamplingList.GetItemData(selected));
+  if (selected != CB_ERR)
+    m_settings.multisampling = static_cast<int32_t>(m_multisamplingList.GetItemData(selected));
   selected = m_anisotropyList.GetCurSel();
-  if (selected != CB_ERR) m_settings.anisotropy = static_cast<int32_t>(m_anisotropyList.GetItemData(selected));
+  if (selected != CB_ERR)
+    m_settings.anisotropy = static_cast<int32_t>(m_anisotropyList.GetItemData(selected));
   const int32_t refresh = ParseRefreshRate(m_refreshField.GetWindowText());
   if (refresh > 0) m_settings.refreshRate = refresh;
 }

@@ -133,7 +133,8 @@ void BM_AIPerceptionAndKnowledge(benchmark::State& state) {
     for (int i = 0; i < kAIBenchSteps; ++i) {
       const auto start = std::chrono::steady_clock::now();
       harbour.Step();
-      const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+      const double us =
+          std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
       worst = std::max(worst, us);
       total += us;
       ++steps;
@@ -159,7 +160,8 @@ void BM_AIArmyStep(benchmark::State& state) {
     for (int i = 0; i < kAIBenchSteps; ++i) {
       const auto start = std::chrono::steady_clock::now();
       harbour.ArmyStep();
-      const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+      const double us =
+          std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
       worst = std::max(worst, us);
       total += us;
       ++steps;

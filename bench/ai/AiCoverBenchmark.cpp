@@ -42,7 +42,8 @@ struct SAiCoverBenchHarbour : STacticalBenchScene {
       record.side = 0;
       record.kind = PERCEIVED_SEEN;
       record.certainty = 100.0f;
-      record.position = CMatVector3(140.0f + float(i) * 15.0f, 0.0f, 180.0f);  // north-east, in the sheltered sectors
+      record.position =
+          CMatVector3(140.0f + float(i) * 15.0f, 0.0f, 180.0f);  // north-east, in the sheltered sectors
       control->GetKnowledge().UpdatePlayer(record);
       control->GetKnowledge().FindPlayer(i + 1)->aiValue1 = 0.2f + 0.1f * float(i);
     }

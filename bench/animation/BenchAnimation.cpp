@@ -133,7 +133,8 @@ BENCHMARK(BM_SkinShadowMeshes)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 void BenchNaivePose(const BenchSquad& squad, const float phases[2], float weight, CAniSkeletonPose& pose) {
   const CAniSkeleton& skeleton = *squad.skeleton;
   for (uint32_t b = 0; b < skeleton.GetBoneCount(); ++b) {
-    const uint32_t checksum = skeleton.GetNameRecord(uint32_t(skeleton.GetBoneRecord(b).NameIndex())).checksum;
+    const uint32_t checksum =
+        skeleton.GetNameRecord(uint32_t(skeleton.GetBoneRecord(b).NameIndex())).checksum;
     float value[2][2][4] = {{{0, 0, 0, 1}, {0, 0, 0, 1}}, {{0, 0, 0, 1}, {0, 0, 0, 1}}};
     for (int c = 0; c < 2; ++c) {
       const CAniAnimation& clip = *squad.clips[c];
@@ -146,7 +147,8 @@ void BenchNaivePose(const BenchSquad& squad, const float phases[2], float weight
         CAniClipState::Fit(clip, cache, x);
         const float u = (x - cache.start) * cache.inverseSpan;
         float* out = value[c][clip.GetTrack(t).channel];
-        for (int j = 0; j < 4; ++j) out[j] = ((cache.A[j] * u + cache.B[j]) * u + cache.C[j]) * u + cache.D[j];
+        for (int j = 0; j < 4; ++j)
+          out[j] = ((cache.A[j] * u + cache.B[j]) * u + cache.C[j]) * u + cache.D[j];
       }
     }
     float t[3], q[4];
@@ -201,7 +203,8 @@ void BM_PoseTreeAgainstNaive(benchmark::State& state) {
     for (uint32_t b = 0; b <= kBones; ++b)
       for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 3; ++c)
-          if (std::fabs(tree.pose.m_boneTransforms[b].m[r][c] - naivePose.m_boneTransforms[b].m[r][c]) > 1e-5f) {
+          if (std::fabs(tree.pose.m_boneTransforms[b].m[r][c] - naivePose.m_boneTransforms[b].m[r][c]) >
+              1e-5f) {
             state.SkipWithError("the naive pose differs from the tree's");
             return;
           }
@@ -215,7 +218,8 @@ void BM_PoseTreeAgainstNaive(benchmark::State& state) {
       BenchNaivePose(squad, phases, 0.3f, naivePose);
     else
       tree.Evaluate(phases, 0.3f);
-    benchmark::DoNotOptimize(naive ? naivePose.m_boneTransforms[kBones].m[3][0] : tree.pose.m_boneTransforms[kBones].m[3][0]);
+    benchmark::DoNotOptimize(naive ? naivePose.m_boneTransforms[kBones].m[3][0]
+                                   : tree.pose.m_boneTransforms[kBones].m[3][0]);
   }
   state.SetLabel(naive ? "naive per-bone evaluation" : "blend tree, scalar set");
 }

@@ -48,8 +48,10 @@ inline CDspMainDX9* StartBenchDisplay(benchmark::State& state, bool gl, int widt
 class BenchQuadMesh : public CDspMesh {
  public:
   BenchQuadMesh() : CDspMesh(4, 1, 2), m_v(4, 0), m_i(6, 0) {
-    const float rows[4][8] = {{0, 0, 0.5f, 0, 0, -1, 0, 0}, {0.02f, 0, 0.5f, 0, 0, -1, 1, 0},
-                              {0, 0.02f, 0.5f, 0, 0, -1, 0, 1}, {0.02f, 0.02f, 0.5f, 0, 0, -1, 1, 1}};
+    const float rows[4][8] = {{0, 0, 0.5f, 0, 0, -1, 0, 0},
+                              {0.02f, 0, 0.5f, 0, 0, -1, 1, 0},
+                              {0, 0.02f, 0.5f, 0, 0, -1, 0, 1},
+                              {0.02f, 0.02f, 0.5f, 0, 0, -1, 1, 1}};
     void* data = nullptr;
     if (m_v.Lock(&data)) {
       std::memcpy(data, rows, sizeof(rows));
@@ -69,7 +71,8 @@ class BenchQuadMesh : public CDspMesh {
   CDspStdIndices m_i;
 };
 
-// The draw benchmarks' lights: `points` point lights of range 10 along x at height 1 and the sun straight down.
+// The draw benchmarks' lights: `points` point lights of range 10 along x at height 1 and the sun straight
+// down.
 inline void AddBenchLights(CDspContext& context, int points) {
   for (int i = 0; i < points; ++i) {
     CDspLight light;

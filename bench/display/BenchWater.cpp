@@ -22,7 +22,8 @@ void BM_WaterSurfaceQueries(benchmark::State& state) {
     for (int i = 0; i < 1000; ++i) {
       float height = 0.0f;
       CMatVector3 normal;
-      water.EvaluateSurface(time, CMatVector3(float(i % 40) * 7.3f, 0.0f, float(i / 40) * 5.1f), &height, &normal);
+      water.EvaluateSurface(time, CMatVector3(float(i % 40) * 7.3f, 0.0f, float(i / 40) * 5.1f), &height,
+                            &normal);
       sum += height + normal.x;
     }
     benchmark::DoNotOptimize(sum);

@@ -29,9 +29,9 @@ struct BoxTreeScene {
   BoxTreeScene() {
     for (int z = 0; z <= kBenchGrid; ++z)
       for (int x = 0; x <= kBenchGrid; ++x)
-        mesh.vertices.insert(mesh.vertices.end(), {static_cast<float>(x),
-                                                   std::sin(x * 0.3f) * 2 + std::cos(z * 0.2f) * 3,
-                                                   static_cast<float>(z), 0.0f});
+        mesh.vertices.insert(mesh.vertices.end(),
+                             {static_cast<float>(x), std::sin(x * 0.3f) * 2 + std::cos(z * 0.2f) * 3,
+                              static_cast<float>(z), 0.0f});
     for (int z = 0; z < kBenchGrid; ++z)
       for (int x = 0; x < kBenchGrid; ++x) {
         const uint16_t i = static_cast<uint16_t>(z * (kBenchGrid + 1) + x);
@@ -63,7 +63,8 @@ void BM_BoxTreeQuery(benchmark::State& state) {
   tools::CBoxTreeWriter::Write(out, nodes, triangles);
   glowcraft::CBaseMemoryStreamIn in(out.GetData(), out.GetSize(), false, false);
   const glowcraft::CMatBoxTree tree(in);
-  const glowcraft::CMatTriangleMesh view{scene.mesh.indices.data(), static_cast<uint32_t>(scene.mesh.indices.size()),
+  const glowcraft::CMatTriangleMesh view{scene.mesh.indices.data(),
+                                         static_cast<uint32_t>(scene.mesh.indices.size()),
                                          scene.mesh.vertices.data(), scene.mesh.VertexCount()};
   int hits = 0;
   for (auto _ : state) {
@@ -127,8 +128,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   BenchRatioReporter reporter(true);
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto ours = reporter.times.find("BM_BoxTreeQuery"), theirs = reporter.times.find("BM_PackagedBvhRaycast");
+  const auto ours = reporter.times.find("BM_BoxTreeQuery"),
+             theirs = reporter.times.find("BM_PackagedBvhRaycast");
   if (ours != reporter.times.end() && theirs != reporter.times.end() && theirs->second > 0)
-    std::printf("BM_BoxTreeQuery / BM_PackagedBvhRaycast time: %.2f (goal at most 3)\n", ours->second / theirs->second);
+    std::printf("BM_BoxTreeQuery / BM_PackagedBvhRaycast time: %.2f (goal at most 3)\n",
+                ours->second / theirs->second);
   return 0;
 }

@@ -46,8 +46,8 @@ class CBenchBlockKind : public CGcxEffectElementTemplate, public GcxEffectLightE
     }
     SetDuration(emitter.lifetime);
   }
-  static CGcxEffectElementTemplate* Read(CGcxEffectTemplate* owner, const std::string& name, CBaseStreamIn& in,
-                                         float scale) {
+  static CGcxEffectElementTemplate* Read(CGcxEffectTemplate* owner, const std::string& name,
+                                         CBaseStreamIn& in, float scale) {
     return new (std::nothrow) CBenchBlockKind(owner, name, in, scale);
   }
   int32_t Announce(GcxEffectTemplateResponder& responder) override { return responder.OnLightTemplate(this); }
@@ -73,7 +73,8 @@ std::string BlockFile(size_t bytes) {
   record.body += CFmtEffectBlocks::Write(CFmtEmitterBlock{}) + CFmtEffectBlocks::Write(material) +
                  CFmtEffectBlocks::Write(curves) + CFmtEffectBlocks::Write(CFmtPhysicsBlock{}) +
                  CFmtEffectBlocks::Write(CFmtLightingBlock{});
-  while (CFmtEffectWriter::Write(file).size() + record.body.size() + 16 < bytes) file.records.push_back(record);
+  while (CFmtEffectWriter::Write(file).size() + record.body.size() + 16 < bytes)
+    file.records.push_back(record);
   return CFmtEffectWriter::Write(file);
 }
 
@@ -95,8 +96,8 @@ void BM_GcxReadEffectFile(benchmark::State& state) {
   }
   state.counters["elements"] = elements;
   state.counters["bytes"] = double(responder.files["file"].size());
-  state.counters["budgetShare"] =
-      benchmark::Counter(double(state.iterations()) * 0.002, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["budgetShare"] = benchmark::Counter(
+      double(state.iterations()) * 0.002, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   manager.release()->Release();
   CGcxEffectTemplate::RegisterKind(kBlockKindCode, nullptr);
 }
@@ -131,8 +132,8 @@ void BM_GcxUpdateEffects(benchmark::State& state) {
   }
   for (auto _ : state)
     for (GcxEffect* effect : effects) effect->Update(1.0f / 60.0f);
-  state.counters["budgetShare"] =
-      benchmark::Counter(double(state.iterations()) * 0.0003, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["budgetShare"] = benchmark::Counter(
+      double(state.iterations()) * 0.0003, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   for (GcxEffect* effect : effects) effect->Release();
   effectTemplate->Release();
   manager.release()->Release();

@@ -83,7 +83,8 @@ void BM_InflatedBufferAgainstUncompress(benchmark::State& state) {
   };
   auto ours = [&](const StoredBlock& block) {
     if (fromStream) {
-      glowcraft::CBaseMemoryStreamIn in(block.stored.data(), static_cast<int>(block.stored.size()), false, false);
+      glowcraft::CBaseMemoryStreamIn in(block.stored.data(), static_cast<int>(block.stored.size()), false,
+                                        false);
       const glowcraft::CBaseInflatedBuffer buffer(in);
       benchmark::DoNotOptimize(buffer.GetData());
     } else {

@@ -86,8 +86,8 @@ void BM_GcxKindsFrame(benchmark::State& state) {
   for (GcxEffect* effect : effects) effect->Release();
   effectTemplate->Release();
   manager->Release();
-  state.counters["budgetShare"] =
-      benchmark::Counter(double(state.iterations()) * 0.0003, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["budgetShare"] = benchmark::Counter(
+      double(state.iterations()) * 0.0003, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_GcxKindsFrame)->Unit(benchmark::kMicrosecond);
 

@@ -17,8 +17,8 @@ void BM_GcxManagerCreateRelease(benchmark::State& state) {
     layer.ClearCalls();
   }
   // Seconds per manager times 60 frames a second.
-  state.counters["frameShare"] = benchmark::Counter(double(state.iterations()) / 60.0,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["frameShare"] = benchmark::Counter(
+      double(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_GcxManagerCreateRelease)->Unit(benchmark::kMillisecond)->UseRealTime();
 

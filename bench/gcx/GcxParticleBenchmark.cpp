@@ -40,7 +40,8 @@ GcxSeedTable Seeds() {
   for (uint32_t i = 0; i < kParticles; ++i) {
     const float a = float(i) * 0.61803f;
     table.seeds[i] = {std::fmod(a, 1.0f), 1.0f + std::fmod(a * 3.0f, 2.0f),
-                      CMatVector3(std::sin(a), 1.0f, std::cos(a)), CMatVector3(std::cos(a), 0.0f, std::sin(a))};
+                      CMatVector3(std::sin(a), 1.0f, std::cos(a)),
+                      CMatVector3(std::cos(a), 0.0f, std::sin(a))};
   }
   return table;
 }
@@ -66,8 +67,7 @@ BENCHMARK(BM_GcxWorldStep)->Unit(benchmark::kMicrosecond);
 // The same integration as plain arrays: the yardstick.
 struct SoaParticles {
   std::vector<float> x, y, z, phase, vx, vy, vz, gx, gy, gz;
-  explicit SoaParticles(uint32_t n)
-      : x(n), y(n), z(n), phase(n), vx(n), vy(n), vz(n), gx(n), gy(n), gz(n) {}
+  explicit SoaParticles(uint32_t n) : x(n), y(n), z(n), phase(n), vx(n), vy(n), vz(n), gx(n), gy(n), gz(n) {}
 };
 
 void SoaRebirth(SoaParticles& p, uint32_t i, const GcxSeedTable& seeds, const CMatMatrix34& transform) {
@@ -103,7 +103,8 @@ void BM_GcxWorldStepAnchor(benchmark::State& state) {
         SoaRebirth(p, i, seeds, transform);
       }
       low[0] = std::min(low[0], p.x[i]), low[1] = std::min(low[1], p.y[i]), low[2] = std::min(low[2], p.z[i]);
-      high[0] = std::max(high[0], p.x[i]), high[1] = std::max(high[1], p.y[i]), high[2] = std::max(high[2], p.z[i]);
+      high[0] = std::max(high[0], p.x[i]), high[1] = std::max(high[1], p.y[i]),
+      high[2] = std::max(high[2], p.z[i]);
       const float t = p.phase[i] * kLifetime;
       const float ax = kGravity.x * t * t, ay = kGravity.y * t * t, az = kGravity.z * t * t;
       p.x[i] += p.vx[i] * moveTime + (ax - p.gx[i]);
@@ -167,8 +168,8 @@ void BM_GcxEmitterIsVisible(benchmark::State& state) {
   }
   state.counters["elements"] = double(elements.size());
   state.counters["visible"] = visible;
-  state.counters["budgetShare"] = benchmark::Counter(double(state.iterations()) * 0.0005,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["budgetShare"] = benchmark::Counter(
+      double(state.iterations()) * 0.0005, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   for (GcxEffect* effect : effects) effect->Release();
   effectTemplate->Release();
   manager.release()->Release();
@@ -184,7 +185,8 @@ int main(int argc, char** argv) {
   const auto step = reporter.times.find("BM_GcxWorldStep");
   const auto anchor = reporter.times.find("BM_GcxWorldStepAnchor");
   if (step != reporter.times.end() && anchor != reporter.times.end() && step->second > 0)
-    std::printf("world step rate / structure-of-arrays rate: %.2f (goal >= 0.5)\n", anchor->second / step->second);
+    std::printf("world step rate / structure-of-arrays rate: %.2f (goal >= 0.5)\n",
+                anchor->second / step->second);
   benchmark::Shutdown();
   return 0;
 }

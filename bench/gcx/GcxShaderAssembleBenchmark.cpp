@@ -62,7 +62,8 @@ std::vector<Pair> Pairs() {
   addVertex(CShdVS_EmitterCluster::kVariants, 288, true);
   addVertex(CShdVS_Trail::kVariants, 288, false);
   addVertex(CShdVS_Lightning::kVariants, 288, false);
-  for (const GcxShaderVariant* family : {CShdPS_PtlStandard::kVariants, CShdPS_PtlAdd::kVariants, CShdPS_PtlMultiply::kVariants})
+  for (const GcxShaderVariant* family :
+       {CShdPS_PtlStandard::kVariants, CShdPS_PtlAdd::kVariants, CShdPS_PtlMultiply::kVariants})
     for (uint32_t i = 0; i < 20; ++i) {
       const uint32_t m = family[i].mask;
       const uint32_t v = 0x008 | ((m & 0x01) ? 0x04 : 0) | ((m & 0x02) ? 0x03 : 0) | ((m & 0x04) ? 0x400 : 0);
@@ -93,7 +94,8 @@ void BM_TranslateAgainstCompileAndLink(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<Pair> glsl(pairs.size());
     auto start = std::chrono::steady_clock::now();
-    for (size_t i = 0; i < pairs.size(); ++i) glsl[i] = {Translate(pairs[i].vertex), Translate(pairs[i].pixel)};
+    for (size_t i = 0; i < pairs.size(); ++i)
+      glsl[i] = {Translate(pairs[i].vertex), Translate(pairs[i].pixel)};
     translate = std::min(translate, Seconds(start));
     start = std::chrono::steady_clock::now();
     for (const Pair& p : glsl) failures += D3D9GL::BuildProgram(p.vertex, p.pixel, nullptr) ? 0 : 1;

@@ -41,7 +41,8 @@ struct SItemsBenchHarbour : STacticalBenchScene {
       CPlayer* soldier = AddPlayer(at, character);
       CPskActorLayout* body = physics->CreateActorLayout("body", true, false, 3);
       body->AddCapsule(flesh, 2.5f, 10.0f, CMatMatrix43());
-      CPskActor* actor = physics->CreateActor(body, CMatMatrix43(CMatMatrix33(), at.position + CMatVector3(0, 9, 0)));
+      CPskActor* actor =
+          physics->CreateActor(body, CMatMatrix43(CMatMatrix33(), at.position + CMatVector3(0, 9, 0)));
       body->Release();
       if (actor) actor->m_userId = (1 << 24) | (i + 1);
       soldiers.push_back(soldier);
@@ -122,8 +123,8 @@ void BM_ItemsBlast(benchmark::State& state) {
     for (auto& c : h.characters) c->health = 50.0f;
     const uint64_t before = ItemsBenchRays();
     const auto t0 = ItemsBenchClock::now();
-    CCombatItemExplosion* blast =
-        CCombatItemExplosion::Create(*h.level, 0, 1, CMatVector3(120, 1, 100), 60.0f, 1, EXPLOSION_FRAGMENTATION);
+    CCombatItemExplosion* blast = CCombatItemExplosion::Create(*h.level, 0, 1, CMatVector3(120, 1, 100),
+                                                               60.0f, 1, EXPLOSION_FRAGMENTATION);
     const auto t1 = ItemsBenchClock::now();
     rays += ItemsBenchRays() - before;
     h.level->RemoveCombatItem(blast->GetId());

@@ -63,7 +63,8 @@ void Frame(benchmark::State& state) {
   for (const char* name : {"stone", "mud"}) physics->CreateMaterial(name);
   {
     CDspMeshGrids grids(4096, 8);
-    PatchGround::CMain terrain(&grids, "c", "n", "m", 1, 5.0f, 819.175f, PatchGround::CBakeSettings(1, 25), physics);
+    PatchGround::CMain terrain(&grids, "c", "n", "m", 1, 5.0f, 819.175f, PatchGround::CBakeSettings(1, 25),
+                               physics);
     const std::vector<uint8_t> deg =
         CFmtTerrainWriter::WriteGroundMaterials({{0, "footprint", "d", "d", 0, 0, 16, 16, 1.0f, 1.0f, 0}});
     CBaseMemoryStreamIn degIn(deg.data(), uint32_t(deg.size()), false, false);
@@ -99,25 +100,29 @@ void Frame(benchmark::State& state) {
     }
     Visual::CTemplateManager templates(false, physics);
     Game::CDynamicDecalTemplates decals(&terrain.GetGroundMaterials(), physics);
-    decals.LoadText("Item Print Decal footprint FadeDuration 0.2 0.2 Opacity 0.8 XZScale 1 1 MaterialRadius 1 "
-                    "RequiredMaterial mud 0.2 End Template Foot Item Print Lifetime 0 -1 End");
+    decals.LoadText(
+        "Item Print Decal footprint FadeDuration 0.2 0.2 Opacity 0.8 XZScale 1 1 MaterialRadius 1 "
+        "RequiredMaterial mud 0.2 End Template Foot Item Print Lifetime 0 -1 End");
     Game::CWaterEffectRules waterRules(&templates);
-    waterRules.LoadText("Condition Wade MinSpeed 20 MinBelowSurface 0.1 Cooldown 0.4 6 End "
-                        "Condition Stand MaxSpeed 2 Cooldown 1.5 1000 End Action Splash PlayEffect 610 End "
-                        "Material 1 Trigger Wade Splash Trigger Stand Splash End");
+    waterRules.LoadText(
+        "Condition Wade MinSpeed 20 MinBelowSurface 0.1 Cooldown 0.4 6 End "
+        "Condition Stand MaxSpeed 2 Cooldown 1.5 1000 End Action Splash PlayEffect 610 End "
+        "Material 1 Trigger Wade Splash Trigger Stand Splash End");
     Game::CMoveEffectRules moveRules(&templates, &decals, physics);
-    moveRules.LoadText("Condition Step Material mud MaxDistanceToGround 0.5 Cooldown 0.2 0 1 End "
-                       "Condition Dust Material stone MinSpeed 15 MaxDistanceToGround 1.5 Cooldown 0.3 0 0 End "
-                       "Action Print AddDecal Foot 0 0 0 End Action Puff PlayEffect 612 End "
-                       "MoveType HumanStanding Trigger 0 Step Print Trigger 1 Step Print "
-                       "Trigger 0 Dust Puff Trigger 1 Dust Puff End");
+    moveRules.LoadText(
+        "Condition Step Material mud MaxDistanceToGround 0.5 Cooldown 0.2 0 1 End "
+        "Condition Dust Material stone MinSpeed 15 MaxDistanceToGround 1.5 Cooldown 0.3 0 0 End "
+        "Action Print AddDecal Foot 0 0 0 End Action Puff PlayEffect 612 End "
+        "MoveType HumanStanding Trigger 0 Step Print Trigger 1 Step Print "
+        "Trigger 0 Dust Puff Trigger 1 Dust Puff End");
     ShallowWater water;
     Game::Ground::CManager ground(terrain.GetWorld(), &decals);
     Game::CWaterManager waterManager(&water, &waterRules);
     Game::CMoveEffectManager moveManager(&water, &moveRules, &ground, physics);
     // 50 live decals.
     for (int i = 0; i < 50; ++i)
-      ground.AddDecal(*decals.FindTemplate("Foot"), 10.0f + float(i) * 5.0f, 50.0f, 0, -5, 5, 1, 0, 0, true, 0);
+      ground.AddDecal(*decals.FindTemplate("Foot"), 10.0f + float(i) * 5.0f, 50.0f, 0, -5, 5, 1, 0, 0, true,
+                      0);
     const uint32_t human = moveRules.GetMoveType("HumanStanding");
     const CMatBox box(CMatVector3(-1, 0, -1), CMatVector3(1, 6, 1));
     const float dt = 1.0f / 60.0f;

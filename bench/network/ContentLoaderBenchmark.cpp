@@ -40,7 +40,8 @@ const std::string& BenchFolder() {
     }
     CFmtPakWriter writer;
     writer.AddFile("bin_win32\\content\\big.bin", bytes);
-    std::ofstream(f + "big.pak.crypt", std::ios::binary) << CFmtContainerWriter::Write(kBenchKey, writer.Write(false, true));
+    std::ofstream(f + "big.pak.crypt", std::ios::binary)
+        << CFmtContainerWriter::Write(kBenchKey, writer.Write(false, true));
     return f;
   }();
   return folder;
@@ -117,9 +118,11 @@ int main(int argc, char** argv) {
   const auto plain = reporter.times.find("BM_PlainReadLoopAndDecipher");
   const auto frame = reporter.times.find("BM_MainThreadFrameWhileLoading");
   if (worker != reporter.times.end() && plain != reporter.times.end())
-    std::printf("worker load / plain read and decipher: %.2fx (goal at most 1.25x)\n", worker->second / plain->second);
+    std::printf("worker load / plain read and decipher: %.2fx (goal at most 1.25x)\n",
+                worker->second / plain->second);
   if (frame != reporter.times.end())
-    std::printf("main thread per frame while loading: %.4f ms (goal at most 0.5 ms)\n", frame->second / 1000.0);
+    std::printf("main thread per frame while loading: %.4f ms (goal at most 0.5 ms)\n",
+                frame->second / 1000.0);
   std::error_code ec;
   std::filesystem::remove_all(BenchFolder(), ec);
   benchmark::Shutdown();

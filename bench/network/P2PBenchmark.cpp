@@ -25,7 +25,9 @@ namespace {
 
 constexpr uint32_t kPayload = 1024;
 constexpr double kMeshBudgetSeconds = 0.3e-3;
-uint16_t BenchPort(int offset) { return static_cast<uint16_t>(36000 + (::getpid() % 500) * 64 + offset * 16); }
+uint16_t BenchPort(int offset) {
+  return static_cast<uint16_t>(36000 + (::getpid() % 500) * 64 + offset * 16);
+}
 
 void BM_ReliableRoundTrip(benchmark::State& state) {
   Steam::CUniverse universe(1);
@@ -103,15 +105,18 @@ void BM_MeshUpdate8Peers256Packets(benchmark::State& state) {
   Network::CMainSteam main(local);
   Network::CSocketManagerSteam sockets(main.GetPacketManager(), local);
   const std::vector<Network::SChannelEntry> channels = {{0, 1}, {0, 1}};
-  Network::CPeerMesh mesh(sockets, channels, local.GetSteamID(), Network::CEndpointUserId(local.GetSteamID()));
+  Network::CPeerMesh mesh(sockets, channels, local.GetSteamID(),
+                          Network::CEndpointUserId(local.GetSteamID()));
   size_t delivered = 0;
-  mesh.GetPacketListeners().Add([](void* count, void*, intptr_t) { ++*static_cast<size_t*>(count); }, &delivered);
+  mesh.GetPacketListeners().Add([](void* count, void*, intptr_t) { ++*static_cast<size_t*>(count); },
+                                &delivered);
   std::vector<Network::CPeer*> peers;
   for (uint64_t user = 100; user < 108; ++user) {
     mesh.AddPeer(user, Network::CEndpointUserId(user));
     Network::CPeer* peer = mesh.GetPeer(user);
     peer->GetControlSocket()->SetState(Network::CP2PSocket::kConnected);
-    for (size_t i = 0; i < peer->GetDataSocketCount(); ++i) peer->GetDataSocket(i)->SetState(Network::CP2PSocket::kConnected);
+    for (size_t i = 0; i < peer->GetDataSocketCount(); ++i)
+      peer->GetDataSocket(i)->SetState(Network::CP2PSocket::kConnected);
     peers.push_back(peer);
   }
   mesh.Update();

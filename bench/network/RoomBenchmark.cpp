@@ -67,17 +67,20 @@ void BM_RoomUpdate(benchmark::State& state) {
     return;
   }
   const Network::CPlayer& sender = *room.GetPlayers()[5];
-  std::vector<uint8_t> packet{sender.GetByteId(), 2, room.GetPlayers()[0]->GetByteId(), room.GetPlayers()[1]->GetByteId()};
+  std::vector<uint8_t> packet{sender.GetByteId(), 2, room.GetPlayers()[0]->GetByteId(),
+                              room.GetPlayers()[1]->GetByteId()};
   packet.resize(packet.size() + 200, 0x33);
   size_t delivered = 0;
   room.GetListeners(Network::CRoom::kListUserPacket)
       .Add([](void* count, void*, intptr_t) { ++*static_cast<size_t*>(count); }, &delivered);
   for (auto _ : state) {
     for (int i = 0; i < 64; ++i)
-      room.OnPeerPacket(sender.GetPeerUserId(), static_cast<uint8_t>(i & 1), packet.data(), static_cast<uint32_t>(packet.size()));
+      room.OnPeerPacket(sender.GetPeerUserId(), static_cast<uint8_t>(i & 1), packet.data(),
+                        static_cast<uint32_t>(packet.size()));
     room.UpdateRoom(1.0f / 60.0f);
   }
-  if (delivered != static_cast<size_t>(state.iterations()) * 64) state.SkipWithError("user packets were lost");
+  if (delivered != static_cast<size_t>(state.iterations()) * 64)
+    state.SkipWithError("user packets were lost");
   state.counters["budget"] = benchmark::Counter(double(state.iterations()) * kRoomBenchBudgetSeconds,
                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

@@ -94,8 +94,8 @@ void RunSteps(benchmark::State& state, int steps) {
     scene.reset();
     state.ResumeTiming();
   }
-  state.counters["ms_per_step"] =
-      benchmark::Counter(double(steps) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ms_per_step"] = benchmark::Counter(
+      double(steps) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_SixteenRagdolls600Steps(benchmark::State& state) { RunSteps(state, 600); }
@@ -139,11 +139,13 @@ void BM_BareBulletSameBodies600Steps(benchmark::State& state) {
         btRigidBody& b = *own[size_t(layoutJoints[j].bodyB)];
         const CMatVector3 p = joint->GetGlobalAnchor();
         const btVector3 anchor(p.x, p.y, p.z);
-        const btVector3 pa = a.getWorldTransform().invXform(anchor), pb = b.getWorldTransform().invXform(anchor);
+        const btVector3 pa = a.getWorldTransform().invXform(anchor),
+                        pb = b.getWorldTransform().invXform(anchor);
         if (joint->GetType() == CPskJoint::kTypeRevolute) {
           const CMatVector3 ax = joint->GetGlobalAxis();
           const btVector3 axis(ax.x, ax.y, ax.z);
-          joints.emplace_back(new btHingeConstraint(a, b, pa, pb, a.getWorldTransform().getBasis().transpose() * axis,
+          joints.emplace_back(new btHingeConstraint(a, b, pa, pb,
+                                                    a.getWorldTransform().getBasis().transpose() * axis,
                                                     b.getWorldTransform().getBasis().transpose() * axis));
         } else {
           joints.emplace_back(new btPoint2PointConstraint(a, b, pa, pb));
@@ -160,8 +162,8 @@ void BM_BareBulletSameBodies600Steps(benchmark::State& state) {
     scene.reset();
     state.ResumeTiming();
   }
-  state.counters["ms_per_step"] =
-      benchmark::Counter(600.0 * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ms_per_step"] = benchmark::Counter(
+      600.0 * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_SixteenRagdolls600Steps)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -32,7 +32,9 @@ constexpr double kFrameBudgetMicroseconds = 2000.0;
 constexpr double kLightingGoal = 1.3;
 constexpr float kStep = 1.0f / 60.0f;
 
-CMatVector3 SoldierAt(int i) { return CMatVector3(20.0f + float(i % 8) * 30.0f, 0.0f, 30.0f + float(i / 8) * 50.0f); }
+CMatVector3 SoldierAt(int i) {
+  return CMatVector3(20.0f + float(i % 8) * 30.0f, 0.0f, 30.0f + float(i / 8) * 50.0f);
+}
 
 // The harbour with its soldiers (half the player's, half hostile), vehicles and items.
 struct SPresentationScene : Logic::BK::STacticalBenchScene {
@@ -45,15 +47,18 @@ struct SPresentationScene : Logic::BK::STacticalBenchScene {
       AddPlayer(at, AddCharacter(i + 1, i % 2 == 0 ? 0 : 2, 50));
     }
     for (int v = 0; v < kVehicles; ++v)
-      level->AddVehicle(Logic::BK::CVehicle::CreateOfKind(v % 2 == 0 ? Logic::BK::VEHICLE_TANK : Logic::BK::VEHICLE_PLAIN,
-                                                           v + 1, CMatVector3(40.0f + 60.0f * float(v), 0, 180), 0.5f));
+      level->AddVehicle(
+          Logic::BK::CVehicle::CreateOfKind(v % 2 == 0 ? Logic::BK::VEHICLE_TANK : Logic::BK::VEHICLE_PLAIN,
+                                            v + 1, CMatVector3(40.0f + 60.0f * float(v), 0, 180), 0.5f));
     combat = std::make_unique<Game::BK::CCombat>(nullptr, nullptr, nullptr, nullptr, nullptr);
     combat->CreateVisuals(*level, Game::BK::CPlayerCreation(), nullptr);
     for (int i = 0; i < kItems; ++i) {
       items.push_back(std::make_unique<Logic::BK::CCombatItem>(
-          *level, Logic::BK::ITEMKIND_CONTAINER, CMatVector3(10.0f + float(i % 12) * 22.0f, 0, 10.0f + float(i / 12) * 40.0f),
-          nullptr, -1, 0, 0.0f, 0.0f));
-      combat->AddItem(items.back()->GetId(), std::make_unique<Game::BK::CCombatItem>(nullptr, items.back().get(), nullptr));
+          *level, Logic::BK::ITEMKIND_CONTAINER,
+          CMatVector3(10.0f + float(i % 12) * 22.0f, 0, 10.0f + float(i / 12) * 40.0f), nullptr, -1, 0, 0.0f,
+          0.0f));
+      combat->AddItem(items.back()->GetId(),
+                      std::make_unique<Game::BK::CCombatItem>(nullptr, items.back().get(), nullptr));
     }
     combat->FinishSetUp();
     // A view over the whole harbour.
@@ -64,8 +69,8 @@ struct SPresentationScene : Logic::BK::STacticalBenchScene {
     viewProjection.m[3][1] = -0.1f;
     viewProjection.m[3][2] = 0.5f;
     frustum.FromMatrix(viewProjection);
-    ok = ok && int(combat->GetPlayers().size()) == kSoldiers && int(combat->GetVehicles().size()) == kVehicles &&
-         int(combat->GetItems().size()) == kItems;
+    ok = ok && int(combat->GetPlayers().size()) == kSoldiers &&
+         int(combat->GetVehicles().size()) == kVehicles && int(combat->GetItems().size()) == kItems;
   }
   ~SPresentationScene() {
     combat.reset();  // the soldiers' visuals stop listening while the rules level still stands
@@ -88,7 +93,8 @@ void BM_PresentationFrame(benchmark::State& state) {
   std::vector<Game::CWorldViewItem*> collected;
   uint32_t frame = 0;
   for (auto _ : state) {
-    scene.combat->Update(nullptr, nullptr, kStep, kStep, &scene.frustum, nullptr, ++frame, CMatVector3(150, 200, -100));
+    scene.combat->Update(nullptr, nullptr, kStep, kStep, &scene.frustum, nullptr, ++frame,
+                         CMatVector3(150, 200, -100));
     collected.clear();
     scene.combat->CollectItems(collected);
     benchmark::DoNotOptimize(collected.data());
@@ -201,7 +207,8 @@ int main(int argc, char** argv) {
   BenchRatioReporter reporter(true);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double frame = reporter.times["BM_PresentationFrame"];
-  const double lighting = reporter.times["BM_LightingMeasuringFrame"], plain = reporter.times["BM_PlainLineTests"];
+  const double lighting = reporter.times["BM_LightingMeasuringFrame"],
+               plain = reporter.times["BM_PlainLineTests"];
   if (frame > 0)
     std::printf("presentation frame: %.1f us (goal at most %.0f us)\n", frame, kFrameBudgetMicroseconds);
   if (plain > 0)

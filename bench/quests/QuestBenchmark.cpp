@@ -35,14 +35,23 @@ struct SQuestBenchWorld {
       const std::string n = std::to_string(q);
       quests += "Quest(" + n + ", \"Giver " + n + "\")\n{\n  ActiveByDefault\n";
       switch (q % 4) {
-        case 0: quests += "  ConditionVisitArea \"area_" + n + "\" 3\n"; break;
-        case 1: quests += "  ConditionKillType \"Target " + n + "\" 2\n"; break;
-        case 2: quests += "  ConditionConquerLocation " + n + "\n"; break;
-        default: quests += "  ConditionItems " + std::to_string(100 + q) + " 1000\n"; break;
+        case 0:
+          quests += "  ConditionVisitArea \"area_" + n + "\" 3\n";
+          break;
+        case 1:
+          quests += "  ConditionKillType \"Target " + n + "\" 2\n";
+          break;
+        case 2:
+          quests += "  ConditionConquerLocation " + n + "\n";
+          break;
+        default:
+          quests += "  ConditionItems " + std::to_string(100 + q) + " 1000\n";
+          break;
       }
       quests += "  RewardMoney 100\n  TimeLimit 0\n}\n";
     }
-    for (int m = 0; m < 18; ++m) characters += "Character(\"Merc " + std::to_string(m) + "\", 0)\n{\n  Gender 0\n}\n";
+    for (int m = 0; m < 18; ++m)
+      characters += "Character(\"Merc " + std::to_string(m) + "\", 0)\n{\n  Gender 0\n}\n";
     database.LoadQuests(quests);
     database.LoadCharacters(characters);
     world = std::make_unique<CWorld>(0, options, database, nullptr, random, network, nullptr);
@@ -53,7 +62,8 @@ struct SQuestBenchWorld {
       // Every place an item may take; the weapon places stay empty.
       for (int k = 0; k < 40 && c->inventory.AddItemById(int16_t(100 + (m + k) % 20), false) >= 0; ++k) {
       }
-      const CItemStack& last = c->inventory.GetSlotStack(SLOT_BACKPACK, CWorldCharacterInventory::kPlaceCount - 1);
+      const CItemStack& last =
+          c->inventory.GetSlotStack(SLOT_BACKPACK, CWorldCharacterInventory::kPlaceCount - 1);
       filledPlaces += last.IsEmpty() ? 0 : 1;
     }
   }
@@ -75,9 +85,8 @@ void BM_QuestWorldMapUpdate(benchmark::State& state) {
     quests.ClearChangedQuests();
   }
   state.counters["full_backpacks"] = bench.filledPlaces;
-  state.counters["budget"] =
-      benchmark::Counter(double(state.iterations()) * kQuestBenchBudgetSeconds,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["budget"] = benchmark::Counter(double(state.iterations()) * kQuestBenchBudgetSeconds,
+                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_QuestWorldMapUpdate)->Unit(benchmark::kMicrosecond);
 

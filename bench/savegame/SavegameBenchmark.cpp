@@ -10,6 +10,7 @@
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
 #include "game/logic/CNetwork.h"
+#include "game/logic/ai/CAIArmyController.h"
 #include "game/logic/ai/CPlayerControlAI.h"
 #include "game/logic/strategic/CSystem.h"
 #include "game/logic/strategic/CWorld.h"
@@ -21,7 +22,6 @@
 #include "game/logic/tactical/CPlayerControl.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/logic/tactical/CVehicle.h"
-#include "game/logic/ai/CAIArmyController.h"
 #include "game/logic/tactical/CVehicleTank.h"
 
 using namespace Logic::BK;

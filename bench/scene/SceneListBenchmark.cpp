@@ -52,19 +52,22 @@ class BenchListNode : public CScnNode {
 
 struct BenchListScene {
   explicit BenchListScene(CDspView* view) : list(10000), view(view) {
-    mesh = std::make_unique<CDspStaticMesh>(3, CMatBox(), new CDspStdIndices(3, 0), new CDspSimpleVertices(3, 0), 3, true);
+    mesh = std::make_unique<CDspStaticMesh>(3, CMatBox(), new CDspStdIndices(3, 0),
+                                            new CDspSimpleVertices(3, 0), 3, true);
     materials.push_back(std::make_unique<BenchListMaterial>(0, 10));
     materials.push_back(std::make_unique<BenchListMaterial>(0, 20));
     materials.push_back(std::make_unique<BenchListMaterial>(3, 30));
     for (auto& m : materials) materialPointers.push_back(m.get());
     // A 50 x 40 field of nodes two metres apart in front of the camera.
     for (int i = 0; i < kBenchNodes; ++i)
-      nodes.push_back(std::make_unique<BenchListNode>(CMatVector3(float(i % 50) * 2 - 50, 0, float(i / 50) * 2 + 5),
-                                                      materialPointers.data(), mesh.get()));
+      nodes.push_back(
+          std::make_unique<BenchListNode>(CMatVector3(float(i % 50) * 2 - 50, 0, float(i / 50) * 2 + 5),
+                                          materialPointers.data(), mesh.get()));
     for (int i = 0; i < kBenchLights; ++i) {
       CDspLight l;
       const float c[3] = {1, 0.9f, 0.8f};
-      l.Set(c, 2, CMatVector3(float(i % 8) * 12 - 45, 2, float(i / 8) * 14 + 8), 12, 0.5f + 0.01f * float(i), 0);
+      l.Set(c, 2, CMatVector3(float(i % 8) * 12 - 45, 2, float(i / 8) * 14 + 8), 12, 0.5f + 0.01f * float(i),
+            0);
       lights.push_back(l);
     }
     for (int i = 0; i < kBenchFogVolumes; ++i) {

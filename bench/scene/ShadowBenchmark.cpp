@@ -46,7 +46,8 @@ std::unique_ptr<CScnResource> ShadowBenchResource(const char* name, int rings, i
     for (int r = 0; r < rings; ++r)
       for (int s = 0; s < sides; ++s) {
         const uint32_t i0 = uint32_t(r * sides + s), i1 = uint32_t(((r + 1) % rings) * sides + s);
-        const uint32_t i2 = uint32_t(((r + 1) % rings) * sides + (s + 1) % sides), i3 = uint32_t(r * sides + (s + 1) % sides);
+        const uint32_t i2 = uint32_t(((r + 1) % rings) * sides + (s + 1) % sides),
+                       i3 = uint32_t(r * sides + (s + 1) % sides);
         tris.insert(tris.end(), {i0, i2, i1, i0, i3, i2});
       }
   } else {
@@ -54,7 +55,8 @@ std::unique_ptr<CScnResource> ShadowBenchResource(const char* name, int rings, i
       p.push_back({(i & 1) ? 0.5f : -0.5f, (i & 2) ? 1.0f : 0.0f, (i & 4) ? 0.5f : -0.5f});
       skin.insert(skin.end(), {255, 0, 0, 0, 0, 0, 0, 0});
     }
-    tris = {0, 2, 3, 0, 3, 1, 4, 5, 7, 4, 7, 6, 0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5, 0, 1, 5, 0, 5, 4, 2, 6, 7, 2, 7, 3};
+    tris = {0, 2, 3, 0, 3, 1, 4, 5, 7, 4, 7, 6, 0, 4, 6, 0, 6, 2,
+            1, 3, 7, 1, 7, 5, 0, 1, 5, 0, 5, 4, 2, 6, 7, 2, 7, 3};
   }
   MeshFileDescription d;
   d.boxMin = {-1, 0, -1};
@@ -67,13 +69,15 @@ std::unique_ptr<CScnResource> ShadowBenchResource(const char* name, int rings, i
   w.Root().Add("meshfile", WriteMeshFileChunk(d), 0);
   const std::vector<uint8_t> bytes = w.Write();
   const std::string path = std::string(name) + ".crf";
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   return std::make_unique<CScnResource>(path, 0);
 }
 
 class ShadowBenchNode : public CScnNode {
  public:
-  ShadowBenchNode(CScnResource* resource, const CMatVector3& at, const CAniSkeleton* skeleton) : m_resource(resource) {
+  ShadowBenchNode(CScnResource* resource, const CMatVector3& at, const CAniSkeleton* skeleton)
+      : m_resource(resource) {
     m_transform.translation = at;
     m_flags |= kScnNodeShadowCaster;
     m_localBox = CMatBox({-1, 0, -1}, {1, 2, 1});
@@ -96,9 +100,11 @@ struct ShadowBenchScene {
     soldier = ShadowBenchResource("bench_shadow_soldier", 20, 10, true);
     crate = ShadowBenchResource("bench_shadow_crate", 0, 0, false);
     for (int i = 0; i < kShadowBenchSoldiers; ++i)
-      nodes.push_back(std::make_unique<ShadowBenchNode>(soldier.get(), CMatVector3(float(i % 4) * 3, 0, float(i / 4) * 3 + 10), &skeleton));
+      nodes.push_back(std::make_unique<ShadowBenchNode>(
+          soldier.get(), CMatVector3(float(i % 4) * 3, 0, float(i / 4) * 3 + 10), &skeleton));
     for (int i = 0; i < kShadowBenchCrates; ++i)
-      nodes.push_back(std::make_unique<ShadowBenchNode>(crate.get(), CMatVector3(float(i % 20) * 2 - 20, 0, float(i / 20) * 2 + 5), nullptr));
+      nodes.push_back(std::make_unique<ShadowBenchNode>(
+          crate.get(), CMatVector3(float(i % 20) * 2 - 20, 0, float(i / 20) * 2 + 5), nullptr));
     const float white[3] = {1, 1, 1};
     for (int i = 0; i < 4; ++i) {
       CDspSpotLight l;
@@ -140,7 +146,8 @@ void BM_ShadowFrame(benchmark::State& state) {
   {
     ShadowBenchScene scene;
     std::vector<std::unique_ptr<CScnStencilShadows>> workers;
-    for (int i = 0; i < state.range(0); ++i) workers.push_back(std::make_unique<CScnStencilShadows>(i == 0 ? -1 : 0));
+    for (int i = 0; i < state.range(0); ++i)
+      workers.push_back(std::make_unique<CScnStencilShadows>(i == 0 ? -1 : 0));
     for (int i = 0; i < 3; ++i) scene.Frame(workers);
     for (auto _ : state) scene.Frame(workers);
     for (auto& w : workers) w->WaitForVolumes();

@@ -50,7 +50,8 @@ class CShootingBenchRecorder : public CPskMain {
   CPskMaterial* CreateMaterial(const std::string& name) override { return m_inner->CreateMaterial(name); }
   CPskMaterial* GetMaterialByIndex(uint16_t index) override { return m_inner->GetMaterialByIndex(index); }
   CPskMaterial* GetMaterial(const std::string& name) override { return m_inner->GetMaterial(name); }
-  CPskActorLayout* CreateActorLayout(const std::string& name, bool isStatic, bool kinematic, int group) override {
+  CPskActorLayout* CreateActorLayout(const std::string& name, bool isStatic, bool kinematic,
+                                     int group) override {
     return m_inner->CreateActorLayout(name, isStatic, kinematic, group);
   }
   CPskActor* CreateActor(CPskActorLayout* layout, const CMatMatrix43& pose) override {
@@ -66,13 +67,13 @@ class CShootingBenchRecorder : public CPskMain {
   CPskRevoluteJoint* CreateRevoluteJoint() override { return m_inner->CreateRevoluteJoint(); }
   CPskPrismaticJoint* CreatePrismaticJoint() override { return m_inner->CreatePrismaticJoint(); }
   CPskPointOnLineJoint* CreatePointOnLineJoint() override { return m_inner->CreatePointOnLineJoint(); }
-  CPskCharacterController* CreateCharacterController(const CPskControllerDesc& desc, const CMatVector3& position,
-                                                     int heightIndex) override {
+  CPskCharacterController* CreateCharacterController(const CPskControllerDesc& desc,
+                                                     const CMatVector3& position, int heightIndex) override {
     return m_inner->CreateCharacterController(desc, position, heightIndex);
   }
   CPskRaycastHit RaycastFiltered(const CMatVector3& origin, const CMatVector3& direction, uint32_t groupMask,
-                                 float length, bool staticOnly, uint32_t bits, uint32_t mask, bool expectedMatch,
-                                 CPskRayFilter* filter) override {
+                                 float length, bool staticOnly, uint32_t bits, uint32_t mask,
+                                 bool expectedMatch, CPskRayFilter* filter) override {
     SShootingBenchRay ray = Plain(origin, direction, groupMask, length, staticOnly);
     ray.filtered = true;
     ray.bits = bits;
@@ -83,17 +84,17 @@ class CShootingBenchRecorder : public CPskMain {
       ray.sender = typed->m_sender;
     }
     rays.push_back(ray);
-    return m_inner->RaycastFiltered(origin, direction, groupMask, length, staticOnly, bits, mask, expectedMatch,
-                                    filter);
+    return m_inner->RaycastFiltered(origin, direction, groupMask, length, staticOnly, bits, mask,
+                                    expectedMatch, filter);
   }
-  CPskRaycastHit Raycast(const CMatVector3& origin, const CMatVector3& direction, uint32_t groupMask, float length,
-                         bool staticOnly) override {
+  CPskRaycastHit Raycast(const CMatVector3& origin, const CMatVector3& direction, uint32_t groupMask,
+                         float length, bool staticOnly) override {
     rays.push_back(Plain(origin, direction, groupMask, length, staticOnly));
     return m_inner->Raycast(origin, direction, groupMask, length, staticOnly);
   }
-  CPskSurfaceHit RaycastSurfaceFiltered(const CMatVector3& origin, const CMatVector3& direction, uint32_t groupMask,
-                                        float length, bool staticOnly, uint32_t bits, uint32_t mask,
-                                        bool expectedMatch) override {
+  CPskSurfaceHit RaycastSurfaceFiltered(const CMatVector3& origin, const CMatVector3& direction,
+                                        uint32_t groupMask, float length, bool staticOnly, uint32_t bits,
+                                        uint32_t mask, bool expectedMatch) override {
     return m_inner->RaycastSurfaceFiltered(origin, direction, groupMask, length, staticOnly, bits, mask,
                                            expectedMatch);
   }
@@ -107,7 +108,9 @@ class CShootingBenchRecorder : public CPskMain {
   void SetGroupCollision(int group1, int group2, bool enable) override {
     m_inner->SetGroupCollision(group1, group2, enable);
   }
-  bool GetGroupCollision(int group1, int group2) override { return m_inner->GetGroupCollision(group1, group2); }
+  bool GetGroupCollision(int group1, int group2) override {
+    return m_inner->GetGroupCollision(group1, group2);
+  }
   void ConnectRemoteDebugger(const std::string& host) override { m_inner->ConnectRemoteDebugger(host); }
 
   std::vector<SShootingBenchRay> rays;
@@ -146,7 +149,8 @@ struct SShootingBenchHarbour : STacticalBenchScene {
     shooter = AddSoldier(1, 0, CMatVector3(20, 0, 60));
     // the enemies over the quay, some behind the bollards and the sheds' walls
     for (int i = 0; i < kShootingBenchEnemies; ++i) {
-      const CMatVector3 at(60.0f + float(i % 8) * 28.0f, 0.0f, i < 8 ? 20.0f + float(i % 3) * 10.0f : 100.0f + float(i % 4) * 12.0f);
+      const CMatVector3 at(60.0f + float(i % 8) * 28.0f, 0.0f,
+                           i < 8 ? 20.0f + float(i % 3) * 10.0f : 100.0f + float(i % 4) * 12.0f);
       CPlayer* enemy = AddSoldier(10 + i, 2, at);
       enemies.push_back(enemy);
       CKnowledgePlayer record(1, *enemy, {100.0f, PERCEIVED_SEEN});
@@ -168,10 +172,12 @@ struct SShootingBenchHarbour : STacticalBenchScene {
       int zone;
       float radius, height, centre;
     };
-    for (const Part& part : {Part{0, 1.5f, 0.0f, 17.0f}, Part{1, 2.5f, 5.0f, 10.5f}, Part{2, 1.2f, 3.0f, 3.0f}}) {
+    for (const Part& part :
+         {Part{0, 1.5f, 0.0f, 17.0f}, Part{1, 2.5f, 5.0f, 10.5f}, Part{2, 1.2f, 3.0f, 3.0f}}) {
       CPskActorLayout* layout = physics->CreateActorLayout("body", true, false, 3);
       layout->AddCapsule(body, part.radius, part.height, CMatMatrix43());
-      CPskActor* actor = physics->CreateActor(layout, CMatMatrix43(CMatMatrix33(), at + CMatVector3(0, part.centre, 0)));
+      CPskActor* actor =
+          physics->CreateActor(layout, CMatMatrix43(CMatMatrix33(), at + CMatVector3(0, part.centre, 0)));
       layout->Release();
       if (actor) actor->m_userId = (part.zone << 24) | id;
     }
@@ -222,8 +228,8 @@ struct SShootingBenchHarbour : STacticalBenchScene {
       CPskRaycastHit hit;
       if (r.filtered) {
         filter.m_sender = r.sender;
-        hit = physics->RaycastFiltered(r.origin, r.direction, r.groupMask, r.length, r.staticOnly, r.bits, r.mask,
-                                       r.expectedMatch, r.withFilter ? &filter : nullptr);
+        hit = physics->RaycastFiltered(r.origin, r.direction, r.groupMask, r.length, r.staticOnly, r.bits,
+                                       r.mask, r.expectedMatch, r.withFilter ? &filter : nullptr);
       } else {
         hit = physics->Raycast(r.origin, r.direction, r.groupMask, r.length, r.staticOnly);
       }

@@ -52,7 +52,8 @@ struct Room {
     Visual::CSightBox box2;
     cone->Fill(vertices.data(), indices.data(), box2, 0, 0);
     // The directions the cone casts, for the plain loop.
-    for (const CMatVector3& end : cone->GetEndPoints()) directions.push_back((end - rays.origin).Normalized());
+    for (const CMatVector3& end : cone->GetEndPoints())
+      directions.push_back((end - rays.origin).Normalized());
     cone->Release();
   }
   ~Room() {

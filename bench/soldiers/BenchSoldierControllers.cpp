@@ -86,7 +86,8 @@ void BM_Controllers(benchmark::State& state) {
   for (auto _ : state) {
     ++frame;
     for (int s = 0; s < kSoldiers; ++s)
-      controllers[size_t(s)]->Update(kFrame, true, poses[size_t(s)].get(), at, shadows[size_t(s)].get(), uint32_t(s), frame);
+      controllers[size_t(s)]->Update(kFrame, true, poses[size_t(s)].get(), at, shadows[size_t(s)].get(),
+                                     uint32_t(s), frame);
     benchmark::DoNotOptimize(shadows[0]->m_palette[kBones - 1].m[0][3]);
   }
   state.SetLabel("controller updates");
@@ -128,7 +129,8 @@ int main(int argc, char** argv) {
   BenchRatioReporter reporter(true);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double controllers = reporter.times["BM_Controllers"], plain = reporter.times["BM_PlainEvaluations"];
-  if (plain > 0) std::printf("controllers / plain evaluations: %.3f (goal at most 1.25)\n", controllers / plain);
+  if (plain > 0)
+    std::printf("controllers / plain evaluations: %.3f (goal at most 1.25)\n", controllers / plain);
   benchmark::Shutdown();
   return 0;
 }

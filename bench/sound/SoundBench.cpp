@@ -14,8 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -26,14 +26,14 @@
 #include "code_shared/fs/CFsFileSystem.h"
 #include "code_shared/fs/CFsPak.h"
 #include "engine/sound/CSndAmbientScene.h"
-#include "tools/formats/CFmtAmbientSectionWriter.h"
-#include "tools/formats/CFmtPakWriter.h"
 #include "engine/sound/dx8/CSndMainDX8.h"
 #include "platform/dsound/DSoundStandIn.h"
 #include "platform/fmod/Fmod.h"
 #include "platform/fmod/FmodDecode.h"
 #include "platform/fmod/FmodStandIn.h"
 #include "platform/win32/WinKernel.h"
+#include "tools/formats/CFmtAmbientSectionWriter.h"
+#include "tools/formats/CFmtPakWriter.h"
 #include "tools/soundsynth/CSynthWriters.h"
 
 namespace {
@@ -71,8 +71,8 @@ void BM_MixerFrame(benchmark::State& state) {
   info.cbsize = sizeof(info);
   info.length = unsigned(voice.size());
   FMOD::Sound* voiceSound = nullptr;
-  system->createSound(reinterpret_cast<const char*>(voice.data()), FMOD_OPENMEMORY | FMOD_3D | FMOD_SOFTWARE, &info,
-                      &voiceSound);
+  system->createSound(reinterpret_cast<const char*>(voice.data()), FMOD_OPENMEMORY | FMOD_3D | FMOD_SOFTWARE,
+                      &info, &voiceSound);
   info.length = unsigned(music.size());
   FMOD::Sound* musicSound = nullptr;
   system->createStream(reinterpret_cast<const char*>(music.data()), FMOD_OPENMEMORY | FMOD_2D | FMOD_SOFTWARE,
@@ -109,8 +109,17 @@ void BM_OpenALLoopbackFrame(benchmark::State& state) {
     state.SkipWithError("no loopback device");
     return;
   }
-  const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                               ALC_FREQUENCY, kRate, ALC_MONO_SOURCES, kVoices, ALC_STEREO_SOURCES, 1, 0};
+  const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                               ALC_STEREO_SOFT,
+                               ALC_FORMAT_TYPE_SOFT,
+                               ALC_FLOAT_SOFT,
+                               ALC_FREQUENCY,
+                               kRate,
+                               ALC_MONO_SOURCES,
+                               kVoices,
+                               ALC_STEREO_SOURCES,
+                               1,
+                               0};
   ALCcontext* context = alcCreateContext(device, attributes);
   alcMakeContextCurrent(context);
   alDistanceModel(AL_LINEAR_DISTANCE_CLAMPED);

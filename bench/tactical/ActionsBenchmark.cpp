@@ -38,7 +38,8 @@ struct SActionsBenchHarbour : STacticalBenchScene {
       character.stamina = 50.0f;
       CPlacement at;
       // Pairs side by side, so that the care and melee actions find their partner within reach.
-      at.position = CMatVector3(20.0f + float(i % 16) * 12.0f + float(i % 2) * 4.0f, 0.0f, 15.0f + float(i / 16) * 22.0f);
+      at.position = CMatVector3(20.0f + float(i % 16) * 12.0f + float(i % 2) * 4.0f, 0.0f,
+                                15.0f + float(i / 16) * 22.0f);
       CPlayer* soldier = AddPlayer(at, character);
       soldiers.push_back(soldier);
       ok = ok && soldier->GetAgent() != nullptr;
@@ -59,12 +60,26 @@ void ActionsBenchAssign(SActionsBenchHarbour& h) {
     s->GetCharacter().health = 50.0f;
     CPlayerAction* a = nullptr;
     switch (i % 6) {
-      case 0: a = new CPlayerActionMeleeAttack(*h.level, *s, partner->GetId(), CPlayerActionMeleeAttack::kTargetSoldier, true); break;
-      case 1: a = new CPlayerActionHeal(*h.level, *s, partner->GetId()); break;
-      case 2: a = new CPlayerActionWait(*h.level, *s, 3600.0f); break;
-      case 3: a = new CPlayerActionTakeStance(*h.level, *s, s->GetStance() == STANCE_UPRIGHT ? STANCE_LYING : STANCE_UPRIGHT); break;
-      case 4: a = new CPlayerActionChangeArmament(*h.level, *s, 1); break;
-      default: a = new CPlayerActionTrade(*h.level, *s, partner->GetId()); break;
+      case 0:
+        a = new CPlayerActionMeleeAttack(*h.level, *s, partner->GetId(),
+                                         CPlayerActionMeleeAttack::kTargetSoldier, true);
+        break;
+      case 1:
+        a = new CPlayerActionHeal(*h.level, *s, partner->GetId());
+        break;
+      case 2:
+        a = new CPlayerActionWait(*h.level, *s, 3600.0f);
+        break;
+      case 3:
+        a = new CPlayerActionTakeStance(*h.level, *s,
+                                        s->GetStance() == STANCE_UPRIGHT ? STANCE_LYING : STANCE_UPRIGHT);
+        break;
+      case 4:
+        a = new CPlayerActionChangeArmament(*h.level, *s, 1);
+        break;
+      default:
+        a = new CPlayerActionTrade(*h.level, *s, partner->GetId());
+        break;
     }
     s->SetAction(a);
   }
@@ -102,7 +117,8 @@ void BM_ActionsTick(benchmark::State& state) {
     for (CPlayer* s : h.soldiers) {
       if (CPlayerAction* a = s->GetAction()) {
         ++busy;
-        if (a->Tick(kActionsBenchStep, s->GetCharacter().events, s->GetListeners()) != ACTION_RUNNING) s->SetAction(nullptr);
+        if (a->Tick(kActionsBenchStep, s->GetCharacter().events, s->GetListeners()) != ACTION_RUNNING)
+          s->SetAction(nullptr);
       }
     }
     const auto t1 = ActionsClock::now();

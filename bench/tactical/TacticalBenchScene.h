@@ -110,8 +110,8 @@ struct STacticalBenchScene {
     def.items = std::move(items);
     if (value)
       for (int v = 0; v < 10; ++v) def.values[v] = *value;
-    characters.push_back(std::make_unique<CWorldCharacter>(def, &clock, &perception, &random, &options, nullptr,
-                                                           &database, id));
+    characters.push_back(std::make_unique<CWorldCharacter>(def, &clock, &perception, &random, &options,
+                                                           nullptr, &database, id));
     characters.back()->playerId = id;
     return *characters.back();
   }

@@ -14,7 +14,6 @@
 
 namespace {
 
-
 void BM_TacticalCameraUpdate(benchmark::State& state) {
   CBaseMemoryStreamIn none(nullptr, 0u, false, false);
   Visual::CHeightfield ground(none);
@@ -45,7 +44,8 @@ int main(int argc, char** argv) {
   BenchRatioReporter reporter(true);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double ns = reporter.times["BM_TacticalCameraUpdate"];
-  std::printf("tactical camera update: %.3f us (budget 20 us, %.1f %% of it)\n", ns / 1e3, ns / 1e3 / 20.0 * 100.0);
+  std::printf("tactical camera update: %.3f us (budget 20 us, %.1f %% of it)\n", ns / 1e3,
+              ns / 1e3 / 20.0 * 100.0);
   benchmark::Shutdown();
   return 0;
 }

@@ -72,16 +72,16 @@ void BM_FullSweep(benchmark::State& state) {
   const CMatVector3 direction = (target - origin).Normalized();
   const std::vector<Visual::CGroup*> seeThrough;
   {
-    Game::BK::CPlayerTargetContext c(seeThrough, acting, bench.shown, bench.scene.level.get(), direction, origin,
-                                     true, Game::BK::None, -1, 4);
+    Game::BK::CPlayerTargetContext c(seeThrough, acting, bench.shown, bench.scene.level.get(), direction,
+                                     origin, true, Game::BK::None, -1, 4);
     if (!c.IsValid() || c.GetAction() != Game::BK::Move || c.GetTargetId() != -1 || c.GetItemId() != -1) {
       state.SkipWithError("the cursor does not rest on open ground");
       return;
     }
   }
   for (auto _ : state) {
-    Game::BK::CPlayerTargetContext c(seeThrough, acting, bench.shown, bench.scene.level.get(), direction, origin,
-                                     true, Game::BK::None, -1, 4);
+    Game::BK::CPlayerTargetContext c(seeThrough, acting, bench.shown, bench.scene.level.get(), direction,
+                                     origin, true, Game::BK::None, -1, 4);
     benchmark::DoNotOptimize(c.GetPoint());
   }
 }
@@ -97,10 +97,12 @@ void BM_SixConesReady(benchmark::State& state) {
   if (!display) return;
   {
     std::map<int32_t, Logic::BK::CPlayer*> six;
-    for (auto it = bench.soldiers.begin(); it != bench.soldiers.end() && six.size() < size_t(kTargetingCones); ++it)
+    for (auto it = bench.soldiers.begin(); it != bench.soldiers.end() && six.size() < size_t(kTargetingCones);
+         ++it)
       if (it->second->GetSide() != 0) six.insert(*it);
-    Game::BK::CSightCones cones(nullptr, [&bench] { return bench.scene.level.get(); },
-                                [](int32_t) -> Logic::BK::CPlayerControl* { return nullptr; });
+    Game::BK::CSightCones cones(
+        nullptr, [&bench] { return bench.scene.level.get(); },
+        [](int32_t) -> Logic::BK::CPlayerControl* { return nullptr; });
     double worst = 0.0;
     for (auto _ : state) {
       cones.Clear();
@@ -135,7 +137,7 @@ int main(int argc, char** argv) {
                 sweep <= kSweepBudgetSeconds ? "met" : "missed");
   }
   if (g_conesSeconds >= 0)
-    std::printf("six cones ready: %.2f s at worst of 3 (budget %.1f s, %s)\n", g_conesSeconds, kConesBudgetSeconds,
-                g_conesSeconds <= kConesBudgetSeconds ? "met" : "missed");
+    std::printf("six cones ready: %.2f s at worst of 3 (budget %.1f s, %s)\n", g_conesSeconds,
+                kConesBudgetSeconds, g_conesSeconds <= kConesBudgetSeconds ? "met" : "missed");
   return 0;
 }

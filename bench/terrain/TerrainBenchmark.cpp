@@ -8,8 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <ctime>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -20,20 +20,20 @@
 #include "engine/display/CDspContext.h"
 #include "engine/display/CDspIndices.h"
 #include "engine/display/CDspMain.h"
+#include "engine/display/CDspMeshGrids.h"
 #include "engine/display/CDspTexture.h"
 #include "engine/display/CDspTextures.h"
+#include "engine/display/CDspView.h"
 #include "engine/display/dx9/CDspRenderStateDX9.h"
 #include "engine/display/dx9/CDspVertexStateDX9.h"
-#include "engine/display/CDspMeshGrids.h"
-#include "engine/display/CDspView.h"
 #include "game/visual/terrain/CBakeAtlas.h"
 #include "game/visual/terrain/CBuffer.h"
 #include "game/visual/terrain/CDecalManager.h"
 #include "game/visual/terrain/CMain.h"
 #include "game/visual/terrain/CPatchInstance.h"
 #include "game/visual/terrain/CWorld.h"
-#include "platform/d3d9/recording/D3D9Recording.h"
 #include "game/visual/terrain/tests/TerrainCamera.h"
+#include "platform/d3d9/recording/D3D9Recording.h"
 #include "tools/visualwriter/CFmtTerrainWriter.h"
 
 namespace {
@@ -83,7 +83,8 @@ std::vector<uint8_t> LargeTerrain() {
 void PrepareFrame(benchmark::State& state) {
   BenchDisplay& display = Display();
   CDspMeshGrids grids(4096, 8);
-  PatchGround::CMain main(&grids, "c", "n", "m", 1, 5.0f, 819.175f, PatchGround::CBakeSettings(1, 25), nullptr);
+  PatchGround::CMain main(&grids, "c", "n", "m", 1, 5.0f, 819.175f, PatchGround::CBakeSettings(1, 25),
+                          nullptr);
   const std::vector<uint8_t> bytes = LargeTerrain();
   CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
   if (!main.LoadFromLevel(in, nullptr, 0)) {
@@ -227,7 +228,8 @@ std::vector<uint8_t> BakedTerrain(uint32_t side, uint32_t decalsEach) {
 void Render(benchmark::State& state) {
   BenchDisplay& display = Display();
   CDspMeshGrids grids(4096, 8);
-  PatchGround::CMain main(&grids, "c", "n", "m", 1, 5.0f, 819.175f, PatchGround::CBakeSettings(26, 25), nullptr);
+  PatchGround::CMain main(&grids, "c", "n", "m", 1, 5.0f, 819.175f, PatchGround::CBakeSettings(26, 25),
+                          nullptr);
   const std::vector<uint8_t> bytes = BakedTerrain(10, 0);
   CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
   CDspMain* device = CDspMain::Get();
@@ -235,7 +237,8 @@ void Render(benchmark::State& state) {
     state.SkipWithError("the terrain did not load");
     return;
   }
-  const CDspViewFrustum camera = TerrainCameraFrustum(*display.view, CMatVector3(500, 1800, 500), CMatVector3(500, 0, 500), 4000.0f);
+  const CDspViewFrustum camera =
+      TerrainCameraFrustum(*display.view, CMatVector3(500, 1800, 500), CMatVector3(500, 0, 500), 4000.0f);
   CDspContext context;
   const float sky[4] = {0.5f, 0.5f, 0.6f, 1}, ground[4] = {0.3f, 0.3f, 0.25f, 1};
   context.SetColor(sky, 0);
@@ -248,10 +251,12 @@ void Render(benchmark::State& state) {
   main.PrepareFrame(camera, 255);
   device->EndFrame();
   size_t baked = 0;
-  for (PatchGround::CPatchInstance* instance : main.GetVisible()) baked += instance->GetAtlasHandle() >= 0 ? 1 : 0;
+  for (PatchGround::CPatchInstance* instance : main.GetVisible())
+    baked += instance->GetAtlasHandle() >= 0 ? 1 : 0;
   if (baked != 100) {
-    state.SkipWithError(("baked " + std::to_string(baked) + " of " + std::to_string(main.GetVisible().size()) +
-                         " visible patches, not 100").c_str());
+    state.SkipWithError(("baked " + std::to_string(baked) + " of " +
+                         std::to_string(main.GetVisible().size()) + " visible patches, not 100")
+                            .c_str());
     return;
   }
   CDspRenderStateDX9* rs = CDspRenderStateDX9::Get();
@@ -305,7 +310,8 @@ BENCHMARK(Render)->Unit(benchmark::kMicrosecond);
 void Bake(benchmark::State& state) {
   BenchDisplay& display = Display();
   CDspMeshGrids grids(4096, 8);
-  PatchGround::CMain main(&grids, "c", "n", "m", 1, 5.0f, 819.175f, PatchGround::CBakeSettings(20, 25), nullptr);
+  PatchGround::CMain main(&grids, "c", "n", "m", 1, 5.0f, 819.175f, PatchGround::CBakeSettings(20, 25),
+                          nullptr);
   const std::vector<uint8_t> bytes = BakedTerrain(4, 8);
   CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
   CDspMain* device = CDspMain::Get();
@@ -324,7 +330,8 @@ void Bake(benchmark::State& state) {
     seconds += double(std::clock() - t0) / CLOCKS_PER_SEC;
     device->EndFrame();
     baked = 0;
-    for (PatchGround::CPatchInstance* instance : main.GetVisible()) baked += instance->GetAtlasHandle() >= 0 ? 1 : 0;
+    for (PatchGround::CPatchInstance* instance : main.GetVisible())
+      baked += instance->GetAtlasHandle() >= 0 ? 1 : 0;
   }
   const double perBake = seconds / double(state.iterations());
   state.counters["bake_ms"] = perBake * 1e3;

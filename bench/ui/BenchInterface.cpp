@@ -36,12 +36,13 @@ void BM_InterfaceFrame(benchmark::State& state) {
       ui.BeginFrame();
       for (int i = 0; i < kImages; ++i) {
         const int16_t x = int16_t(i % 100 * 19), y = int16_t(i / 100 * 50);
-        ui.DrawImage({x, y, int16_t(x + 16), int16_t(y + 16)}, textures[size_t(i / 250)].get(), {0, 0, 64, 64},
-                     0xFF808080, 1, uint8_t(i / 500));
+        ui.DrawImage({x, y, int16_t(x + 16), int16_t(y + 16)}, textures[size_t(i / 250)].get(),
+                     {0, 0, 64, 64}, 0xFF808080, 1, uint8_t(i / 500));
       }
       for (int i = 0; i < kGlyphs; ++i) {
         const int16_t x = int16_t(i % 200 * 9), y = int16_t(i / 200 * 19);
-        ui.DrawGlyph(&page, {x, y, int16_t(x + 8), int16_t(y + 16)}, {0, 0, 8, 16}, {0, 0xFFFFFFFF, 0}, 0xFF000000, 0);
+        ui.DrawGlyph(&page, {x, y, int16_t(x + 8), int16_t(y + 16)}, {0, 0, 8, 16}, {0, 0xFFFFFFFF, 0},
+                     0xFF000000, 0);
       }
       for (int i = 0; i < kLines; ++i)
         ui.DrawLine({int16_t(i), 0, 0xFFFFFFFF}, {int16_t(i), 1000, 0xFFFFFFFF}, {}, 3);

@@ -27,12 +27,14 @@ double BenchClock() { return g_now.load(); }
 const std::string& SampleVideo() {
   static const std::string path = [] {
     const std::string file =
-        (std::filesystem::temp_directory_path() / ("ef_bench_video_" + std::to_string(::getpid()) + ".wmv")).string();
+        (std::filesystem::temp_directory_path() / ("ef_bench_video_" + std::to_string(::getpid()) + ".wmv"))
+            .string();
     VideoWriter::Description description;
     std::string error;
-    VideoWriter::Parse("size 320 240\nrate 25\nseconds 2\nfill 0 0 320 120 255 0 0\nfill 0 120 320 240 0 0 255\n"
-                       "bar 8 4 255 255 255\n",
-                       &description, &error);
+    VideoWriter::Parse(
+        "size 320 240\nrate 25\nseconds 2\nfill 0 0 320 120 255 0 0\nfill 0 120 320 240 0 0 255\n"
+        "bar 8 4 255 255 255\n",
+        &description, &error);
     VideoWriter::Write(description, file, &error);
     std::atexit([] { std::remove(SampleVideo().c_str()); });
     return file;
@@ -80,8 +82,8 @@ void BM_SampleVideoPlainLoop(benchmark::State& state) {
     std::vector<uint8_t> bgra(320 * 240 * 4);
     auto receive = [&] {
       while (avcodec_receive_frame(codec, frame) == 0) {
-        scaler = sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format), 320, 240,
-                                      AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        scaler = sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format), 320,
+                                      240, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         uint8_t* planes[4] = {bgra.data(), nullptr, nullptr, nullptr};
         int strides[4] = {320 * 4, 0, 0, 0};
         sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);

@@ -27,14 +27,14 @@
 #include "engine/display/dx9/CDspMainDX9.h"
 #include "engine/scene/CScnList.h"
 #include "engine/scene/CScnTrie.h"
+#include "game/visual/CAssetManager.h"
 #include "game/visual/CEntityScene.h"
 #include "game/visual/CStaticEntity.h"
-#include "game/visual/CTemplateSet.h"
-#include "platform/d3d9/recording/D3D9Recording.h"
-#include "game/visual/CAssetManager.h"
 #include "game/visual/CTemplate.h"
 #include "game/visual/CTemplateInstance.h"
 #include "game/visual/CTemplateManager.h"
+#include "game/visual/CTemplateSet.h"
+#include "platform/d3d9/recording/D3D9Recording.h"
 #include "tools/scenewriter/CSceneBuild.h"
 #include "tools/visualwriter/CFmtTemplatePackageWriter.h"
 
@@ -227,8 +227,10 @@ void EntitySceneFrame(benchmark::State& state) {
   std::filesystem::create_directories(folder);
   SceneBuildDescription mesh;
   std::string error;
-  ParseSceneDescription("meshfile 0\nsubmesh 1 0 0\nv 0 0 0\nv 4 0 0\nv 0 4 0\nv 0 0 4\n"
-                        "t 0 1 2\nt 0 2 3\nt 0 3 1\nt 1 3 2\n", mesh, error);
+  ParseSceneDescription(
+      "meshfile 0\nsubmesh 1 0 0\nv 0 0 0\nv 4 0 0\nv 0 4 0\nv 0 0 4\n"
+      "t 0 1 2\nt 0 2 3\nt 0 3 1\nt 1 3 2\n",
+      mesh, error);
   const std::vector<uint8_t> meshBytes = BuildSceneResource(mesh);
   std::ofstream(folder / "crate.crf", std::ios::binary)
       .write(reinterpret_cast<const char*>(meshBytes.data()), std::streamsize(meshBytes.size()));
@@ -236,9 +238,10 @@ void EntitySceneFrame(benchmark::State& state) {
   std::ofstream(folder / "sway.caf", std::ios::binary)
       .write(reinterpret_cast<const char*>(clipBytes.data()), std::streamsize(clipBytes.size()));
   CFmtTemplatePackage package;
-  CFmtTemplatePackageWriter::Parse("group resource\ntemplate 1 crate\npart default 0 crate.crf\n"
-                                   "group animation\ntemplate 2 sway\npart idle 0 sway.caf\n",
-                                   package, error);
+  CFmtTemplatePackageWriter::Parse(
+      "group resource\ntemplate 1 crate\npart default 0 crate.crf\n"
+      "group animation\ntemplate 2 sway\npart idle 0 sway.caf\n",
+      package, error);
   {
     BenchTemplates loaded(folder, package);
     Visual::CAssetManager& assets = loaded.assets;
@@ -269,7 +272,8 @@ void EntitySceneFrame(benchmark::State& state) {
       e->Release();
     };
     for (const Box& b : boxes) add(plain, b.box.min, true);
-    for (int i = 0; i < 50; ++i) add(swaying, CMatVector3(250.0f - float(i % 10) * 8.0f, 5, 250.0f - float(i / 10) * 8.0f), false);
+    for (int i = 0; i < 50; ++i)
+      add(swaying, CMatVector3(250.0f - float(i % 10) * 8.0f, 5, 250.0f - float(i / 10) * 8.0f), false);
     templates.ResolvePending(assets);
     assets.LoadRequested(progress);
     templates.ResolvePending(assets);
@@ -302,7 +306,8 @@ void EntitySceneFrame(benchmark::State& state) {
         lists[v]->EndCollect();
       }
     }
-    const double perFrame = std::chrono::duration<double>(Clock::now() - t0).count() / double(state.iterations());
+    const double perFrame =
+        std::chrono::duration<double>(Clock::now() - t0).count() / double(state.iterations());
     state.counters["frame_us"] = perFrame * 1e6;
     state.counters["budget_used"] = perFrame / 1e-3;
     state.counters["visible"] = double(scene.GetVisible(0).size());

@@ -43,7 +43,8 @@ constexpr int kEntities = 200;
 
 void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 void HarbourVisualFrame(benchmark::State& state) {
@@ -107,7 +108,8 @@ void HarbourVisualFrame(benchmark::State& state) {
     const bool read = level->Read(in, CMatVector3(150, 0, 100), 100000.0f, 0, &progress);
     for (uint32_t frame = 0; frame < 3; ++frame)
       system.Update(0.0f, frame, {}, frame == 2, CMatVector3(150, 0, 100), 100000.0f, &textures);
-    for (int poll = 0; poll < 3000 && level->GetLightScene() && !level->GetLightScene()->GetCurrentLightMaps().IsDecoded();
+    for (int poll = 0;
+         poll < 3000 && level->GetLightScene() && !level->GetLightScene()->GetCurrentLightMaps().IsDecoded();
          ++poll) {
       CBaseThread::Sleep(10);
       system.Update(0.0f, 3, {}, false, CMatVector3(150, 0, 100), 100000.0f, &textures);
@@ -143,7 +145,8 @@ void HarbourVisualFrame(benchmark::State& state) {
       records = list.GetRecordCount();
       benchmark::DoNotOptimize(records);
     }
-    const double perFrame = std::chrono::duration<double>(Clock::now() - t0).count() / double(state.iterations());
+    const double perFrame =
+        std::chrono::duration<double>(Clock::now() - t0).count() / double(state.iterations());
     state.counters["frame_us"] = perFrame * 1e6;
     state.counters["budget_share"] = perFrame / kFrameBudgetSeconds;
     state.counters["load_ms"] = loadSeconds * 1e3;

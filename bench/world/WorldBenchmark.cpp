@@ -61,7 +61,8 @@ struct SWorldBenchCampaign {
     ok = world->GetWorldMap().GetNavMesh() != nullptr && squad && squad->members.size() == 3;
     if (!ok) return;
     squad->SetPosition(kWorldBenchStops[0].x, kWorldBenchStops[0].y);
-    for (CWorldObjectPlayer* member : squad->members) member->SetPosition(squad->position.x, squad->position.y);
+    for (CWorldObjectPlayer* member : squad->members)
+      member->SetPosition(squad->position.x, squad->position.y);
     // Without moving squads the army never rolls; the garrisons still grow at midnight.
     if (!moving) world->GetWorldAI().countdown = 1 << 30;
     world->compression = 64;
@@ -109,11 +110,13 @@ void RunWorldDay(benchmark::State& state, bool moving) {
       campaign.Steer();
       const auto start = std::chrono::steady_clock::now();
       campaign.world->Advance(kWorldBenchFrame);
-      const double took = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+      const double took =
+          std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
       total += took;
       worst = std::max(worst, took);
       ++steps;
-      for (const auto& sq : campaign.world->GetTroops().GetNPCSquads()) travelling += sq->state == SQUAD_TRAVELLING;
+      for (const auto& sq : campaign.world->GetTroops().GetNPCSquads())
+        travelling += sq->state == SQUAD_TRAVELLING;
       travelling += campaign.squad->state == SQUAD_TRAVELLING;
     }
   }

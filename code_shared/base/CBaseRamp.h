@@ -9,9 +9,8 @@ int32_t CompareWrappedAngles(float a, float b);
 // An angle that follows a target by bounded steps. The owner reads and writes both fields directly; the ramp
 // never wraps current, so while it turns across the seam current may leave [-pi, pi) until it snaps onto the
 // target's own value.
-class CBaseRamp
-{
-public:
+class CBaseRamp {
+ public:
   explicit CBaseRamp(float value = 0.0f) : current(value), target(value) {}
 
   // One step of at most delta (non-negative, radians) towards the target; a step past it lands on it.

@@ -41,5 +41,7 @@ struct CMatVector4 {
     return r;
   }
   // Component 0..3; any other index gives w.
-  constexpr float GetComponent(int index) const { return index == 0 ? x : index == 1 ? y : index == 2 ? z : w; }
+  constexpr float GetComponent(int index) const {
+    return index == 0 ? x : index == 1 ? y : index == 2 ? z : w;
+  }
 };

@@ -71,7 +71,8 @@ void CDspContext::AddPointLight(const CDspLight& light) {
   // A light that reaches nothing would put 1 / 0 into the shaders.
   if (m_lightCount >= kMaxLights || !(light.range > 0.0f)) return;
   const int n = m_lightCount;
-  m_lightsA[n][0].Set(light.position.x, light.position.y, light.position.z, 1.0f / (light.range * light.range));
+  m_lightsA[n][0].Set(light.position.x, light.position.y, light.position.z,
+                      1.0f / (light.range * light.range));
   m_lightsA[n][1].Set(light.color[0], light.color[1], light.color[2], light.intensity);
   m_lightsB[n][0].Set(0.0f, 0.0f, 0.0f, 0.0f);
   m_lightsB[n][1].Set(-1.0f, 0.0f, 1.0f, 0.0f);
@@ -90,13 +91,14 @@ void CDspContext::AddLight(const CDspSpotLight& light) {
   }
   if (m_lightCount >= kMaxLights || !(light.range > 0.0f)) return;
   const int n = m_lightCount;
-  m_lightsA[n][0].Set(light.position.x, light.position.y, light.position.z, 1.0f / (light.range * light.range));
+  m_lightsA[n][0].Set(light.position.x, light.position.y, light.position.z,
+                      1.0f / (light.range * light.range));
   m_lightsA[n][1].Set(light.color[0], light.color[1], light.color[2], light.intensity);
   // The record's direction is normalised by CDspSpotLight::Set.
   m_lightsB[n][0].Set(light.direction.x, light.direction.y, light.direction.z, 0.0f);
-  // A hard edge (the default soft edge is 0) would give an infinite scale, and NaN on the cone's rim: the edge
-  // is never narrower than kMinSpotSoftEdge, and its width is taken in double so that a narrow cone still
-  // gives a finite scale.
+  // A hard edge (the default soft edge is 0) would give an infinite scale, and NaN on the cone's rim: the
+  // edge is never narrower than kMinSpotSoftEdge, and its width is taken in double so that a narrow cone
+  // still gives a finite scale.
   const double half = double(light.cone) * 0.5;
   const double edge = std::max(double(light.softEdge), double(kMinSpotSoftEdge));
   const double inner = std::cos(half);

@@ -7,10 +7,10 @@
 #include "code_shared/base/CMatVector4.h"
 #include "engine/display/CDspContext.h"
 #include "engine/display/CDspMain.h"
-#include "engine/display/dx9/CDspShadowMapDX9.h"
 #include "engine/display/CDspStatistics.h"
 #include "engine/display/dx9/CDspRenderStateDX9.h"
 #include "engine/display/dx9/CDspShaderManagerDX9.h"
+#include "engine/display/dx9/CDspShadowMapDX9.h"
 #include "engine/display/dx9/CDspVertexStateDX9.h"
 
 namespace DspGeneratedShaderDetail {
@@ -41,7 +41,8 @@ void BuildPixelTable() {
   for (int b5 = 0; b5 < 2; ++b5)
     for (int b6 = 0; b6 < 2; ++b6)
       for (int b4 = 0; b4 < 2; ++b4)
-        for (const auto& code : kLightCodes) g_pixelSlots[code[0] | b4 * 0x10 | b5 * 0x20 | b6 * 0x40] = slot++;
+        for (const auto& code : kLightCodes)
+          g_pixelSlots[code[0] | b4 * 0x10 | b5 * 0x20 | b6 * 0x40] = slot++;
 }
 
 }  // namespace DspGeneratedShaderDetail
@@ -186,14 +187,17 @@ uint32_t CDspGeneratedVertexShader::Apply(const CDspContext* context, const CMat
   const uint32_t bits = callerBits | features;
   if (!Select(bits)) return format;
   if (context) {
-    if ((bits & 3) && GetPaletteRegister() >= 0) context->UploadSkinningPalette(uint32_t(GetPaletteRegister()));
-    if ((bits & 8) && GetFogVolumeRegister() >= 0) context->UploadFogVolumes(uint32_t(GetFogVolumeRegister()));
+    if ((bits & 3) && GetPaletteRegister() >= 0)
+      context->UploadSkinningPalette(uint32_t(GetPaletteRegister()));
+    if ((bits & 8) && GetFogVolumeRegister() >= 0)
+      context->UploadFogVolumes(uint32_t(GetFogVolumeRegister()));
     if ((bits & 4) && GetProjectorRegister() != -1 && context->GetProjector())
       if (CDspVertexStateDX9* vs = CDspVertexStateDX9::Get())
         vs->SetConstants(context->GetProjector()->GetProjectorMatrix(), uint32_t(GetProjectorRegister()), 4);
   }
   if (eye && GetSpareRegister() != -1)
-    if (CDspVertexStateDX9* vs = CDspVertexStateDX9::Get()) vs->SetConstants(&eye->x, uint32_t(GetSpareRegister()), 1);
+    if (CDspVertexStateDX9* vs = CDspVertexStateDX9::Get())
+      vs->SetConstants(&eye->x, uint32_t(GetSpareRegister()), 1);
   return format;
 }
 
@@ -280,8 +284,10 @@ void CDspGeneratedPixelShader::UploadLights(const CDspContext& context) {
   // draw (the render core draws from one thread), and only the slots' entries are filled and read.
   static CMatVector4 lights[16], spots[16];
   BuildLightArrays(context, slots, lights, spots);
-  if (GetSpotLightsRegister() != -1) rs->SetPixelConstants(&spots[0].x, uint32_t(GetSpotLightsRegister()), 2 * slots);
-  if (GetLightsRegister() != -1) rs->SetPixelConstants(&lights[0].x, uint32_t(GetLightsRegister()), 2 * slots);
+  if (GetSpotLightsRegister() != -1)
+    rs->SetPixelConstants(&spots[0].x, uint32_t(GetSpotLightsRegister()), 2 * slots);
+  if (GetLightsRegister() != -1)
+    rs->SetPixelConstants(&lights[0].x, uint32_t(GetLightsRegister()), 2 * slots);
   if (CDspStatistics* stats = CDspStatistics::Get()) stats->lightUploads += uint32_t(slots);
 }
 

@@ -123,7 +123,8 @@ class CDspGeneratedPixelShader : public CDspGeneratedShader {
   bool Apply(uint32_t bits, const CDspContext* context);
   void Unbind() { m_currentRow = nullptr; }
   // The two arrays of slots slots each (two registers a slot) that the upload sends.
-  static void BuildLightArrays(const CDspContext& context, int slots, CMatVector4* lights, CMatVector4* spots);
+  static void BuildLightArrays(const CDspContext& context, int slots, CMatVector4* lights,
+                               CMatVector4* spots);
 
  protected:
   CDspGeneratedPixelShader(int descriptorCount, uint32_t featureMask);

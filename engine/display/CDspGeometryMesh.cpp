@@ -31,8 +31,9 @@ bool CDspGeometryMesh::Read(CBaseStreamIn& in) {
   m_positions.Free();
   uint32_t version = 0, indexCount = 0, vertexCount = 0;
   if (!GeometryMeshReadU32(in, version) || version != 1) return false;
-  const bool ok = GeometryMeshReadU32(in, indexCount) && GeometryMeshReadArray(in, m_indices, indexCount, 2) &&
-                  GeometryMeshReadU32(in, vertexCount) && GeometryMeshReadArray(in, m_positions, vertexCount, 4);
+  const bool ok =
+      GeometryMeshReadU32(in, indexCount) && GeometryMeshReadArray(in, m_indices, indexCount, 2) &&
+      GeometryMeshReadU32(in, vertexCount) && GeometryMeshReadArray(in, m_positions, vertexCount, 4);
   if (!ok) {
     m_indices.Free();
     m_positions.Free();

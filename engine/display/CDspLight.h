@@ -19,8 +19,8 @@ struct CDspLight {
   CDspLight(const CDspLight&) = default;
   CDspLight& operator=(const CDspLight&) = default;
 
-  void Set(const float colorIn[3], int typeIn, const CMatVector3& positionIn, float rangeIn, float intensityIn,
-           int shadowIn);
+  void Set(const float colorIn[3], int typeIn, const CMatVector3& positionIn, float rangeIn,
+           float intensityIn, int shadowIn);
 };
 
 // A point light (type 2).
@@ -52,8 +52,8 @@ struct CDspSpotLight : CDspLight {
   CDspSpotLight(const CDspSpotLight&) = default;
   CDspSpotLight& operator=(const CDspSpotLight&) = default;
 
-  void Set(const float colorIn[3], const CMatVector3& positionIn, const CMatVector3& directionIn, float rangeIn,
-           float intensityIn, float coneIn, float softEdgeIn, float falloffIn);
+  void Set(const float colorIn[3], const CMatVector3& positionIn, const CMatVector3& directionIn,
+           float rangeIn, float intensityIn, float coneIn, float softEdgeIn, float falloffIn);
   // The base fields as a type-2 light; true when cone plus soft edge spans the full circle.
   bool ToPointLight(CDspLight& out) const;
 };

@@ -71,7 +71,8 @@ void CDspMain::AddMaterialCallbacks(CDspMaterialCallbacks* callbacks) {
 }
 
 void CDspMain::AddDeviceReleaseListener(CDspDeviceReleaseListener* listener) {
-  if (listener && std::find(m_releaseListeners.begin(), m_releaseListeners.end(), listener) == m_releaseListeners.end())
+  if (listener &&
+      std::find(m_releaseListeners.begin(), m_releaseListeners.end(), listener) == m_releaseListeners.end())
     m_releaseListeners.push_back(listener);
 }
 

@@ -172,7 +172,8 @@ void DspAddColorEntryWithDefault(const float defaultColor[3], CDspMaterialDescri
   description.colors.push_back(entry);
 }
 
-void DspAddTextureEntry(std::vector<CDspMaterialTextureEntry>& entries, const CDspMaterialTextureEntry& entry) {
+void DspAddTextureEntry(std::vector<CDspMaterialTextureEntry>& entries,
+                        const CDspMaterialTextureEntry& entry) {
   entries.push_back(entry);
 }
 

@@ -19,8 +19,8 @@ class CDspView;
 struct CDspMaterialDescription;
 
 // Parameter codes: four characters, the first in the most significant byte.
-constexpr uint32_t kDspCodeDiffuse = 0x64666673;   // "dffs"
-constexpr uint32_t kDspCodeSpecular = 0x7370636C;  // "spcl"
+constexpr uint32_t kDspCodeDiffuse = 0x64666673;    // "dffs"
+constexpr uint32_t kDspCodeSpecular = 0x7370636C;   // "spcl"
 constexpr uint32_t kDspCodeConstant1 = 0x63737431;  // "cst1"
 constexpr uint32_t kDspCodeConstant2 = 0x63737432;
 constexpr uint32_t kDspCodeConstant3 = 0x63737433;

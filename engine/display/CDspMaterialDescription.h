@@ -60,7 +60,8 @@ struct CDspMaterialDescription {
 void DspAddColorEntry(CDspMaterialDescription& description, const char* name, uint32_t code);
 void DspAddColorEntryWithDefault(const float defaultColor[3], CDspMaterialDescription& description,
                                  const char* name, uint32_t code);
-void DspAddTextureEntry(std::vector<CDspMaterialTextureEntry>& entries, const CDspMaterialTextureEntry& entry);
+void DspAddTextureEntry(std::vector<CDspMaterialTextureEntry>& entries,
+                        const CDspMaterialTextureEntry& entry);
 void DspAddChoice(CDspMaterialDescription& description, const char* name);
 // Appends to the last choice; nothing when there is none.
 void DspAddOption(CDspMaterialDescription& description, const char* name, uint32_t value);

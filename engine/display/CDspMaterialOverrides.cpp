@@ -15,5 +15,6 @@ void CDspMaterialOverrides::Set(uint32_t index, CDspMaterial* material) {
 
 CDspMaterialOverrides::CDspMaterialOverrides(const CDspMeshFile& meshFile) {
   m_materials.reserve(meshFile.GetSubMeshCount());
-  for (uint32_t i = 0; i < meshFile.GetSubMeshCount(); ++i) m_materials.push_back(meshFile.GetSubMesh(i).material);
+  for (uint32_t i = 0; i < meshFile.GetSubMeshCount(); ++i)
+    m_materials.push_back(meshFile.GetSubMesh(i).material);
 }

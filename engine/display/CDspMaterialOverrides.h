@@ -21,7 +21,9 @@ class CDspMaterialOverrides {
 
   uint32_t GetCount() const { return uint32_t(m_materials.size()); }
   // The entry, or null past the count.
-  CDspMaterial* Get(uint32_t index) const { return index < m_materials.size() ? m_materials[index] : nullptr; }
+  CDspMaterial* Get(uint32_t index) const {
+    return index < m_materials.size() ? m_materials[index] : nullptr;
+  }
 
  private:
   std::vector<CDspMaterial*> m_materials;

@@ -47,7 +47,8 @@ int CDspMesh::GetStreams(uint32_t format, uint32_t* streamCount) {
 void CDspMesh::BindStreams(CDspView* view, uint32_t streamCount, int declaration, uint32_t primitiveCount) {
   view->SetVertexDeclaration(declaration);
   for (uint32_t i = 0; i < streamCount; ++i)
-    if (CDspVertices* v = GetVertices(i)) view->SetVertexBuffer(i, v->GetHandle(), v->GetStreamOffset(), v->GetStride());
+    if (CDspVertices* v = GetVertices(i))
+      view->SetVertexBuffer(i, v->GetHandle(), v->GetStreamOffset(), v->GetStride());
   view->DrawIndexed(m_vertexCount, primitiveCount, 0, 0, 0, int(m_primitiveType));
 }
 
@@ -85,8 +86,9 @@ void CDspMesh::DrawPasses(CDspView* view, CDspMesh* mesh, const CDspContext* con
   material->EndPasses(view->GetPass(), extra);
 }
 
-void CDspMesh::DrawSequence(CDspMaterial* material, CDspView* view, CDspMesh* mesh, const CDspContext* context,
-                            const CMatMatrix43* world, const CDspMaterialDynamicData* data) {
+void CDspMesh::DrawSequence(CDspMaterial* material, CDspView* view, CDspMesh* mesh,
+                            const CDspContext* context, const CMatMatrix43* world,
+                            const CDspMaterialDynamicData* data) {
   uint32_t format = 0, primitives = 0;
   if (!PrepareDraw(material, view, mesh, context, data, &format, &primitives)) return;
   if (world && (material->GetStateFlags() & CDspMaterial::kUploadWorld)) view->SetWorldTransform(*world);

@@ -17,10 +17,10 @@ class CDspShadowTriangles;
 class CDspStaticMesh;
 
 struct CDspSubMesh {
-  CDspStaticMesh* mesh = nullptr;            // owned
-  CDspMaterial* material = nullptr;          // owned
-  CDspMaterial* drawingMaterial = nullptr;   // what mesh nodes draw with; not owned
-  uint32_t groupValue = 0;                   // the index, or the stored value from version 4
+  CDspStaticMesh* mesh = nullptr;           // owned
+  CDspMaterial* material = nullptr;         // owned
+  CDspMaterial* drawingMaterial = nullptr;  // what mesh nodes draw with; not owned
+  uint32_t groupValue = 0;                  // the index, or the stored value from version 4
 };
 
 // A named run of sub-meshes, 98 bytes as stored.

@@ -69,13 +69,12 @@ CDspMeshGrid::CDspMeshGrid(CDspMeshGrids* grids, uint8_t columns, uint8_t rows, 
       m_columns(columns),
       m_rows(rows),
       m_cellSize(cellSize) {
-  m_bounds = CMatBox(CMatVector3(0, 0, -float(rows) * cellSize), CMatVector3(float(columns) * cellSize, 0, 0));
+  m_bounds =
+      CMatBox(CMatVector3(0, 0, -float(rows) * cellSize), CMatVector3(float(columns) * cellSize, 0, 0));
   if (m_grids) m_grids->CreateIndices({columns, rows});
 }
 
-CDspVertices* CDspMeshGrid::GetVertices(uint32_t) const {
-  return m_grids ? m_grids->GetVertices() : nullptr;
-}
+CDspVertices* CDspMeshGrid::GetVertices(uint32_t) const { return m_grids ? m_grids->GetVertices() : nullptr; }
 
 CDspIndices* CDspMeshGrid::GetIndices() const {
   return m_grids ? m_grids->FindIndices({m_columns, m_rows}) : nullptr;

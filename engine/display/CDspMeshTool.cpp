@@ -21,33 +21,47 @@ CDspVertices* MakeAs(uint32_t count) {
 template <class F>
 CDspVertices* ForKind(uint32_t format, F&& f) {
   switch (format) {
-    case DspVertexFormat::kSimple: return f.template operator()<CDspSimpleVertices>();
-    case DspVertexFormat::kRigidSkinned: return f.template operator()<CDspRigidSkinnedVertices>();
-    case DspVertexFormat::kSkinned: return f.template operator()<CDspSkinnedVertices>();
-    case DspVertexFormat::kTangentFrame: return f.template operator()<CDspTangentVertices>();
-    case DspVertexFormat::kColor: return f.template operator()<CDspColorVertices>();
-    case DspVertexFormat::kScreen: return f.template operator()<CDspScreenVertices>();
-    case DspVertexFormat::kUV: return f.template operator()<CDspUVVertices>();
-    case DspVertexFormat::kStd: return f.template operator()<CDspStdVertices>();
-    case DspVertexFormat::kStdColored: return f.template operator()<CDspStdColoredVertices>();
-    case DspVertexFormat::k2ndUV: return f.template operator()<CDsp2ndUVVertices>();
-    case DspVertexFormat::kSingleScalar: return f.template operator()<CDspSingleScalarVertices>();
-    case DspVertexFormat::kCompressed16Byte: return f.template operator()<CDspCompressed16ByteVertices>();
-    case DspVertexFormat::kCompressed32Byte: return f.template operator()<CDspCompressed32ByteVertices>();
-    default: return nullptr;
+    case DspVertexFormat::kSimple:
+      return f.template operator()<CDspSimpleVertices>();
+    case DspVertexFormat::kRigidSkinned:
+      return f.template operator()<CDspRigidSkinnedVertices>();
+    case DspVertexFormat::kSkinned:
+      return f.template operator()<CDspSkinnedVertices>();
+    case DspVertexFormat::kTangentFrame:
+      return f.template operator()<CDspTangentVertices>();
+    case DspVertexFormat::kColor:
+      return f.template operator()<CDspColorVertices>();
+    case DspVertexFormat::kScreen:
+      return f.template operator()<CDspScreenVertices>();
+    case DspVertexFormat::kUV:
+      return f.template operator()<CDspUVVertices>();
+    case DspVertexFormat::kStd:
+      return f.template operator()<CDspStdVertices>();
+    case DspVertexFormat::kStdColored:
+      return f.template operator()<CDspStdColoredVertices>();
+    case DspVertexFormat::k2ndUV:
+      return f.template operator()<CDsp2ndUVVertices>();
+    case DspVertexFormat::kSingleScalar:
+      return f.template operator()<CDspSingleScalarVertices>();
+    case DspVertexFormat::kCompressed16Byte:
+      return f.template operator()<CDspCompressed16ByteVertices>();
+    case DspVertexFormat::kCompressed32Byte:
+      return f.template operator()<CDspCompressed32ByteVertices>();
+    default:
+      return nullptr;
   }
 }
 
 }  // namespace DspMeshToolDetail
 
 CDspVertices* CDspMeshTool::CopyVertices(const CDspVertices& source) {
-  return DspMeshToolDetail::ForKind(source.GetFormat(), [&]<class Kind>() {
-    return DspMeshToolDetail::CopyAs<Kind>(source);
-  });
+  return DspMeshToolDetail::ForKind(source.GetFormat(),
+                                    [&]<class Kind>() { return DspMeshToolDetail::CopyAs<Kind>(source); });
 }
 
 CDspVertices* CDspMeshTool::MakeVertices(uint32_t format, uint32_t count) {
-  return DspMeshToolDetail::ForKind(format, [&]<class Kind>() { return DspMeshToolDetail::MakeAs<Kind>(count); });
+  return DspMeshToolDetail::ForKind(format,
+                                    [&]<class Kind>() { return DspMeshToolDetail::MakeAs<Kind>(count); });
 }
 
 CDspMeshTool::CDspMeshTool(CDspIndices* indices, CDspVertices* vertices)

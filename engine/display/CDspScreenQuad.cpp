@@ -7,11 +7,13 @@
 #include "engine/display/CDspVertices.h"
 
 const float CDspScreenQuad::kVertices[kVertexCount][5] = {
-    {-1, 1, 0, 0, 0}, {1, 1, 0, 1, 0}, {-1, -1, 0, 0, 1}, {1, 1, 0, 1, 0}, {1, -1, 0, 1, 1}, {-1, -1, 0, 0, 1},
+    {-1, 1, 0, 0, 0}, {1, 1, 0, 1, 0},  {-1, -1, 0, 0, 1},
+    {1, 1, 0, 1, 0},  {1, -1, 0, 1, 1}, {-1, -1, 0, 0, 1},
 };
 
 CDspScreenQuad::CDspScreenQuad() {
-  if (CDspMain* display = CDspMain::Get()) display->GetVertexDeclarationForFormat(kFormat, kFormat, &m_declaration);
+  if (CDspMain* display = CDspMain::Get())
+    display->GetVertexDeclarationForFormat(kFormat, kFormat, &m_declaration);
   m_vertices = new CDspUVVertices(kVertexCount, 0);
   void* data = nullptr;
   if (m_vertices->Lock(&data)) {

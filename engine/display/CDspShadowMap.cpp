@@ -30,7 +30,8 @@ void CDspShadowMap::AddCaster(const CDspShadowCaster& caster) {
 void CDspShadowMap::SetJitterSize() {
   m_jitterSize = kJitterSize;
   m_jitterDepth = kJitterDepth;
-  m_jitterScale.Set(float(m_width) / 32.0f, float(m_height) / 32.0f, 5.0f / float(m_width), 5.0f / float(m_height));
+  m_jitterScale.Set(float(m_width) / 32.0f, float(m_height) / 32.0f, 5.0f / float(m_width),
+                    5.0f / float(m_height));
   BuildJitterTexture();
 }
 
@@ -95,7 +96,8 @@ void CDspShadowMap::Fit(const CDspViewFrustum& q) {
   const CMatVector3 cross(up.y * d.z - up.z * d.y, up.z * d.x - up.x * d.z, up.x * d.y - up.y * d.x);
   if (upLen <= 0.0f || dLen <= 0.0f || std::sqrt(cross.Dot(cross)) <= 1e-4f * upLen * dLen) {
     const float ax = std::fabs(d.x), ay = std::fabs(d.y), az = std::fabs(d.z);
-    up = ay <= ax && ay <= az ? CMatVector3(0, 1, 0) : (ax <= az ? CMatVector3(1, 0, 0) : CMatVector3(0, 0, 1));
+    up = ay <= ax && ay <= az ? CMatVector3(0, 1, 0)
+                              : (ax <= az ? CMatVector3(1, 0, 0) : CMatVector3(0, 0, 1));
   }
   CMatMatrix43 t;
   t.SetLookAt(c + d, c, up);

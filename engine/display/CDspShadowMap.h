@@ -51,7 +51,8 @@ class CDspShadowMap {
   void SetJitterSize();
   void BuildJitterTexture();
   // The jitter texels (J x J x K, four bytes each: B.y, A.x, A.y, B.x) from the fixed seed.
-  static void FillJitter(uint8_t* bits, uint32_t rowPitch, uint32_t slicePitch, uint32_t size, uint32_t depth);
+  static void FillJitter(uint8_t* bits, uint32_t rowPitch, uint32_t slicePitch, uint32_t size,
+                         uint32_t depth);
   // 128 + trunc(127 v).
   static uint8_t JitterByte(float v);
 

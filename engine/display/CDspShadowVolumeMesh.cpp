@@ -37,8 +37,8 @@ bool NearlyEqual(float a, float b, float epsilon) {
   return -epsilon <= d && d <= epsilon;
 }
 
-void ComputeShadowTriangles(const uint16_t* indices, CDspShadowTriangles& triangles, const CMatVector4* positions,
-                            uint32_t indexCount, uint32_t vertexCount) {
+void ComputeShadowTriangles(const uint16_t* indices, CDspShadowTriangles& triangles,
+                            const CMatVector4* positions, uint32_t indexCount, uint32_t vertexCount) {
   const uint32_t count = indexCount / 3;
   const size_t entries = size_t((count + 3) / 4) * 3;
   triangles.triangleCount = count;
@@ -111,8 +111,8 @@ void CDspShadowVolumeMesh::ComputeFacing(const CMatVector3& light, const CDspSha
     const float* cy = &triangles.centres[block * 3 + 1].x;
     const float* cz = &triangles.centres[block * 3 + 2].x;
     for (int lane = 0; lane < 4; ++lane) {
-      const float d = (cx[lane] - light.x) * nx[lane] + (cy[lane] - light.y) * ny[lane] +
-                      (cz[lane] - light.z) * nz[lane];
+      const float d =
+          (cx[lane] - light.x) * nx[lane] + (cy[lane] - light.y) * ny[lane] + (cz[lane] - light.z) * nz[lane];
       m_facing[block * 4 + lane] = d <= 0.0f ? kShadowMeshFacing : 0;
     }
   }

@@ -23,8 +23,8 @@ float FastInverseSqrt(float x);
 bool NearlyEqual(float a, float b, float epsilon);
 // Normals (b - a) x (c - a) and centres of the index list's triangles into the blocks of four. A triangle
 // naming a vertex at or beyond the vertex count gets a zero normal and centre.
-void ComputeShadowTriangles(const uint16_t* indices, CDspShadowTriangles& triangles, const CMatVector4* positions,
-                            uint32_t indexCount, uint32_t vertexCount);
+void ComputeShadowTriangles(const uint16_t* indices, CDspShadowTriangles& triangles,
+                            const CMatVector4* positions, uint32_t indexCount, uint32_t vertexCount);
 
 class CDspShadowVolumeMesh : public CDspMesh {
  public:
@@ -44,8 +44,9 @@ class CDspShadowVolumeMesh : public CDspMesh {
   // index, an edge's vertex or an edge's triangle lies outside the mesh, or when the triangle data does
   // not cover the index list.
   void Build(const CDspSpotLight& light, const CMatMatrix43& transform, const CMatVector4* positions,
-             uint16_t vertexCount, const uint16_t* indices, uint32_t indexCount, const CDspShadowEdgeList& edges,
-             const CDspShadowTriangles& triangles, float length, float bias, bool toWorld, bool withBox);
+             uint16_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+             const CDspShadowEdgeList& edges, const CDspShadowTriangles& triangles, float length, float bias,
+             bool toWorld, bool withBox);
   // One byte per triangle (and three spare): 0xFF when it faces the light.
   void ComputeFacing(const CMatVector3& light, const CDspShadowTriangles& triangles);
 
@@ -60,7 +61,8 @@ class CDspShadowVolumeMesh : public CDspMesh {
   void ComputeFacing(const CMatVector3& light, const CDspShadowTriangles& triangles, uint32_t count);
   void ReleaseBuffers();
   // The vertex's first copy in the current phase: appended (near and far for sides) when not yet visited.
-  uint32_t EmitSide(uint16_t v, const CMatVector4* positions, const CMatVector3& light, float length, float bias);
+  uint32_t EmitSide(uint16_t v, const CMatVector4* positions, const CMatVector3& light, float length,
+                    float bias);
   uint32_t EmitCap(uint16_t v, const CMatVector4* positions, const CMatVector3& light, float push);
   void ClearBuild();
 

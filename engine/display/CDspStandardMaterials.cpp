@@ -68,23 +68,25 @@ using namespace DspStandardMaterialsDetail;
 
 // Handlers.
 
-#define DSP_DEFINE_HANDLER(Name, slot, label, Vertex, Pixel)                                   \
+#define DSP_DEFINE_HANDLER(Name, slot, label, Vertex, Pixel)                                         \
   Name::Name() : CDspMaterialHandler(label), vertexShader(new Vertex()), pixelShader(new Pixel()) {} \
-  Name::~Name() {                                                                               \
-    delete vertexShader;                                                                        \
-    delete pixelShader;                                                                         \
-  }                                                                                             \
-  Name* Name::Current() { return static_cast<Name*>(slot); }                                    \
+  Name::~Name() {                                                                                    \
+    delete vertexShader;                                                                             \
+    delete pixelShader;                                                                              \
+  }                                                                                                  \
+  Name* Name::Current() { return static_cast<Name*>(slot); }                                         \
   Name* Name::Acquire() { return CDspMaterialHandler::Acquire<Name>(slot); }
 
 DSP_DEFINE_HANDLER(CDspStdMaterialHandler, g_standard, "standard", CShdVS_Standard, CShdPS_Standard)
 DSP_DEFINE_HANDLER(CDspSingleColorMaterialHandler, g_singleColor, "single color", CShdVS_SingleColor,
                    CShdPS_SingleColor)
-DSP_DEFINE_HANDLER(CDspMonoColorMaterialHandler, g_monoColor, "mono colored", CShdVS_MonoColor, CShdPS_MonoColor)
+DSP_DEFINE_HANDLER(CDspMonoColorMaterialHandler, g_monoColor, "mono colored", CShdVS_MonoColor,
+                   CShdPS_MonoColor)
 DSP_DEFINE_HANDLER(CDspVertexColorMaterialHandler, g_vertexColor, "VertexColor", CShdVS_VertexColor,
                    CShdPS_VertexColor)
 DSP_DEFINE_HANDLER(CDspTexturedMaterialHandler, g_textured, "textured", CShdVS_Textured, CShdPS_Textured)
-DSP_DEFINE_HANDLER(CDspDepthOnlyMaterialHandler, g_depthOnly, "mono colored", CShdVS_MonoColor, CShdPS_MonoColor)
+DSP_DEFINE_HANDLER(CDspDepthOnlyMaterialHandler, g_depthOnly, "mono colored", CShdVS_MonoColor,
+                   CShdPS_MonoColor)
 DSP_DEFINE_HANDLER(CDspHeatHazeMaterialHandler, g_heatHaze, "heat haze", CShdVS_HeatHaze, CShdPS_Perturpation)
 #undef DSP_DEFINE_HANDLER
 
@@ -102,7 +104,9 @@ CDspStdMaterial::~CDspStdMaterial() {
   if (!m_textureShared) delete m_texture;
 }
 
-CDspTexture* CDspStdMaterial::GetTexture(uint32_t code) const { return code == kDspCodeDiffuse ? m_texture : nullptr; }
+CDspTexture* CDspStdMaterial::GetTexture(uint32_t code) const {
+  return code == kDspCodeDiffuse ? m_texture : nullptr;
+}
 
 void CDspStdMaterial::Describe(CDspMaterialDescription& d) const {
   d.name = "Diffuse Texture";
@@ -144,7 +148,8 @@ void CDspSingleColorMaterial::Describe(CDspMaterialDescription& d) const {
   d.help = "A single-colored lighted material with specularity\nand global alpha transparency.";
 }
 
-uint32_t CDspSingleColorMaterial::Apply(CDspView*, const CDspContext* context, const CDspMaterialDynamicData*) {
+uint32_t CDspSingleColorMaterial::Apply(CDspView*, const CDspContext* context,
+                                        const CDspMaterialDynamicData*) {
   CDspSingleColorMaterialHandler* h = CDspSingleColorMaterialHandler::Acquire();
   const uint32_t bits = h->vertexShader->Apply(context, nullptr, 0, 0);
   h->pixelShader->Apply(0, context);
@@ -223,7 +228,8 @@ uint32_t CDspVertexColorMaterial::Apply(CDspView*, const CDspContext*, const CDs
 
 // Textured.
 
-CDspTexturedMaterial::CDspTexturedMaterial(CBaseStreamIn& stream) : CDspMaterial(stream, 0), m_ownsTexture(true) {
+CDspTexturedMaterial::CDspTexturedMaterial(CBaseStreamIn& stream)
+    : CDspMaterial(stream, 0), m_ownsTexture(true) {
   m_noShadow = (m_parameterFlags & 0x80000000u) != 0;
   m_texture = LoadDiffuse(*this, nullptr);
 }
@@ -327,11 +333,13 @@ void CDspHeatHazeMaterial::Describe(CDspMaterialDescription& d) const {
   DspAddScalarEntry(d, {"V Scrolling", kDspCodeConstant4, -10, 10, 1});
   d.help =
       "This material is used as post-render effect and refracts\nthe previously rendered framebuffer.\n"
-      "The [Perturpartion] texture is interpreted as signed UV offsets [-1..1]\nand is only using the red (U) and "
+      "The [Perturpartion] texture is interpreted as signed UV offsets [-1..1]\nand is only using the red "
+      "(U) and "
       "green (V) channel.\n";
 }
 
-uint32_t CDspHeatHazeMaterial::Apply(CDspView* view, const CDspContext* context, const CDspMaterialDynamicData*) {
+uint32_t CDspHeatHazeMaterial::Apply(CDspView* view, const CDspContext* context,
+                                     const CDspMaterialDynamicData*) {
   CDspHeatHazeMaterialHandler* h = CDspHeatHazeMaterialHandler::Acquire();
   const uint32_t bits = h->vertexShader->Apply(context, nullptr, 0, 0);
   if (view) {
@@ -342,8 +350,8 @@ uint32_t CDspHeatHazeMaterial::Apply(CDspView* view, const CDspContext* context,
     const float scale = r[0].x * r[0].x + r[0].y * r[0].y + r[0].z * r[0].z;
     const float inv = scale != 0.0f ? 1.0f / scale : 0.0f;
     UploadVertex(*h->vertexShader, 1, (d.x * r[0].x + d.y * r[0].y + d.z * r[0].z) * inv,
-                 (d.x * r[1].x + d.y * r[1].y + d.z * r[1].z) * inv, (d.x * r[2].x + d.y * r[2].y + d.z * r[2].z) * inv,
-                 0);
+                 (d.x * r[1].x + d.y * r[1].y + d.z * r[1].z) * inv,
+                 (d.x * r[2].x + d.y * r[2].y + d.z * r[2].z) * inv, 0);
   }
   float t = 0.0f;
   if (context) {

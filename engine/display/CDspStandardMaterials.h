@@ -147,15 +147,15 @@ class CDspHeatHazeMaterial : public CDspMaterial {
 class CDspGeneratedVertexShader;
 class CDspGeneratedPixelShader;
 
-#define DSP_STANDARD_HANDLER(Name)                        \
-  class Name : public CDspMaterialHandler {               \
-   public:                                                \
-    Name();                                               \
-    ~Name() override;                                     \
-    static Name* Current();                               \
-    static Name* Acquire();                               \
-    CDspGeneratedVertexShader* vertexShader;              \
-    CDspGeneratedPixelShader* pixelShader;                \
+#define DSP_STANDARD_HANDLER(Name)           \
+  class Name : public CDspMaterialHandler {  \
+   public:                                   \
+    Name();                                  \
+    ~Name() override;                        \
+    static Name* Current();                  \
+    static Name* Acquire();                  \
+    CDspGeneratedVertexShader* vertexShader; \
+    CDspGeneratedPixelShader* pixelShader;   \
   };
 
 #include "engine/display/CDspMaterialHandler.h"

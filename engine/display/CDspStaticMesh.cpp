@@ -14,19 +14,32 @@ namespace {
 CDspVertices* StaticMeshReadStream(CBaseStreamIn& in, uint32_t format, uint32_t count) {
   namespace F = DspVertexFormat;
   switch (format) {
-    case F::kSimple: return new CDspSimpleVertices(in, count);
-    case F::kRigidSkinned: return new CDspRigidSkinnedVertices(in, count);
-    case F::kSkinned: return new CDspSkinnedVertices(in, count);
-    case F::kTangentFrame: return new CDspTangentVertices(in, count);
-    case F::kUV: return new CDspUVVertices(in, count);
-    case F::kStd: return new CDspStdVertices(in, count);
-    case F::kStdColored: return new CDspStdColoredVertices(in, count);
-    case F::k2ndUV: return new CDsp2ndUVVertices(in, count);
-    case F::k3rdUV: return new CDsp3rdUVVertices(in, count);
-    case F::kCompressed16Byte: return new CDspCompressed16ByteVertices(in, count);
-    case F::kCompressed32Byte: return new CDspCompressed32ByteVertices(in, count);
-    case 0: return new CDspCustomVertices(in, count);
-    default: return nullptr;
+    case F::kSimple:
+      return new CDspSimpleVertices(in, count);
+    case F::kRigidSkinned:
+      return new CDspRigidSkinnedVertices(in, count);
+    case F::kSkinned:
+      return new CDspSkinnedVertices(in, count);
+    case F::kTangentFrame:
+      return new CDspTangentVertices(in, count);
+    case F::kUV:
+      return new CDspUVVertices(in, count);
+    case F::kStd:
+      return new CDspStdVertices(in, count);
+    case F::kStdColored:
+      return new CDspStdColoredVertices(in, count);
+    case F::k2ndUV:
+      return new CDsp2ndUVVertices(in, count);
+    case F::k3rdUV:
+      return new CDsp3rdUVVertices(in, count);
+    case F::kCompressed16Byte:
+      return new CDspCompressed16ByteVertices(in, count);
+    case F::kCompressed32Byte:
+      return new CDspCompressed32ByteVertices(in, count);
+    case 0:
+      return new CDspCustomVertices(in, count);
+    default:
+      return nullptr;
   }
 }
 
@@ -38,8 +51,8 @@ bool StaticMeshReadU32(CBaseStreamIn& in, uint32_t& v) {
 
 }  // namespace
 
-CDspStaticMesh::CDspStaticMesh(int indexCount, const CMatBox& bounds, CDspIndices* indices, CDspVertices* vertices,
-                               int vertexCount, bool owns)
+CDspStaticMesh::CDspStaticMesh(int indexCount, const CMatBox& bounds, CDspIndices* indices,
+                               CDspVertices* vertices, int vertexCount, bool owns)
     : m_owns(owns ? 1 : 0), m_indices(indices) {
   m_vertices[0] = vertices;
   const uint32_t count = indexCount >= 0 ? uint32_t(indexCount) : (indices ? indices->GetCount() : 0);

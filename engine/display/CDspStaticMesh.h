@@ -24,7 +24,9 @@ class CDspStaticMesh : public CDspMesh {
   CDspStaticMesh(const CDspStaticMesh&) = delete;
   CDspStaticMesh& operator=(const CDspStaticMesh&) = delete;
 
-  CDspVertices* GetVertices(uint32_t index) const override { return index < kMaxStreams ? m_vertices[index] : nullptr; }
+  CDspVertices* GetVertices(uint32_t index) const override {
+    return index < kMaxStreams ? m_vertices[index] : nullptr;
+  }
   CDspIndices* GetIndices() const override { return m_indices; }
 
   // One static mesh record: vertex and triangle counts, the indices, the streams (format and vertex

@@ -101,16 +101,21 @@ void CDspView::SetScreenSpaceScaled(const CMatVector3& offset, const CMatVector3
 
 void CDspView::FillConstants() {
   const CMatMatrix43& w = m_parameters.world;
-  DspSetRegister(m_constants[0], w.rotation.row[0].x, w.rotation.row[1].x, w.rotation.row[2].x, w.translation.x);
-  DspSetRegister(m_constants[1], w.rotation.row[0].y, w.rotation.row[1].y, w.rotation.row[2].y, w.translation.y);
-  DspSetRegister(m_constants[2], w.rotation.row[0].z, w.rotation.row[1].z, w.rotation.row[2].z, w.translation.z);
+  DspSetRegister(m_constants[0], w.rotation.row[0].x, w.rotation.row[1].x, w.rotation.row[2].x,
+                 w.translation.x);
+  DspSetRegister(m_constants[1], w.rotation.row[0].y, w.rotation.row[1].y, w.rotation.row[2].y,
+                 w.translation.y);
+  DspSetRegister(m_constants[2], w.rotation.row[0].z, w.rotation.row[1].z, w.rotation.row[2].z,
+                 w.translation.z);
   const CMatMatrix44& vp = m_parameters.viewProjection;
-  for (int i = 0; i < 4; ++i) DspSetRegister(m_constants[3 + i], vp.m[0][i], vp.m[1][i], vp.m[2][i], vp.m[3][i]);
+  for (int i = 0; i < 4; ++i)
+    DspSetRegister(m_constants[3 + i], vp.m[0][i], vp.m[1][i], vp.m[2][i], vp.m[3][i]);
   const CMatVector3& eye = m_parameters.camera.translation;
   DspSetRegister(m_constants[7], eye.x, eye.y, eye.z, 0.0f);
   DspSetRegister(m_constants[8], m_fogFactors[0], m_fogFactors[1], m_fogFactors[2], m_fogFactors[3]);
-  DspSetRegister(m_constants[9], float((m_fogColor >> 16) & 255) / 255.0f, float((m_fogColor >> 8) & 255) / 255.0f,
-                 float(m_fogColor & 255) / 255.0f, 1.0f / (m_far - m_near));
+  DspSetRegister(m_constants[9], float((m_fogColor >> 16) & 255) / 255.0f,
+                 float((m_fogColor >> 8) & 255) / 255.0f, float(m_fogColor & 255) / 255.0f,
+                 1.0f / (m_far - m_near));
   const CMatMatrix43& inv = m_parameters.inverseCamera;
   DspSetRegister(m_constants[10], inv.rotation.row[0].z, inv.rotation.row[1].z, inv.rotation.row[2].z,
                  inv.translation.z);
@@ -176,7 +181,8 @@ void CDspView::ApplyFog(bool on) {
                    float((m_fogColor >> 8) & 255) / 255.0f, float(m_fogColor & 255) / 255.0f,
                    1.0f / (m_far - m_near));
   } else {
-    DspSetRegister(m_constants[8], kDspNeutralFog[0], kDspNeutralFog[1], kDspNeutralFog[2], kDspNeutralFog[3]);
+    DspSetRegister(m_constants[8], kDspNeutralFog[0], kDspNeutralFog[1], kDspNeutralFog[2],
+                   kDspNeutralFog[3]);
     DspSetRegister(m_constants[9], 0.0f, 0.0f, 0.0f, 0.01f);
   }
   if (CDspVertexStateDX9* vs = CDspVertexStateDX9::Get()) vs->SetConstants(&m_constants[8][0], 8, 2);

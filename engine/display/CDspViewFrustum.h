@@ -38,12 +38,11 @@ struct CDspViewFrustum {
 
   // Rescales the matrix's depth column so that the far clip distance becomes distance.
   void SetFarDistance(float distance) {
-    float (&m)[4][4] = matrix.m;
+    float(&m)[4][4] = matrix.m;
     const CMatVector3 v(m[0][3], m[1][3], m[2][3]);
     const float c = m[3][3];
     const float x = 1.0f / (distance - c);
-    const float scale =
-        (v.Dot(v) + x * c) / (CMatVector3(m[0][2], m[1][2], m[2][2]).Dot(v) + m[3][2] * x);
+    const float scale = (v.Dot(v) + x * c) / (CMatVector3(m[0][2], m[1][2], m[2][2]).Dot(v) + m[3][2] * x);
     if (!std::isfinite(scale)) return;  // a distance the matrix cannot reach leaves it as it is
     m[0][2] *= scale;
     m[1][2] *= scale;
@@ -62,7 +61,9 @@ struct CDspViewFrustum {
     if (std::fabs(p.w) < 1e-30f) return {p.x, p.y, p.z};
     return {p.x / p.w, p.y / p.w, p.z / p.w};
   }
-  static CMatVector4 Row(const CMatMatrix44& m, int i) { return {m.m[i][0], m.m[i][1], m.m[i][2], m.m[i][3]}; }
+  static CMatVector4 Row(const CMatMatrix44& m, int i) {
+    return {m.m[i][0], m.m[i][1], m.m[i][2], m.m[i][3]};
+  }
   static CMatVector4 Column(const CMatMatrix44& m, int j) {
     return {m.m[0][j], m.m[1][j], m.m[2][j], m.m[3][j]};
   }

@@ -8,8 +8,8 @@
 
 struct CDspViewParameters {
   CMatMatrix43 world;
-  CMatMatrix43 camera;         // camera to world; the translation is the eye
-  CMatMatrix43 inverseCamera;  // world to camera
+  CMatMatrix43 camera;          // camera to world; the translation is the eye
+  CMatMatrix43 inverseCamera;   // world to camera
   CMatMatrix44 viewProjection;  // inverse camera (as 4 x 4) times projection
   CMatMatrix44 inverseViewProjection;
   CMatMatrix44 projection;

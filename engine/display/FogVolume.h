@@ -5,7 +5,7 @@
 #include "code_shared/base/CMatVector3.h"
 
 struct FogVolume {
-  CMatVector3 size;    // extents x, y, z
+  CMatVector3 size;  // extents x, y, z
   CMatVector3 centre;
   float angle = 0.0f;  // rotation about y, radians
   float heightOffset = 0.0f;

@@ -13,7 +13,8 @@
 namespace {
 
 CMatMatrix43 PskRagdollScaled(const CMatMatrix43& m, float w) {
-  return CMatMatrix43({m.rotation.row[0] * w, m.rotation.row[1] * w, m.rotation.row[2] * w}, m.translation * w);
+  return CMatMatrix43({m.rotation.row[0] * w, m.rotation.row[1] * w, m.rotation.row[2] * w},
+                      m.translation * w);
 }
 
 void PskRagdollAdd(CMatMatrix43& sum, const CMatMatrix43& m) {
@@ -79,7 +80,8 @@ void CPskRagdoll::SetSleepEnergyThreshold(float value) {
 
 // --- Skeleton binding -----------------------------------------------------------------------------
 
-CPskRagdollAniSkeleton::CPskRagdollAniSkeleton(const CPskRagdoll& ragdoll, const CPskRagdollAniSkeletonLayout& layout)
+CPskRagdollAniSkeleton::CPskRagdollAniSkeleton(const CPskRagdoll& ragdoll,
+                                               const CPskRagdollAniSkeletonLayout& layout)
     : m_ragdoll(ragdoll) {
   for (uint32_t key = 0; key < layout.m_entryCount && key <= uint32_t(INT32_MAX); ++key) {
     Record record;
@@ -96,12 +98,14 @@ CMatMatrix33 CPskRagdollAniSkeleton::InverseOrIdentity(const CMatMatrix33& m) {
   const CMatVector3& a = m.row[0];
   const CMatVector3& b = m.row[1];
   const CMatVector3& c = m.row[2];
-  const CMatVector3 c0 = CMatVector3::Cross(b, c), c1 = CMatVector3::Cross(c, a), c2 = CMatVector3::Cross(a, b);
+  const CMatVector3 c0 = CMatVector3::Cross(b, c), c1 = CMatVector3::Cross(c, a),
+                    c2 = CMatVector3::Cross(a, b);
   const float det = a.Dot(c0);
   if (!std::isfinite(det) || std::fabs(det) < 1e-12f) return CMatMatrix33();
   const float k = 1.0f / det;
   // The adjugate's columns are the cross products of the rows.
-  const CMatMatrix33 inverse({c0.x * k, c1.x * k, c2.x * k}, {c0.y * k, c1.y * k, c2.y * k}, {c0.z * k, c1.z * k, c2.z * k});
+  const CMatMatrix33 inverse({c0.x * k, c1.x * k, c2.x * k}, {c0.y * k, c1.y * k, c2.y * k},
+                             {c0.z * k, c1.z * k, c2.z * k});
   for (const CMatVector3& r : inverse.row)
     if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.z)) return CMatMatrix33();
   return inverse;
@@ -152,7 +156,8 @@ bool CPskRagdollBlend::Init(CAniSkeletonPose* pose, const CPskRagdollLayout& lay
   if (!binding.IsValid() || !boneMap.IsValid()) {
     // A cut or damaged binding file: the soldier gets no ragdoll, and the modder a (non-fatal) report.
     CFsFileSystem::Instance().ReportError(CPskRagdollLayout::kPskScriptLossCode,
-                                          CPskRagdollLayout::kPskScriptLossSeverity, layout.GetName() + ".bom");
+                                          CPskRagdollLayout::kPskScriptLossSeverity,
+                                          layout.GetName() + ".bom");
     return false;
   }
   m_state = kStateCreating;
@@ -222,7 +227,8 @@ void CPskRagdollBlend::PoseBodiesFromSkeleton(const CMatMatrix43& rootPose) {
     const CMatMatrix43 world = rootPose * (weighted * m_layout->GetBodies()[i].pose);
     // A rotation that flattens space has no orientation to give the body.
     const CMatMatrix33& r = world.rotation;
-    if (!PskRagdollFinite(world) || std::fabs(r.row[0].Dot(CMatVector3::Cross(r.row[1], r.row[2]))) < 1e-6f) continue;
+    if (!PskRagdollFinite(world) || std::fabs(r.row[0].Dot(CMatVector3::Cross(r.row[1], r.row[2]))) < 1e-6f)
+      continue;
     if (body->IsKinematic()) {
       body->MovePosition(world.translation);
       body->MoveOrientation(world.rotation);

@@ -88,8 +88,9 @@ class CPskRagdollBlend {
   CPskRagdollBlend& operator=(const CPskRagdollBlend&) = delete;
 
   // False, with no ragdoll built, when a binding section is not valid.
-  bool Init(CAniSkeletonPose* pose, const CPskRagdollLayout& layout, const CPskRagdollAniSkeletonLayout& binding,
-            const CPskRagdollBoneMap& boneMap, const CMatMatrix43& rootPose, float blendTime, bool startAsRagdoll);
+  bool Init(CAniSkeletonPose* pose, const CPskRagdollLayout& layout,
+            const CPskRagdollAniSkeletonLayout& binding, const CPskRagdollBoneMap& boneMap,
+            const CMatMatrix43& rootPose, float blendTime, bool startAsRagdoll);
   // Dynamic bodies, joints on.
   void Activate();
   // Kinematic bodies, joints off.

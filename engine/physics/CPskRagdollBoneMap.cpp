@@ -39,7 +39,8 @@ CPskRagdollBoneMap::CPskRagdollBoneMap(CBaseStreamIn& in) {
   for (uint32_t b = 0; b < boneCount; ++b) {
     BoneEntry entry;
     uint32_t n = 0;
-    if (!PskBomRead(in, entry.version) || !PskBomRead(in, n) || !PskBomCountFits(in, n, kPskBomBoneItemSize)) return;
+    if (!PskBomRead(in, entry.version) || !PskBomRead(in, n) || !PskBomCountFits(in, n, kPskBomBoneItemSize))
+      return;
     for (uint32_t i = 0; i < n; ++i) {
       BoneItem item;
       if (!PskBomRead(in, item.version) || !PskBomRead(in, item.body) || !PskBomRead(in, item.weight) ||

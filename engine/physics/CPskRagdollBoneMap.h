@@ -72,7 +72,7 @@ class CPskRagdollAniSkeletonLayout {
   const Entry* Find(int32_t key) const;
 
   uint32_t m_version = 0;
-  uint32_t m_entryCount = 0;  // keys 0 to count - 1 are bound
+  uint32_t m_entryCount = 0;           // keys 0 to count - 1 are bound
   std::map<int32_t, Entry> m_entries;  // a key read twice keeps the later entry
 
  private:

@@ -39,7 +39,9 @@ void CPskRagdollJointControllerAni::ComputeSkinMatrix(int bone) {
   if (Has(bone)) m_pose->ComputeSkinMatrix(uint32_t(bone));
 }
 
-int CPskRagdollJointControllerAni::GetBoneCount() { return m_pose ? int(m_pose->GetSkeleton().GetBoneCount()) : 0; }
+int CPskRagdollJointControllerAni::GetBoneCount() {
+  return m_pose ? int(m_pose->GetSkeleton().GetBoneCount()) : 0;
+}
 
 int CPskRagdollJointControllerAni::GetChildCount(int bone) {
   return Has(bone) ? int(m_pose->GetSkeleton().GetBone(uint32_t(bone)).children.size()) : 0;

@@ -32,10 +32,10 @@ bool PskScriptReadVector(CPskScriptParser& p, CMatVector3& out) {
 
 // Codes of the joint block.
 const CBaseKeyword kPskJointKeywords[] = {
-    {"anchor", MakeKeywordCode("acnh")},        {"axis", MakeKeywordCode("axis")},
-    {"angularlimits", MakeKeywordCode("anlt")}, {"setspring", MakeKeywordCode("ensp")},
-    {"setprojection", MakeKeywordCode("stpr")}, {"settwist", MakeKeywordCode("sttw")},
-    {"setswing", MakeKeywordCode("stsw")},      {"settwistspring", MakeKeywordCode("stsp")},
+    {"anchor", MakeKeywordCode("acnh")},         {"axis", MakeKeywordCode("axis")},
+    {"angularlimits", MakeKeywordCode("anlt")},  {"setspring", MakeKeywordCode("ensp")},
+    {"setprojection", MakeKeywordCode("stpr")},  {"settwist", MakeKeywordCode("sttw")},
+    {"setswing", MakeKeywordCode("stsw")},       {"settwistspring", MakeKeywordCode("stsp")},
     {"setswingspring", MakeKeywordCode("stss")}, {"", -1},
 };
 
@@ -70,8 +70,8 @@ void PskScriptReadJointBlock(const std::string& text, CPskJointDescription& d) {
       p.ReadVector3(v);
       p.ReadVector3(v + 3);
       if (spherical)
-        spherical->SetTwistLimits(v[0] * kPskScriptPi, PskScriptUnit(v[1]), PskScriptUnit(v[2]), v[3] * kPskScriptPi,
-                                  PskScriptUnit(v[4]), PskScriptUnit(v[5]));
+        spherical->SetTwistLimits(v[0] * kPskScriptPi, PskScriptUnit(v[1]), PskScriptUnit(v[2]),
+                                  v[3] * kPskScriptPi, PskScriptUnit(v[4]), PskScriptUnit(v[5]));
     } else if (code == MakeKeywordCode("stsw")) {
       p.ReadVector3(v);
       if (spherical) spherical->SetSwingLimit(v[0] * kPskScriptPi, PskScriptUnit(v[1]), PskScriptUnit(v[2]));
@@ -85,7 +85,8 @@ void PskScriptReadJointBlock(const std::string& text, CPskJointDescription& d) {
 
 // --- Body blocks ----------------------------------------------------------------------------------
 
-CPskActorLayout::LoadLosses CPskActorLayout::Load(CPskActorLayout* layout, const std::string& text, CPskMain& main) {
+CPskActorLayout::LoadLosses CPskActorLayout::Load(CPskActorLayout* layout, const std::string& text,
+                                                  CPskMain& main) {
   LoadLosses losses;
   if (!layout) return losses;
   CPskScriptParser p(text);
@@ -104,8 +105,8 @@ CPskActorLayout::LoadLosses CPskActorLayout::Load(CPskActorLayout* layout, const
         CMatVector3 position, dimensions;
         float radius = 0, height = 0;
         // Broken punctuation ends this element without adding it; the words after it are read on.
-        if (!p.Expect('(') || !p.ReadQuotedString(materialName) || !p.Expect(',') || !PskScriptReadVector(p, position) ||
-            !p.Expect(',')) {
+        if (!p.Expect('(') || !p.ReadQuotedString(materialName) || !p.Expect(',') ||
+            !PskScriptReadVector(p, position) || !p.Expect(',')) {
           ++losses.droppedShapes;
           break;
         }
@@ -218,7 +219,8 @@ int CPskRagdollLayout::FindBodyIndex(const std::string& name) const {
 bool CPskRagdollLayout::ReadActor(CPskScriptParser& p) {
   std::string name;
   CMatVector3 position, degrees;
-  if (!p.Expect('(') || !p.ReadQuotedString(name) || !p.Expect(',') || !PskScriptReadVector(p, position)) return false;
+  if (!p.Expect('(') || !p.ReadQuotedString(name) || !p.Expect(',') || !PskScriptReadVector(p, position))
+    return false;
   if (p.Expect(',') && !PskScriptReadVector(p, degrees)) return false;
   if (!p.Expect(')') || !p.Expect('{')) return false;
   const std::string block = p.ReadRawBlock();
@@ -229,7 +231,8 @@ bool CPskRagdollLayout::ReadActor(CPskScriptParser& p) {
   m_losses.droppedShapes += losses.droppedShapes;
   m_losses.unknownMaterials += losses.unknownMaterials;
   m_bodyNames[name] = int(m_bodies.size());
-  m_bodies.push_back(Body{layout, CMatMatrix43(PskScriptRotation(degrees), position * kPskScriptLengthScale)});
+  m_bodies.push_back(
+      Body{layout, CMatMatrix43(PskScriptRotation(degrees), position * kPskScriptLengthScale)});
   return true;
 }
 

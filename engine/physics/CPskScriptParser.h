@@ -63,4 +63,3 @@ class CPskScriptParser : public CUtlScriptParser {
   // After a shape header: an optional braced block with "Rotate" ax ay az (degrees). Answers the rotation.
   bool ReadShapeRotation(CMatVector3& degrees);
 };
-

@@ -114,7 +114,8 @@ void CAniClipState::Bind(const CAniAnimation* clip, const CAniSkeleton& skeleton
     if (bone < 0 || track.channel + 2u * uint32_t(bone) > 0xFFFF) continue;
     pairs.Add({j, track.channel + 2u * uint32_t(bone)});
   }
-  std::stable_sort(pairs.begin(), pairs.end(), [](const AniBindPair& a, const AniBindPair& b) { return a.track < b.track; });
+  std::stable_sort(pairs.begin(), pairs.end(),
+                   [](const AniBindPair& a, const AniBindPair& b) { return a.track < b.track; });
   m_trackCaches.SetCount(pairs.GetCount());
   for (size_t i = 0; i < pairs.GetCount(); ++i) {
     CAniTrackCache& c = m_trackCaches[i];

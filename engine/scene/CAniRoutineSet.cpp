@@ -10,7 +10,8 @@ void AniSampleScalar(CAniClipState& state, CAniSlot* slots, float phase) { state
 
 const CAniRoutineSet kAniScalarSet = {&AniSampleScalar, &CAniSkeletonPose::EvaluateScalar,
                                       &CAniSkeletonPose::BuildPaletteScalar, &SkinPositionsScalar};
-const CAniRoutineSet kAniSseSet = {&SampleClipStateSse, &EvaluatePoseSse, &BuildPaletteSse, &SkinPositionsSse};
+const CAniRoutineSet kAniSseSet = {&SampleClipStateSse, &EvaluatePoseSse, &BuildPaletteSse,
+                                   &SkinPositionsSse};
 
 template <typename F>
 void* AniRoutineAddress(F routine) {

@@ -18,19 +18,20 @@ inline __m128 AniSseRow(const CMatMatrix44& m, int r) { return _mm_loadu_ps(m.m[
 inline void AniSseCompose(const float r[3][3], const float t[3], const CMatMatrix44& p, CMatMatrix44& out) {
   const __m128 p0 = AniSseRow(p, 0), p1 = AniSseRow(p, 1), p2 = AniSseRow(p, 2), p3 = AniSseRow(p, 3);
   for (int i = 0; i < 3; ++i) {
-    const __m128 row = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(r[i][0]), p0), _mm_mul_ps(_mm_set1_ps(r[i][1]), p1)),
-                                  _mm_mul_ps(_mm_set1_ps(r[i][2]), p2));
+    const __m128 row =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(r[i][0]), p0), _mm_mul_ps(_mm_set1_ps(r[i][1]), p1)),
+                   _mm_mul_ps(_mm_set1_ps(r[i][2]), p2));
     _mm_storeu_ps(out.m[i], row);
   }
-  const __m128 tr = _mm_add_ps(
-      _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(t[0]), p0), _mm_mul_ps(_mm_set1_ps(t[1]), p1)),
-                 _mm_mul_ps(_mm_set1_ps(t[2]), p2)),
-      p3);
+  const __m128 tr =
+      _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(t[0]), p0), _mm_mul_ps(_mm_set1_ps(t[1]), p1)),
+                            _mm_mul_ps(_mm_set1_ps(t[2]), p2)),
+                 p3);
   _mm_storeu_ps(out.m[3], tr);
 }
 
-// The rotation of a blended quaternion, normalised first: a blend or a cubic between keys is not of unit length,
-// and without the normalisation the bone would come out scaled and sheared.
+// The rotation of a blended quaternion, normalised first: a blend or a cubic between keys is not of unit
+// length, and without the normalisation the bone would come out scaled and sheared.
 inline void AniSseQuaternionMatrix(const float q[4], float m[3][3]) {
   const __m128 v = _mm_loadu_ps(q);
   __m128 d = _mm_mul_ps(v, v);
@@ -93,7 +94,8 @@ void EvaluatePoseSse(CAniSkeletonPose& pose) {
     const CAniSkeleton::BoneRecord& b = skeleton.GetBoneRecord(uint32_t(i));
     CMatMatrix44& bone = pose.m_boneTransforms[i + 1];
     AniSseCompose(r, level[2 * i].v, pose.m_boneTransforms[size_t(b.Parent() + 1)], bone);
-    const float inverseBind[3][3] = {{b.m[0], b.m[1], b.m[2]}, {b.m[4], b.m[5], b.m[6]}, {b.m[8], b.m[9], b.m[10]}};
+    const float inverseBind[3][3] = {
+        {b.m[0], b.m[1], b.m[2]}, {b.m[4], b.m[5], b.m[6]}, {b.m[8], b.m[9], b.m[10]}};
     AniSseCompose(inverseBind, &b.m[12], bone, pose.m_skinTransforms[i]);
   }
 }
@@ -125,8 +127,9 @@ void SkinPositionsSse(float* out, const float* positions, uint32_t count, const 
       a3 = _mm_add_ps(a3, _mm_mul_ps(w, AniSseRow(m, 3)));
     }
     const float* p = positions + 4 * size_t(v);
-    const __m128 o = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(p[0]), a0), _mm_mul_ps(_mm_set1_ps(p[1]), a1)),
-                                _mm_add_ps(_mm_mul_ps(_mm_set1_ps(p[2]), a2), a3));
+    const __m128 o =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(p[0]), a0), _mm_mul_ps(_mm_set1_ps(p[1]), a1)),
+                   _mm_add_ps(_mm_mul_ps(_mm_set1_ps(p[2]), a2), a3));
     _mm_storeu_ps(out + 4 * size_t(v), o);
   }
 }

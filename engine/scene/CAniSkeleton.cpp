@@ -47,7 +47,8 @@ CAniSkeleton::CAniSkeleton(const std::vector<int32_t>& parents) {
   }
   // Name records go by checksum; each bone points at its own.
   std::vector<NameRecord> sorted(m_names.begin(), m_names.end());
-  std::sort(sorted.begin(), sorted.end(), [](const NameRecord& a, const NameRecord& b) { return a.checksum < b.checksum; });
+  std::sort(sorted.begin(), sorted.end(),
+            [](const NameRecord& a, const NameRecord& b) { return a.checksum < b.checksum; });
   for (size_t k = 0; k < sorted.size(); ++k) {
     m_names[k] = sorted[k];
     m_records[size_t(sorted[k].bone)].SetInt(7, int32_t(k));
@@ -124,7 +125,8 @@ bool CAniSkeleton::Read(CBaseStreamIn& in) {
   for (uint32_t k = 0; k < m; ++k) {
     NameRecord& r = m_names[k];
     uint32_t bone = 0, length = 0, children = 0;
-    if (!AniSkeletonReadU32(in, r.checksum) || !AniSkeletonReadU32(in, bone) || !AniSkeletonReadU32(in, length))
+    if (!AniSkeletonReadU32(in, r.checksum) || !AniSkeletonReadU32(in, bone) ||
+        !AniSkeletonReadU32(in, length))
       return false;
     if (length > in.Remaining()) return false;
     r.name.resize(length);
@@ -179,7 +181,8 @@ void CAniSkeleton::Derive() {
 CMatMatrix44 CAniSkeleton::InvertBoneRecord(const BoneRecord& record) {
   const float(&a)[16] = record.m;
   // Rows r0 = a[0..2], r1 = a[4..6], r2 = a[8..10]; translation a[12..14].
-  const float c00 = a[5] * a[10] - a[6] * a[9], c01 = a[6] * a[8] - a[4] * a[10], c02 = a[4] * a[9] - a[5] * a[8];
+  const float c00 = a[5] * a[10] - a[6] * a[9], c01 = a[6] * a[8] - a[4] * a[10],
+              c02 = a[4] * a[9] - a[5] * a[8];
   const float d = a[0] * c00 + a[1] * c01 + a[2] * c02;
   CMatMatrix44 out;
   if (d == 0.0f || !std::isfinite(d)) {

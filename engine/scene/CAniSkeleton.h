@@ -37,8 +37,8 @@ class CAniSkeleton {
 
   // What other code reads of a bone, derived from its records.
   struct Bone {
-    CMatMatrix44 inverseBind;  // model space at bind time into the bone's space (column 3 cleaned)
-    int32_t parent = -1;       // lower than the bone's own index; -1 for a root bone
+    CMatMatrix44 inverseBind;       // model space at bind time into the bone's space (column 3 cleaned)
+    int32_t parent = -1;            // lower than the bone's own index; -1 for a root bone
     std::vector<int32_t> children;  // ascending
   };
 

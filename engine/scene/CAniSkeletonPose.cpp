@@ -10,9 +10,10 @@
 namespace {
 
 CMatMatrix43 AniPoseTo43(const CMatMatrix44& m) {
-  return CMatMatrix43({CMatVector3(m.m[0][0], m.m[0][1], m.m[0][2]), CMatVector3(m.m[1][0], m.m[1][1], m.m[1][2]),
-                       CMatVector3(m.m[2][0], m.m[2][1], m.m[2][2])},
-                      CMatVector3(m.m[3][0], m.m[3][1], m.m[3][2]));
+  return CMatMatrix43(
+      {CMatVector3(m.m[0][0], m.m[0][1], m.m[0][2]), CMatVector3(m.m[1][0], m.m[1][1], m.m[1][2]),
+       CMatVector3(m.m[2][0], m.m[2][1], m.m[2][2])},
+      CMatVector3(m.m[3][0], m.m[3][1], m.m[3][2]));
 }
 
 // Writes rows 0-3, three columns; column 3 is left as it was.
@@ -65,7 +66,8 @@ void AniCombine(uint32_t kind, float key, CAniSlot* lower, const CAniSlot* upper
 }
 
 // Pushes at most one level: true when the node left a result on the top of the stack.
-bool AniEvaluateNode(const CAniBlendNode* node, CAniClipState*& cursor, CAniClipState* end, CAniWorkStack& stack) {
+bool AniEvaluateNode(const CAniBlendNode* node, CAniClipState*& cursor, CAniClipState* end,
+                     CAniWorkStack& stack) {
   if (!node) return false;
   switch (node->kind) {
     case kAniBlendClip: {
@@ -122,8 +124,10 @@ void QuaternionToMatrix(const float q[4], float out[3][3]) {
 void ComposeWithParent(const float r[3][3], const float t[3], const CMatMatrix44& p, CMatMatrix44& out) {
   float result[4][3];
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) result[i][j] = r[i][0] * p.m[0][j] + r[i][1] * p.m[1][j] + r[i][2] * p.m[2][j];
-  for (int j = 0; j < 3; ++j) result[3][j] = t[0] * p.m[0][j] + t[1] * p.m[1][j] + t[2] * p.m[2][j] + p.m[3][j];
+    for (int j = 0; j < 3; ++j)
+      result[i][j] = r[i][0] * p.m[0][j] + r[i][1] * p.m[1][j] + r[i][2] * p.m[2][j];
+  for (int j = 0; j < 3; ++j)
+    result[3][j] = t[0] * p.m[0][j] + t[1] * p.m[1][j] + t[2] * p.m[2][j] + p.m[3][j];
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 3; ++j) out.m[i][j] = result[i][j];
 }
@@ -203,7 +207,8 @@ void CAniSkeletonPose::EvaluateScalar(CAniSkeletonPose& pose) {
     const CMatMatrix44& parent = pose.m_boneTransforms[size_t(b.Parent() + 1)];
     CMatMatrix44& bone = pose.m_boneTransforms[i + 1];
     ComposeWithParent(r, level[2 * i].v, parent, bone);
-    const float inverseBind[3][3] = {{b.m[0], b.m[1], b.m[2]}, {b.m[4], b.m[5], b.m[6]}, {b.m[8], b.m[9], b.m[10]}};
+    const float inverseBind[3][3] = {
+        {b.m[0], b.m[1], b.m[2]}, {b.m[4], b.m[5], b.m[6]}, {b.m[8], b.m[9], b.m[10]}};
     ComposeWithParent(inverseBind, &b.m[12], bone, pose.m_skinTransforms[i]);
   }
 }

@@ -77,4 +77,5 @@ class CAniSkeletonPose {
 void QuaternionToMatrix(const float q[4], float out[3][3]);
 // out = (rotation with translation t) composed with parent: out3 = R x P3, out.t = t x P3 + P.t. Column 3
 // of out is left as it was.
-void ComposeWithParent(const float rotation[3][3], const float t[3], const CMatMatrix44& parent, CMatMatrix44& out);
+void ComposeWithParent(const float rotation[3][3], const float t[3], const CMatMatrix44& parent,
+                       CMatMatrix44& out);

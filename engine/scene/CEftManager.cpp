@@ -177,7 +177,9 @@ static bool TerminatedWithin(const char* text, int32_t length) {
 int32_t CEftManager::CreateVertexShader(uint16_t, const char* text, int32_t length) {
   CDspMain* display = CDspMain::Get();
   int handle = -1;
-  if (!display || !TerminatedWithin(text, length) || !display->AssembleVertexShader(text, &handle) || handle < 0) return -1;
+  if (!display || !TerminatedWithin(text, length) || !display->AssembleVertexShader(text, &handle) ||
+      handle < 0)
+    return -1;
   return StoreShader(handle);
 }
 
@@ -186,7 +188,9 @@ void CEftManager::ReleaseVertexShader(int32_t handle) { ReleaseShader(handle); }
 int32_t CEftManager::CreatePixelShader(uint16_t, const char* text, int32_t length) {
   CDspMain* display = CDspMain::Get();
   int handle = -1;
-  if (!display || !TerminatedWithin(text, length) || !display->AssemblePixelShader(text, &handle) || handle < 0) return -1;
+  if (!display || !TerminatedWithin(text, length) || !display->AssemblePixelShader(text, &handle) ||
+      handle < 0)
+    return -1;
   return StoreShader(handle);
 }
 

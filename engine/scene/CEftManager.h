@@ -55,8 +55,8 @@ class CEftManager : public GcxSystemLayer {
 
   // Hands the camera to the library and locks the dynamic buffer; false only when that lock fails.
   bool BeginFrame(const CDspViewParameters& camera);
-  // Unlocks the dynamic buffer once the frame's reservations are made, so that it can be drawn from; the render
-  // list calls it at the end of its collection. Reservations fail from then until the next BeginFrame.
+  // Unlocks the dynamic buffer once the frame's reservations are made, so that it can be drawn from; the
+  // render list calls it at the end of its collection. Reservations fail from then until the next BeginFrame.
   void EndReservations();
   // The frame's end: unlocks the buffer if that has not happened yet.
   void EndFrame();

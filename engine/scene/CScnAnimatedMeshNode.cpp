@@ -87,7 +87,8 @@ CScnHit CScnAnimatedMeshNode::Raycast(const CMatRay& ray) {
     const uint32_t count = uint32_t(mesh->GetPositions().GetCount());
     CBaseAlignedArray<CMatVector4>& scratch = AnimatedNodeRayScratch();
     if (scratch.GetCount() < count) scratch.SetCount(count);
-    CAniRoutineSet::Current().skin(&scratch[0].x, &positions[0].x, count, m_resource->GetSkinInfo()->GetVertices().GetData(),
+    CAniRoutineSet::Current().skin(&scratch[0].x, &positions[0].x, count,
+                                   m_resource->GetSkinInfo()->GetVertices().GetData(),
                                    m_pose.m_skinTransforms.GetData());
     positions = scratch.GetData();
   }
@@ -102,7 +103,8 @@ void CScnAnimatedMeshNode::AddToRenderList(CScnList& list, CDspContext*, CScnObj
   const CDspMeshFile* file = m_resource ? m_resource->GetMeshFile() : nullptr;
   for (uint32_t i = 0; i < m_subMeshCount; ++i) {
     if (!m_palettes[i].valid) continue;
-    m_palettes[i].matrices = reinterpret_cast<const float*>(m_pose.m_palette.GetData());  // the pose's arrays may have been remade
+    m_palettes[i].matrices =
+        reinterpret_cast<const float*>(m_pose.m_palette.GetData());  // the pose's arrays may have been remade
     const CScnItemData data{&m_palettes[i], 0, scn_mesh_node::ParametersOf(m_parameters, i)};
     list.AddRenderItem(scn_mesh_node::MaterialOf(*file, m_materialSet, i), record, file->GetSubMesh(i).mesh,
                        m_dynamicData, &data);

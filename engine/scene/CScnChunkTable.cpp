@@ -63,7 +63,9 @@ bool ReadChunkTable(const uint8_t* data, size_t size, CScnChunkTable& table) {
   return true;
 }
 
-uint32_t ScnChunkNameCrc(std::string_view name) { return CBaseChecksum32::Update(0, name.data(), name.size()); }
+uint32_t ScnChunkNameCrc(std::string_view name) {
+  return CBaseChecksum32::Update(0, name.data(), name.size());
+}
 
 uint32_t FindChunk(std::string_view path, const CScnChunkTable& table) {
   if (table.entries.empty()) return 0;
@@ -79,8 +81,10 @@ uint32_t FindChunk(std::string_view path, const CScnChunkTable& table) {
     uint32_t lo = e.firstChild, hi = e.firstChild + e.childCount;
     while (lo < hi) {
       const uint32_t mid = lo + (hi - lo) / 2;
-      if (table.entries[mid].crc < crc) lo = mid + 1;
-      else hi = mid;
+      if (table.entries[mid].crc < crc)
+        lo = mid + 1;
+      else
+        hi = mid;
     }
     if (lo == e.firstChild + e.childCount || table.entries[lo].crc != crc) return 0;
     current = lo;

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "code_shared/base/CBaseProfiler.h"
 #include "code_shared/base/CMatMatrix33.h"
 #include "code_shared/base/CMatSphere.h"
 #include "engine/display/CDspMaterial.h"
 #include "engine/display/CDspMesh.h"
 #include "engine/display/CDspView.h"
-#include "code_shared/base/CBaseProfiler.h"
 #include "engine/scene/CScnNode.h"
 #include "engine/scene/CScnShadowVolumeRenderer.h"
 #include "engine/scene/CScnStencilShadows.h"
@@ -136,8 +136,9 @@ bool CScnList::AddNode(CScnNode* node, CDspContext* context) {
         r.transform = node->GetTransform();
         r.box = node->GetWorldBox();
         r.distance = d;
-        uint32_t flags =
-            (f & kScnNodeUnlit) ? 0u : (context ? kScnRecordSelectFog : kScnRecordSelectLights | kScnRecordSelectFog);
+        uint32_t flags = (f & kScnNodeUnlit)
+                             ? 0u
+                             : (context ? kScnRecordSelectFog : kScnRecordSelectLights | kScnRecordSelectFog);
         if (f & kScnNodeNotShadowed) flags |= kScnRecordNotShadowed;
         if (f & kScnNodeBehindTranslucent) flags |= kScnRecordSelectFog;
         if (f & kScnNodeBlended) flags |= kScnRecordBlended;
@@ -165,9 +166,12 @@ void CScnList::AddRenderItem(CDspMaterial* material, CScnObjectRecord* record, C
   if (!material || !record) return;
   const uint32_t blend = material->GetBlendMode();
   int target = 3;
-  if (blend == 1) target = 2;
-  else if (blend == 5) target = 4;
-  else if (blend == 0) target = (record->flags & kScnRecordNotShadowed) ? 1 : 0;
+  if (blend == 1)
+    target = 2;
+  else if (blend == 5)
+    target = 4;
+  else if (blend == 0)
+    target = (record->flags & kScnRecordNotShadowed) ? 1 : 0;
   CScnRenderItem item;
   item.transform = record->transform;
   item.mesh = mesh;
@@ -192,8 +196,8 @@ void CScnList::AddRenderItem(CDspMaterial* material, CScnObjectRecord* record, C
 void CScnList::AddPointLight(const CDspLight& light) {
   if (ClassifySphereFrustum(CMatSphere(light.range, light.position), m_frustum) == kMatOutside) return;
   CDspSpotLight spot;
-  spot.Set(light.color, light.position, CMatVector3(0.0f, -1.0f, 0.0f), light.range, light.intensity, kListFullCircle,
-           0.0f, 1.0f);
+  spot.Set(light.color, light.position, CMatVector3(0.0f, -1.0f, 0.0f), light.range, light.intensity,
+           kListFullCircle, 0.0f, 1.0f);
   m_lights.push_back(spot);
   m_lightPlanes.push_back(LightPlanes());
 }
@@ -248,23 +252,25 @@ bool CScnList::LightReaches(uint32_t index, const CMatBox& box) const {
 
 void CScnList::RankLights(const CMatBox& box, uint32_t count) {
   // The lights that contribute most come first: the brighter one where the intensities differ by the band or
-  // more, else the nearer one of stronger colour (the lower key). The ranking is not transitive (intensities within the band compare by key, others by intensity), so
-  // no sort may be given it. Each reaching light, in the order the lights were added, goes before the
-  // first ranked one it compares before; only the first count places are kept, which later insertions can
-  // only push back, never forward.
+  // more, else the nearer one of stronger colour (the lower key). The ranking is not transitive (intensities
+  // within the band compare by key, others by intensity), so no sort may be given it. Each reaching light, in
+  // the order the lights were added, goes before the first ranked one it compares before; only the first
+  // count places are kept, which later insertions can only push back, never forward.
   m_lightCandidates.clear();
   if (count == 0) return;
   const CMatVector3 centre = box.GetCenter();
   for (uint32_t i = 0; i < m_lights.size(); ++i) {
     if (!LightReaches(i, box)) continue;
     const CDspSpotLight& l = m_lights[i];
-    const float key = (centre - l.position).LengthSquared() * (2.0f - (l.color[0] + l.color[1] + l.color[2]) / 3.0f);
+    const float key =
+        (centre - l.position).LengthSquared() * (2.0f - (l.color[0] + l.color[1] + l.color[2]) / 3.0f);
     const Candidate c{key, i};
     size_t at = 0;
     for (; at < m_lightCandidates.size(); ++at) {
       const CDspSpotLight& o = m_lights[m_lightCandidates[at].index];
-      const bool before = std::fabs(l.intensity - o.intensity) >= kListIntensityBand ? l.intensity > o.intensity
-                                                                                     : c.key < m_lightCandidates[at].key;
+      const bool before = std::fabs(l.intensity - o.intensity) >= kListIntensityBand
+                              ? l.intensity > o.intensity
+                              : c.key < m_lightCandidates[at].key;
       if (before) break;
     }
     if (at >= count) continue;
@@ -306,8 +312,8 @@ void (*CScnList::s_endCollectHook)() = nullptr;
 void CScnList::SetEndCollectHook(void (*hook)()) { s_endCollectHook = hook; }
 
 void CScnList::EndCollect() {
-  // Effect nodes reserved their particle vertices during the collection; a locked vertex buffer cannot be drawn
-  // from, so the effects' buffer is unlocked before any pass draws.
+  // Effect nodes reserved their particle vertices during the collection; a locked vertex buffer cannot be
+  // drawn from, so the effects' buffer is unlocked before any pass draws.
   if (s_endCollectHook) s_endCollectHook();
   std::stable_sort(m_lists[0].begin(), m_lists[0].end(), ListItemBefore);
   std::stable_sort(m_lists[2].begin(), m_lists[2].end(), ListItemBefore);
@@ -354,13 +360,24 @@ void CScnList::RenderPass(CDspView& view) {
       if (m_shadowRenderer) ShadowStep(view);
       DrawItems(view, m_lists[1], 0);
       break;
-    case 2: DrawItems(view, m_lists[2], 0); break;
+    case 2:
+      DrawItems(view, m_lists[2], 0);
+      break;
     case 3:
     case 5:
-    case 6: DrawItems(view, m_lists[3], 1); break;
-    case 4: DrawItems(view, m_lists[3], 2); break;
-    case 7: DrawItems(view, m_lists[3], 3); break;
-    case 8: DrawItems(view, m_lists[4], 0); break;
-    default: break;
+    case 6:
+      DrawItems(view, m_lists[3], 1);
+      break;
+    case 4:
+      DrawItems(view, m_lists[3], 2);
+      break;
+    case 7:
+      DrawItems(view, m_lists[3], 3);
+      break;
+    case 8:
+      DrawItems(view, m_lists[4], 0);
+      break;
+    default:
+      break;
   }
 }

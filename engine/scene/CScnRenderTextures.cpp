@@ -16,7 +16,8 @@ CScnRenderTextures::CScnRenderTextures() {
   auto* black = new CDspStdTexture(16, 16, 0, 0);
   CDspTextureLock lock;
   if (black->Lock(&lock, false)) {
-    for (uint32_t row = 0; row < lock.height; ++row) std::memset(lock.bits + size_t(row) * lock.pitch, 0, lock.pitch);
+    for (uint32_t row = 0; row < lock.height; ++row)
+      std::memset(lock.bits + size_t(row) * lock.pitch, 0, lock.pitch);
     black->Unlock();
   }
   m_slots[0].record.texture = black;
@@ -84,8 +85,9 @@ CMatMatrix43 CScnRenderTextures::ReflectCamera(const CMatMatrix43& camera, float
   return out;
 }
 
-void CScnRenderTextures::BuildReflectionMatrix(int slot, const CMatMatrix43& camera, const CMatMatrix44& projection,
-                                               float waterHeight, float clipHeight) {
+void CScnRenderTextures::BuildReflectionMatrix(int slot, const CMatMatrix43& camera,
+                                               const CMatMatrix44& projection, float waterHeight,
+                                               float clipHeight) {
   if (!RenderTexturesValidSlot(slot)) return;
   Slot& s = m_slots[slot];
   if (s.view) {

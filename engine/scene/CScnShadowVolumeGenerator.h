@@ -96,7 +96,9 @@ class CScnShadowVolumeGenerator : public CBaseThread {
 
   uint32_t GetBufferIndex() const { return m_bufferIndex; }
   const std::vector<CScnShadowLight>& GetLights() const { return m_lights; }
-  const std::vector<CScnShadowVolumeRecord>& GetResults(uint32_t buffer) const { return m_results[buffer & 1]; }
+  const std::vector<CScnShadowVolumeRecord>& GetResults(uint32_t buffer) const {
+    return m_results[buffer & 1];
+  }
   const std::vector<BufferPair>& GetBufferPairs(uint32_t buffer) const { return m_pairs[buffer & 1]; }
 
   // One light record into its output: the thread's pass, callable on its own for tests and benchmarks.

@@ -37,7 +37,8 @@ CScnShadowVolumeRenderer::CScnShadowVolumeRenderer()
       m_volumePixelShader(new CShdPS_ShadowVolume()),
       m_quadShader(new CShdVS_ShadowScreenQuad()),
       m_quadPixelShader(new CShdPS_ShadowScreenQuad()) {
-  if (CDspMain* display = CDspMain::Get()) display->GetVertexDeclarationForFormat(0x1, 0x1, &m_volumeDeclaration);
+  if (CDspMain* display = CDspMain::Get())
+    display->GetVertexDeclarationForFormat(0x1, 0x1, &m_volumeDeclaration);
 }
 
 CScnShadowVolumeRenderer::~CScnShadowVolumeRenderer() {
@@ -51,8 +52,8 @@ CScnShadowVolumeRenderer::~CScnShadowVolumeRenderer() {
 
 void CScnShadowVolumeRenderer::SetShadowColor(const float color[4]) { std::copy(color, color + 4, m_color); }
 
-std::vector<CScnShadowBatch> CScnShadowVolumeRenderer::MakeBatches(const CDspView& view,
-                                                                   const std::vector<CScnShadowVolumeRecord>& list) {
+std::vector<CScnShadowBatch> CScnShadowVolumeRenderer::MakeBatches(
+    const CDspView& view, const std::vector<CScnShadowVolumeRecord>& list) {
   m_maskRecords.clear();
   for (const CScnShadowVolumeRecord& r : list)
     if (r.mask) m_maskRecords.push_back(r);
@@ -113,8 +114,10 @@ void CScnShadowVolumeRenderer::SelectVertexShader(CDspView& view, const CScnShad
   m_clipNearShader->Select(0);
   const CMatPlane& plane = view.GetNearPlane();
   float w = plane.d;
-  if (w > 0.0f) w += 1.0f;
-  else if (w < 0.0f) w -= 1.0f;
+  if (w > 0.0f)
+    w += 1.0f;
+  else if (w < 0.0f)
+    w -= 1.0f;
   const float nearPlane[4] = {plane.normal.x, plane.normal.y, plane.normal.z, w};
   const float nearDistance[4] = {view.GetNear() + 0.1f, 0.0f, 0.0f, 0.0f};
   if (CDspVertexStateDX9* vs = CDspVertexStateDX9::Get()) {

@@ -39,7 +39,8 @@ class CScnShadowVolumeRenderer {
   void Render(CDspView& view, const std::vector<CScnShadowVolumeRecord>& volumes);
   void DrawBatch(CDspView& view, const CScnShadowBatch& batch, const float color[4]);
   // The batches Render would draw, in order (the main batch last), without drawing them.
-  std::vector<CScnShadowBatch> MakeBatches(const CDspView& view, const std::vector<CScnShadowVolumeRecord>& volumes);
+  std::vector<CScnShadowBatch> MakeBatches(const CDspView& view,
+                                           const std::vector<CScnShadowVolumeRecord>& volumes);
 
  private:
   void SelectVertexShader(CDspView& view, const CScnShadowVolumeRecord& record);

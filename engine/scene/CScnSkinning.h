@@ -25,7 +25,6 @@ class CScnJointMap {
   CBaseAlignedArray<JointList> m_lists;
 };
 
-
 class CScnSkinInfo {
  public:
   // The "skininfo" chunk: version (only 1 is read), vertex count, then the 32-byte records as stored.

@@ -28,7 +28,9 @@ const CDspLayerRecord* ParametersOf(const CDspLayerRecordArray* array, uint32_t 
   return record && record->keyA != -1 ? record : nullptr;
 }
 
-float ShadowLengthOf(const CMatBox& box) { return std::max(2.0f * (box.max.y - box.min.y), kScnMinShadowLength); }
+float ShadowLengthOf(const CMatBox& box) {
+  return std::max(2.0f * (box.max.y - box.min.y), kScnMinShadowLength);
+}
 
 CScnHit RaycastPositions(const CMatMatrix43& transform, const CMatRay& ray, const CDspGeometryMesh& mesh,
                          const CMatVector4* positions) {
@@ -38,7 +40,8 @@ CScnHit RaycastPositions(const CMatMatrix43& transform, const CMatRay& ray, cons
   const CMatVector3 o = ray.origin - transform.translation;
   CMatRay local;
   local.origin = CMatVector3(o.Dot(r[0]), o.Dot(r[1]), o.Dot(r[2])) * (1.0f / scale);
-  local.direction = CMatVector3(ray.direction.Dot(r[0]), ray.direction.Dot(r[1]), ray.direction.Dot(r[2])) * (1.0f / scale);
+  local.direction =
+      CMatVector3(ray.direction.Dot(r[0]), ray.direction.Dot(r[1]), ray.direction.Dot(r[2])) * (1.0f / scale);
   CScnHit hit;
   if (!IntersectRayTriangles(mesh.GetTriangleCount(), &hit, local, positions, mesh.GetIndices().GetData(),
                              uint32_t(mesh.GetPositions().GetCount()), sizeof(CMatVector4)))

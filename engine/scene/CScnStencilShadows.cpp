@@ -111,8 +111,8 @@ void CScnStencilShadows::StartLight(const std::vector<CDspSpotLight>& pointLight
   m_firstStart.Set();
 }
 
-std::vector<CScnShadowLight> CScnStencilShadows::BuildLightRecords(const std::vector<CDspSpotLight>& pointLights,
-                                                                  const CDspDirectionalLight* directional) {
+std::vector<CScnShadowLight> CScnStencilShadows::BuildLightRecords(
+    const std::vector<CDspSpotLight>& pointLights, const CDspDirectionalLight* directional) {
   std::vector<CScnShadowLight> records;
   int32_t next = 0;
   if (directional) {
@@ -157,8 +157,9 @@ void CScnStencilShadows::GatherCaster(CScnNode* node) {
     CScnShadowCaster& c = *found->second;
     // A pooled node reborn at the same address may carry another mesh: its record is made afresh.
     if (c.resource == resource && c.shadowMesh == mesh && mesh &&
-        c.meshVertexCount == mesh->GetPositions().GetCount() && c.meshIndexCount == mesh->GetIndices().GetCount() &&
-        c.skinned == (pose != nullptr) && (!pose || c.joints.GetCount() == pose->m_skinTransforms.GetCount())) {
+        c.meshVertexCount == mesh->GetPositions().GetCount() &&
+        c.meshIndexCount == mesh->GetIndices().GetCount() && c.skinned == (pose != nullptr) &&
+        (!pose || c.joints.GetCount() == pose->m_skinTransforms.GetCount())) {
       c.seen = true;
       c.transform = node->GetTransform();
       c.worldBox = box;
@@ -287,8 +288,10 @@ CDspSpotLight CScnStencilShadows::BendSun(const CDspSpotLight& sun, const CScnSh
     const float a = lm.cone * 0.5f - std::acos(cosine);
     // Without an inner angle the cone has a hard edge.
     float spot;
-    if (lm.softEdge > 0.0f) spot = a > 0.0f ? 1.0f : std::min(1.0f, 1.0f + a / lm.softEdge);
-    else spot = a >= 0.0f ? 1.0f : 0.0f;
+    if (lm.softEdge > 0.0f)
+      spot = a > 0.0f ? 1.0f : std::min(1.0f, 1.0f + a / lm.softEdge);
+    else
+      spot = a >= 0.0f ? 1.0f : 0.0f;
     // A light without range reaches nothing.
     const float f = lm.range > 0.0f ? std::clamp((centre - o).Length() / lm.range, 0.0f, 1.0f) : 1.0f;
     float g = (1.0f - f) * 3.0f;
@@ -304,9 +307,12 @@ CDspSpotLight CScnStencilShadows::BendSun(const CDspSpotLight& sun, const CScnSh
   c = std::clamp(c, 0.0f, 1.0f);
   if (!any) return l;
   p *= 1.0f / w;
-  if (c > kStencilFullBend) c = 1.0f;
-  else if (c > 0.0f) c = std::sin(c / kStencilFullBend * kStencilPi - kStencilPi / 2) * 0.5f + 0.5f;
-  else c = 0.0f;
+  if (c > kStencilFullBend)
+    c = 1.0f;
+  else if (c > 0.0f)
+    c = std::sin(c / kStencilFullBend * kStencilPi - kStencilPi / 2) * 0.5f + 0.5f;
+  else
+    c = 0.0f;
   const float r = l.position.Length();
   if (!(w > 0.0f) || !(r > 0.0f)) return l;
   const CMatVector3 d = l.position * (-1.0f / r);

@@ -18,7 +18,8 @@ bool WaterRead32(CBaseStreamIn& in, void* value) {
 
 bool WaterReadVector(CBaseStreamIn& in, CMatVector4& v) {
   CMatVector4 t;
-  if (!WaterRead32(in, &t.x) || !WaterRead32(in, &t.y) || !WaterRead32(in, &t.z) || !WaterRead32(in, &t.w)) return false;
+  if (!WaterRead32(in, &t.x) || !WaterRead32(in, &t.y) || !WaterRead32(in, &t.z) || !WaterRead32(in, &t.w))
+    return false;
   v = t;
   return true;
 }
@@ -43,7 +44,8 @@ void CScnWaterMeshNode::SetGrid(float cellSize, uint32_t columns, uint32_t rows)
 }
 
 void CScnWaterMeshNode::SetTextureRect(const CMatRect& rect) {
-  SetVector(0, CMatVector4(rect.GetWidth() * m_scaleU, rect.GetHeight() * m_scaleV, rect.GetLeft(), rect.GetTop()));
+  SetVector(
+      0, CMatVector4(rect.GetWidth() * m_scaleU, rect.GetHeight() * m_scaleV, rect.GetLeft(), rect.GetTop()));
 }
 
 void CScnWaterMeshNode::SetVector(uint32_t index, const CMatVector4& vector) {

@@ -38,8 +38,8 @@ struct CSndAmbientEntry {
 
 class CSndAmbientChannelTemplate {
  public:
-  static constexpr uint32_t kFlagOneChannel = 1;   // each candidate sound allows one channel, else 6
-  static constexpr uint32_t kFlagContinuous = 2;   // computed while reading
+  static constexpr uint32_t kFlagOneChannel = 1;  // each candidate sound allows one channel, else 6
+  static constexpr uint32_t kFlagContinuous = 2;  // computed while reading
   // Bytes of the smallest record, and of the smallest entry, as the stream holds them.
   static constexpr uint64_t kMinRecordBytes = 28;
   static constexpr uint64_t kMinEntryBytes = 8;

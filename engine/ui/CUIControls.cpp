@@ -56,7 +56,8 @@ bool CUIControls::BeginDrag(CUIDragDropContainer* source) {
 bool CUIControls::SetDropTarget(CUIDragDropContainer* container) {
   if (m_item) m_item->m_overTarget = 0;
   m_dropTarget = nullptr;
-  if (!m_item || !container || container->m_kind != m_item->m_kind || !container->CanDrop(m_item)) return false;
+  if (!m_item || !container || container->m_kind != m_item->m_kind || !container->CanDrop(m_item))
+    return false;
   m_dropTarget = container;
   m_item->m_overTarget = 1;
   return true;

@@ -116,8 +116,9 @@ bool CUIDesktop::RegisterTexture(const std::string& name, const std::string& fil
   if (m_textures.count(key)) return true;
   // A full mip chain at the file's own size (texel rectangles address it); without a texture manager
   // (headless tools) the name is kept with an empty texture.
-  m_textures.emplace(key, CDspTextures::Get() != nullptr ? std::make_unique<CDspStdTexture>(file.c_str(), 0, 128u, 26)
-                                                         : std::make_unique<CDspTexture>());
+  m_textures.emplace(key, CDspTextures::Get() != nullptr
+                              ? std::make_unique<CDspStdTexture>(file.c_str(), 0, 128u, 26)
+                              : std::make_unique<CDspTexture>());
   return true;
 }
 
@@ -129,7 +130,8 @@ CDspTexture* CUIDesktop::FindTexture(const std::string& name) const {
 CUIStyle* CUIDesktop::CreateStyle(const std::string& name, const std::string& fontName) {
   const std::string key = UILowerName(name);
   auto it = m_styles.find(key);
-  if (it == m_styles.end()) it = m_styles.emplace(key, std::make_unique<CUIStyle>(&m_display, FindFont(fontName))).first;
+  if (it == m_styles.end())
+    it = m_styles.emplace(key, std::make_unique<CUIStyle>(&m_display, FindFont(fontName))).first;
   return it->second.get();
 }
 
@@ -139,7 +141,8 @@ CUIStyle* CUIDesktop::GetStyle(const std::string& name) const {
 }
 
 bool CUIDesktop::LoadTextTable(const std::string& path, const std::string& languageCode, int32_t contextId) {
-  if (!m_textTables.count(contextId)) m_textTables.emplace(contextId, std::make_unique<CUIText>(path, languageCode));
+  if (!m_textTables.count(contextId))
+    m_textTables.emplace(contextId, std::make_unique<CUIText>(path, languageCode));
   return true;
 }
 
@@ -200,7 +203,8 @@ int16_t ProjectAxis(float half, float numerator, float weight) {
 
 }  // namespace
 
-CUIPoint CUIDesktop::ProjectToScreen(const CMatMatrix44& matrix, const CMatVector3& point, const CUIWindow& window) {
+CUIPoint CUIDesktop::ProjectToScreen(const CMatMatrix44& matrix, const CMatVector3& point,
+                                     const CUIWindow& window) {
   const CMatVector4 p = matrix.TransformPoint(point);
   const CUIRect rect = window.GetRect();
   const float hw = float(rect.right - rect.left) * 0.5f, hh = float(rect.bottom - rect.top) * 0.5f;

@@ -73,7 +73,8 @@ class CUIDesktop : public CUIWindow {
 
   // The point times the matrix (row vector), as pixels of the window's size: the centre plus the half
   // size times x'/|w'| and -y'/|w'|, each within -32000..32000.
-  static CUIPoint ProjectToScreen(const CMatMatrix44& matrix, const CMatVector3& point, const CUIWindow& window);
+  static CUIPoint ProjectToScreen(const CMatMatrix44& matrix, const CMatVector3& point,
+                                  const CUIWindow& window);
 
  private:
   CUIControls m_controls;

@@ -42,12 +42,14 @@ bool UIDrawableTexture(const CDspTexture* texture) {
 
 CUIDisplay::CUIDisplay(uint16_t glyphQuads, uint16_t imageQuads, uint16_t lines, uint16_t /*unused*/) {
   m_quadLimit = std::min<uint32_t>(std::max(glyphQuads, imageQuads), kMaxQuads);
-  m_images = std::make_unique<CUIVertexStream<CUITextureVertices>>(4 * std::min<uint32_t>(imageQuads, m_quadLimit));
+  m_images =
+      std::make_unique<CUIVertexStream<CUITextureVertices>>(4 * std::min<uint32_t>(imageQuads, m_quadLimit));
   m_imageVS = std::make_unique<CShdVS_TextureQuad_Standard>();
   m_monoVS = std::make_unique<CShdVS_TextureQuad_MonoColor>();
   m_imagePS = std::make_unique<CShdPS_TextureQuad_Standard>();
   m_monoPS = std::make_unique<CShdPS_TextureQuad_MonoColor>();
-  m_glyphs = std::make_unique<CUIVertexStream<CUIFontVertices>>(4 * std::min<uint32_t>(glyphQuads, m_quadLimit));
+  m_glyphs =
+      std::make_unique<CUIVertexStream<CUIFontVertices>>(4 * std::min<uint32_t>(glyphQuads, m_quadLimit));
   m_fontVS = std::make_unique<CShdVS_Font>();
   m_fontPS = std::make_unique<CShdPS_Font>();
   m_lines = std::make_unique<CUIVertexStream<CUILineVertices>>(2u * lines);
@@ -59,8 +61,12 @@ CUIDisplay::CUIDisplay(uint16_t glyphQuads, uint16_t imageQuads, uint16_t lines,
     uint16_t* out = static_cast<uint16_t*>(data);
     for (uint32_t k = 0; k < m_quadLimit; ++k) {
       const uint16_t base = uint16_t(4 * k);
-      const uint16_t quad[6] = {base, uint16_t(base + 1), uint16_t(base + 2),
-                                uint16_t(base + 1), uint16_t(base + 3), uint16_t(base + 2)};
+      const uint16_t quad[6] = {base,
+                                uint16_t(base + 1),
+                                uint16_t(base + 2),
+                                uint16_t(base + 1),
+                                uint16_t(base + 3),
+                                uint16_t(base + 2)};
       std::copy(quad, quad + 6, out + 6 * k);
     }
     m_indices->Unlock();
@@ -189,8 +195,8 @@ CUILineBatch* CUIDisplay::FindLineBatch(uint8_t layerOffset) {
   return &m_lineBatches.back();
 }
 
-void CUIDisplay::AddQuad(uint8_t blend, uint8_t layerOffset, CDspTexture* texture, const CUITextureVertex corners[4],
-                         CUIPoint offset) {
+void CUIDisplay::AddQuad(uint8_t blend, uint8_t layerOffset, CDspTexture* texture,
+                         const CUITextureVertex corners[4], CUIPoint offset) {
   if (!m_enabled) return;
   CUIImageBatch* batch = FindImageBatch(texture, blend, layerOffset);
   if (!batch) return;
@@ -206,7 +212,8 @@ void CUIDisplay::AddQuad(uint8_t blend, uint8_t layerOffset, CDspTexture* textur
 }
 
 void CUIDisplay::DrawImageGradient(const CUIRect& d, CDspTexture* texture, const CUIRect& s,
-                                   const CUITextColor& colour, uint8_t blend, uint8_t layerOffset, CUIPoint offset) {
+                                   const CUITextColor& colour, uint8_t blend, uint8_t layerOffset,
+                                   CUIPoint offset) {
   if (!m_enabled || int16_t(d.right - d.left) <= 0 || int16_t(d.bottom - d.top) <= 0) return;
   CUIImageBatch* batch = FindImageBatch(texture, blend, layerOffset);
   if (!batch) return;
@@ -219,7 +226,8 @@ void CUIDisplay::DrawImageGradient(const CUIRect& d, CDspTexture* texture, const
 }
 
 void CUIDisplay::DrawImageRotated(const CUIRect& dest, CDspTexture* texture, const CUIRect& s,
-                                  const CUITextColor& colour, float angle, uint8_t layerOffset, CUIPoint offset) {
+                                  const CUITextColor& colour, float angle, uint8_t layerOffset,
+                                  CUIPoint offset) {
   if (!m_enabled) return;
   const int left = dest.left + offset.x, right = dest.right + offset.x;
   const int top = dest.top + offset.y, bottom = dest.bottom + offset.y;
@@ -362,12 +370,14 @@ void CUIDisplay::Flush(float width, float height) {
     auto key = [](CDspTexture* texture, uint8_t layer, uint8_t blend) {
       return uint64_t(layer) << 56 | uint64_t(UITextureHandle(texture)) << 8 | uint64_t(blend != 0);
     };
-    std::stable_sort(m_imageBatches.begin(), m_imageBatches.end(), [&](const CUIImageBatch& a, const CUIImageBatch& b) {
-      return key(a.texture, a.layer, a.blend) < key(b.texture, b.layer, b.blend);
-    });
-    std::stable_sort(m_glyphBatches.begin(), m_glyphBatches.end(), [&](const CUIGlyphBatch& a, const CUIGlyphBatch& b) {
-      return key(a.texture, a.layer, a.blend) < key(b.texture, b.layer, b.blend);
-    });
+    std::stable_sort(m_imageBatches.begin(), m_imageBatches.end(),
+                     [&](const CUIImageBatch& a, const CUIImageBatch& b) {
+                       return key(a.texture, a.layer, a.blend) < key(b.texture, b.layer, b.blend);
+                     });
+    std::stable_sort(m_glyphBatches.begin(), m_glyphBatches.end(),
+                     [&](const CUIGlyphBatch& a, const CUIGlyphBatch& b) {
+                       return key(a.texture, a.layer, a.blend) < key(b.texture, b.layer, b.blend);
+                     });
     std::stable_sort(m_lineBatches.begin(), m_lineBatches.end(),
                      [](const CUILineBatch& a, const CUILineBatch& b) { return a.layer < b.layer; });
     for (const CUIImageBatch& b : m_imageBatches) used[b.layer] = true;

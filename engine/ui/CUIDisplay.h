@@ -3,8 +3,8 @@
 // by layer, with the plugged-in display elements first in each layer.
 #pragma once
 
-#include <cstdint>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -89,8 +89,8 @@ class CUIDisplay {
 
   // Rectangles {left, top, right, bottom}; source rectangles in texels; offset added to every position.
   // A run of images of one texture, blend and layer takes the inline path.
-  void DrawImage(const CUIRect& dest, CDspTexture* texture, const CUIRect& source, uint32_t colour, uint8_t blend,
-                 uint8_t layerOffset, CUIPoint offset = {}) {
+  void DrawImage(const CUIRect& dest, CDspTexture* texture, const CUIRect& source, uint32_t colour,
+                 uint8_t blend, uint8_t layerOffset, CUIPoint offset = {}) {
     if (m_imageRun.Continues(texture, blend, uint8_t(m_layer + layerOffset)) &&
         int16_t(dest.right - dest.left) > 0 && int16_t(dest.bottom - dest.top) > 0) {
       if (CUITextureVertex* v = m_images->Reserve(4)) {
@@ -103,7 +103,8 @@ class CUIDisplay {
     DrawImageGradient(dest, texture, source, CUITextColor{0, colour, colour}, blend, layerOffset, offset);
   }
   void DrawImageGradient(const CUIRect& dest, CDspTexture* texture, const CUIRect& source,
-                         const CUITextColor& colour, uint8_t blend, uint8_t layerOffset, CUIPoint offset = {});
+                         const CUITextColor& colour, uint8_t blend, uint8_t layerOffset,
+                         CUIPoint offset = {});
   // Rotated about the rectangle's centre by angle radians; always blended.
   void DrawImageRotated(const CUIRect& dest, CDspTexture* texture, const CUIRect& source,
                         const CUITextColor& colour, float angle, uint8_t layerOffset, CUIPoint offset = {});
@@ -113,7 +114,8 @@ class CUIDisplay {
   // Running text takes the inline path: the page and layer of the glyph before, one colour, full alpha.
   void DrawGlyph(CDspTexture* page, const CUIRect& dest, const CUIRect& source, const CUITextColor& colour,
                  uint32_t channelMask, uint8_t layerOffset) {
-    if (m_glyphRun.Continues(page, 1, uint8_t(m_layer + layerOffset)) && colour.type == 0 && m_alpha == 1.0f) {
+    if (m_glyphRun.Continues(page, 1, uint8_t(m_layer + layerOffset)) && colour.type == 0 &&
+        m_alpha == 1.0f) {
       if (CUIFontVertex* v = m_glyphs->Reserve(4)) {
         WriteGlyph(v, dest, source, colour.first, colour.first, colour.first, colour.first, channelMask);
         m_glyphRun.batch->count += 4;
@@ -175,9 +177,10 @@ class CUIDisplay {
     }
     return FindGlyphBatch(page, layerOffset);
   }
-  void DrawGlyphStartingRun(CDspTexture* page, const CUIRect& dest, const CUIRect& source, const CUITextColor& colour,
-                            uint32_t channelMask, uint8_t layerOffset);
-  void DrawLineStartingRun(const CUILineVertex& a, const CUILineVertex& b, CUIPoint offset, uint8_t layerOffset);
+  void DrawGlyphStartingRun(CDspTexture* page, const CUIRect& dest, const CUIRect& source,
+                            const CUITextColor& colour, uint32_t channelMask, uint8_t layerOffset);
+  void DrawLineStartingRun(const CUILineVertex& a, const CUILineVertex& b, CUIPoint offset,
+                           uint8_t layerOffset);
 
   // Vertices are packed into words in registers and stored as such: fields written one by one and read
   // back whole would stall the stores.
@@ -189,8 +192,8 @@ class CUIDisplay {
     const uint32_t value = uint32_t(uint16_t(u)) | uint32_t(uint16_t(v)) << 16;
     std::memcpy(at, &value, 4);
   }
-  static void WriteImage(CUITextureVertex* v, const CUIRect& d, const CUIRect& s, CUIPoint offset, uint32_t c0,
-                         uint32_t c1, uint32_t c2, uint32_t c3) {
+  static void WriteImage(CUITextureVertex* v, const CUIRect& d, const CUIRect& s, CUIPoint offset,
+                         uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3) {
     const int16_t l = int16_t(d.left + offset.x), r = int16_t(d.right + offset.x);
     const int16_t t = int16_t(d.top + offset.y), b = int16_t(d.bottom + offset.y);
     char* out = reinterpret_cast<char*>(v);
@@ -203,8 +206,8 @@ class CUIDisplay {
     StoreWord(out + 36, PackWord(r, b, c3));
     StoreHalf(out + 44, s.right, s.bottom);
   }
-  static void WriteGlyph(CUIFontVertex* v, const CUIRect& d, const CUIRect& s, uint32_t c0, uint32_t c1, uint32_t c2,
-                         uint32_t c3, uint32_t mask) {
+  static void WriteGlyph(CUIFontVertex* v, const CUIRect& d, const CUIRect& s, uint32_t c0, uint32_t c1,
+                         uint32_t c2, uint32_t c3, uint32_t mask) {
     char* out = reinterpret_cast<char*>(v);
     const uint64_t m = mask;
     StoreWord(out, PackWord(d.left, d.top, c0));
@@ -262,4 +265,3 @@ class CUIDisplay {
   Run<CUIGlyphBatch> m_glyphRun;
   Run<CUILineBatch> m_lineRun;
 };
-

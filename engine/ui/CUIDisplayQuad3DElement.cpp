@@ -19,8 +19,8 @@ CUIDisplayQuad3DElement::CUIDisplayQuad3DElement(CUIDisplay* display)
 
 CUIDisplayQuad3DElement::~CUIDisplayQuad3DElement() = default;
 
-void CUIDisplayQuad3DElement::AddQuad(CDspTexture* texture, const CUITextureVertex3D corners[4], uint8_t blend,
-                                      uint8_t layerOffset) {
+void CUIDisplayQuad3DElement::AddQuad(CDspTexture* texture, const CUITextureVertex3D corners[4],
+                                      uint8_t blend, uint8_t layerOffset) {
   const uint8_t layer = uint8_t(GetLayer() + layerOffset);
   CUIQuad3DBatch* batch = nullptr;
   if (!m_batches.empty()) {
@@ -40,8 +40,8 @@ void CUIDisplayQuad3DElement::AddQuad(CDspTexture* texture, const CUITextureVert
 }
 
 void CUIDisplayQuad3DElement::AddScreenQuad(CDspTexture* texture, const CUIFloatRect& p, const CUIRect& t,
-                                            uint32_t colour, uint8_t blend, uint8_t layerOffset, CUIPoint pivot,
-                                            float angle) {
+                                            uint32_t colour, uint8_t blend, uint8_t layerOffset,
+                                            CUIPoint pivot, float angle) {
   const CMatMatrix22 rotation = CMatMatrix22::FromRotation(angle);
   const float px = pivot.x, py = pivot.y;
   const float xs[4] = {p.left, p.right, p.left, p.right}, ys[4] = {p.top, p.top, p.bottom, p.bottom};

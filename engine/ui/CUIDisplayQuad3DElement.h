@@ -40,10 +40,12 @@ class CUIDisplayQuad3DElement : public CUIDisplayElement {
   void ClearBatches() override;
 
   // corners: top-left, top-right, bottom-left, bottom-right, copied unchanged.
-  virtual void AddQuad(CDspTexture* texture, const CUITextureVertex3D corners[4], uint8_t blend, uint8_t layerOffset);
+  virtual void AddQuad(CDspTexture* texture, const CUITextureVertex3D corners[4], uint8_t blend,
+                       uint8_t layerOffset);
   // position: fractions of the target; texels: the texture window, turned by angle radians about pivot.
   virtual void AddScreenQuad(CDspTexture* texture, const CUIFloatRect& position, const CUIRect& texels,
-                             uint32_t colour, uint8_t blend, uint8_t layerOffset, CUIPoint pivot, float angle);
+                             uint32_t colour, uint8_t blend, uint8_t layerOffset, CUIPoint pivot,
+                             float angle);
 
   const CUIVertexStream<CUITextureVertices3D>& GetStream() const { return m_stream; }
   const std::vector<CUIQuad3DBatch>& GetBatches() const { return m_batches; }

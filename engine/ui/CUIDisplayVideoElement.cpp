@@ -10,7 +10,9 @@
 #include "engine/ui/CUIDisplay.h"
 
 CUIDisplayVideoElement::CUIDisplayVideoElement(CUIDisplay* display)
-    : CUIDisplayElement(display), m_vs(std::make_unique<CShdVS_RGBQuad>()), m_ps(std::make_unique<CShdPS_RGBQuad>()) {}
+    : CUIDisplayElement(display),
+      m_vs(std::make_unique<CShdVS_RGBQuad>()),
+      m_ps(std::make_unique<CShdPS_RGBQuad>()) {}
 
 CUIDisplayVideoElement::~CUIDisplayVideoElement() = default;
 
@@ -57,9 +59,8 @@ void CUIDisplayVideoElement::RenderLayer(uint8_t layer, const CMatVector4&, cons
     m_vs->Select(0);
     m_ps->Apply(0, nullptr);
     rs->SetBlendMode(int(batch.blendMode), 0, 0.5f);
-    const CMatVector4 add = second ? batch.add
-                                         : CMatVector4{batch.add.x + 1, batch.add.y + 1, batch.add.z + 1,
-                                                       batch.add.w + 1};
+    const CMatVector4 add =
+        second ? batch.add : CMatVector4{batch.add.x + 1, batch.add.y + 1, batch.add.z + 1, batch.add.w + 1};
     const CMatVector4 white = frame ? CMatVector4{0, 0, 0, 0} : CMatVector4{10, 10, 10, 0};
     rs->SetPixelConstants(&add.x, 0, 1);
     rs->SetPixelConstants(&batch.multiply.x, 1, 1);

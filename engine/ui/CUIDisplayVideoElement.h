@@ -14,11 +14,11 @@ class CShdVS_RGBQuad;
 class CShdPS_RGBQuad;
 
 struct CUIVideoQuadBatch {
-  CDspTexture* frame;   // A, null draws white
-  CDspTexture* second;  // B, may be null
-  CMatVector4 add;      // P
-  CMatVector4 multiply; // Q
-  uint32_t blendMode;   // 0..7 of the render-state cache
+  CDspTexture* frame;    // A, null draws white
+  CDspTexture* second;   // B, may be null
+  CMatVector4 add;       // P
+  CMatVector4 multiply;  // Q
+  uint32_t blendMode;    // 0..7 of the render-state cache
   uint32_t first;
   uint32_t count;
   uint8_t layer;
@@ -38,8 +38,9 @@ class CUIDisplayVideoElement : public CUIDisplayElement {
 
   // corners: top-left, top-right, bottom-left, bottom-right; offset added to x and y. Every call is a
   // batch of its own.
-  void AddQuad(CDspTexture* frame, CDspTexture* second, const CUIVideoVertex corners[4], const CMatVector4& add,
-               const CMatVector4& multiply, uint32_t blendMode, uint8_t layerOffset, CUIPoint offset = {});
+  void AddQuad(CDspTexture* frame, CDspTexture* second, const CUIVideoVertex corners[4],
+               const CMatVector4& add, const CMatVector4& multiply, uint32_t blendMode, uint8_t layerOffset,
+               CUIPoint offset = {});
 
   const CUIVertexStream<CUIVideoVertices>& GetStream() const { return m_stream; }
   const std::vector<CUIVideoQuadBatch>& GetBatches() const { return m_batches; }

@@ -13,8 +13,8 @@ class CUIDragDropItem : public CBaseSmallObject {
   ~CUIDragDropItem() override = default;
   virtual void Draw(CUIDisplay& display) = 0;
 
-  CUIPoint m_position;      // the cursor at the last update
-  float m_age = 0.0f;       // seconds since the drag began
-  int32_t m_kind = 0;       // accepted only by containers of the same kind
+  CUIPoint m_position;  // the cursor at the last update
+  float m_age = 0.0f;   // seconds since the drag began
+  int32_t m_kind = 0;   // accepted only by containers of the same kind
   uint8_t m_overTarget = 0;
 };

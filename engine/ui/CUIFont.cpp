@@ -100,8 +100,9 @@ bool CUIFont::Load(CBaseStreamIn& in) {
 bool CUIFont::ReadSize(CBaseStreamIn& in, CUIFontSize& size) {
   uint16_t ignored = 0, glyphCount = 0;
   if (!ReadValue(in, ignored) || !ReadValue(in, size.m_pixelSize) || !ReadValue(in, size.m_lineHeight) ||
-      !ReadValue(in, size.m_thirdMetric) || !ReadValue(in, size.m_tabWidth) || !ReadValue(in, size.m_spaceWidth) ||
-      !ReadValue(in, size.m_firstCharacter) || !ReadValue(in, size.m_lastCharacter) || !ReadValue(in, glyphCount))
+      !ReadValue(in, size.m_thirdMetric) || !ReadValue(in, size.m_tabWidth) ||
+      !ReadValue(in, size.m_spaceWidth) || !ReadValue(in, size.m_firstCharacter) ||
+      !ReadValue(in, size.m_lastCharacter) || !ReadValue(in, glyphCount))
     return false;
   // A reversed range gives no length for the index table, so nothing after it can be placed.
   if (size.m_lastCharacter < size.m_firstCharacter) return false;

@@ -13,12 +13,12 @@ struct CUIFontKerningPair {
 };
 
 struct CUIFontGlyph {
-  CUIRect source;          // texels of the page
-  int16_t offsetX = 0;     // pen to the quad's left edge
-  int16_t width = 0;       // quad width in pixels
+  CUIRect source;            // texels of the page
+  int16_t offsetX = 0;       // pen to the quad's left edge
+  int16_t width = 0;         // quad width in pixels
   int16_t advanceAfter = 0;  // added after the width to reach the next pen position
-  int16_t height = 0;      // quad height
-  int16_t offsetY = 0;     // pen to the quad's top edge
+  int16_t height = 0;        // quad height
+  int16_t offsetY = 0;       // pen to the quad's top edge
   uint32_t page = 0;
   uint32_t channelMask = 0;
   std::vector<CUIFontKerningPair> kerning;

@@ -39,8 +39,9 @@ bool CUIFontOutput::DrawGlyph(char16_t c, const CUITextColor& colour, char16_t n
   quad.right = int16_t(quad.left + glyph->width);
   quad.top = int16_t(penY + glyph->offsetY);
   quad.bottom = int16_t(quad.top + glyph->height);
-  if (m_display) m_display->DrawGlyph(m_font->GetPage(glyph->page), quad, glyph->source, colour, glyph->channelMask,
-                                      m_layerOffset);
+  if (m_display)
+    m_display->DrawGlyph(m_font->GetPage(glyph->page), quad, glyph->source, colour, glyph->channelMask,
+                         m_layerOffset);
   penX = quad.right + glyph->advanceAfter + glyph->GetKerning(next);
   return false;
 }
@@ -52,7 +53,8 @@ void CUIFontOutput::DrawString(std::u16string_view text, int x, int y) {
     if (text[i] == u'|') {
       const size_t close = text.find(u'|', i + 1);
       if (close == std::u16string_view::npos) return;
-      if (close > i + 2 && (text[i + 1] == u'c' || text[i + 1] == u'C')) entry = UIColourCodeEntry(text[i + 2]);
+      if (close > i + 2 && (text[i + 1] == u'c' || text[i + 1] == u'C'))
+        entry = UIColourCodeEntry(text[i + 2]);
       i = close;
       continue;
     }
@@ -120,7 +122,8 @@ void CUIFontOutput::DrawText(int vertical, std::u16string_view text, const CUIRe
   }
 }
 
-void CUIFontOutput::DrawNarrowText(const std::string& text, const CUIRect& rect, int horizontal, int vertical) {
+void CUIFontOutput::DrawNarrowText(const std::string& text, const CUIRect& rect, int horizontal,
+                                   int vertical) {
   std::u16string wide;
   wide.reserve(text.size());
   for (char c : text) wide += char16_t(uint8_t(c));

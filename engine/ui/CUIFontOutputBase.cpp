@@ -1,6 +1,7 @@
 #include "engine/ui/CUIFontOutputBase.h"
 
-CUIFontOutputBase::CUIFontOutputBase(const CUIFont* font, uint32_t colour, int16_t pixelSize, char16_t fallback)
+CUIFontOutputBase::CUIFontOutputBase(const CUIFont* font, uint32_t colour, int16_t pixelSize,
+                                     char16_t fallback)
     : m_font(font), m_fallback(fallback) {
   for (CUITextColor& entry : m_colours) entry = {0, colour, 0xFFFFFFFFu};
   m_size = font ? font->FindNearestSize(pixelSize) : nullptr;

@@ -2,7 +2,9 @@
 
 namespace {
 
-constexpr uint32_t Argb(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return a << 24 | r << 16 | g << 8 | b; }
+constexpr uint32_t Argb(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+  return a << 24 | r << 16 | g << 8 | b;
+}
 
 const CUITextColor kDefaultRecord;
 
@@ -24,7 +26,8 @@ CUIStyle::~CUIStyle() = default;
 
 void CUIStyle::SetTextColor(int32_t state, const CUITextColor& colour) {
   m_colours[state] = colour;
-  if (state >= kUIStateInline1 && state < kUIStateInline1 + 3) m_output->m_colours[state - kUIStateInline1 + 1] = colour;
+  if (state >= kUIStateInline1 && state < kUIStateInline1 + 3)
+    m_output->m_colours[state - kUIStateInline1 + 1] = colour;
 }
 
 const CUITextColor& CUIStyle::GetTextColor(int32_t state) const {

@@ -51,7 +51,9 @@ class CUIStyle {
   // The state's colour; a state without one answers a shared default record.
   const CUITextColor& GetTextColor(int32_t state) const;
   bool HasTextColor(int32_t state) const { return m_colours.count(state) != 0; }
-  void SetImage(int32_t slot, CDspTexture* texture, const CUIRect& source) { m_images[slot] = {texture, source}; }
+  void SetImage(int32_t slot, CDspTexture* texture, const CUIRect& source) {
+    m_images[slot] = {texture, source};
+  }
   // The slot's texture (source out), null when the slot is empty.
   CDspTexture* GetImage(int32_t slot, CUIRect& source) const;
 

@@ -48,7 +48,9 @@ class CReader {
     argb = uint32_t(rgba[3]) << 24 | uint32_t(rgba[0]) << 16 | uint32_t(rgba[1]) << 8 | rgba[2];
     return true;
   }
-  bool Rect(CUIRect& rect) { return Value(rect.left) && Value(rect.top) && Value(rect.right) && Value(rect.bottom); }
+  bool Rect(CUIRect& rect) {
+    return Value(rect.left) && Value(rect.top) && Value(rect.right) && Value(rect.bottom);
+  }
 
  private:
   CBaseStreamIn& m_in;
@@ -57,8 +59,8 @@ class CReader {
 bool ReadWindow(CReader& r, CUIWindowTemplate& w, int depth) {
   if (depth > CUITemplates::kMaxDepth) return false;
   uint16_t properties = 0;
-  if (!r.Value(w.layer) || !r.Value(w.flags) || !r.Value(w.styleId) || !r.Value(w.imageId) || !r.Value(w.kind) ||
-      !r.Value(w.textAlignment) || !r.Count16(properties, kPropertyBytes))
+  if (!r.Value(w.layer) || !r.Value(w.flags) || !r.Value(w.styleId) || !r.Value(w.imageId) ||
+      !r.Value(w.kind) || !r.Value(w.textAlignment) || !r.Count16(properties, kPropertyBytes))
     return false;
   w.properties.resize(properties);
   for (auto& [key, value] : w.properties)
@@ -69,8 +71,8 @@ bool ReadWindow(CReader& r, CUIWindowTemplate& w, int depth) {
   if (!r.String(w.name) || !r.Value(horizontal) || !r.Value(vertical) || !r.Value(w.layout.offsetX) ||
       !r.Value(w.layout.offsetY) || !r.Value(w.layout.width) || !r.Value(w.layout.height) ||
       !r.Value(w.texts[0].id) || !r.Value(w.texts[0].context) || !r.Value(w.command) || !r.Value(reserved) ||
-      !r.Value(w.parameter) || !r.Value(reserved) || !r.Value(w.texts[1].id) || !r.Value(w.texts[1].context) ||
-      !r.Value(w.texts[2].id) || !r.Value(w.texts[2].context))
+      !r.Value(w.parameter) || !r.Value(reserved) || !r.Value(w.texts[1].id) ||
+      !r.Value(w.texts[1].context) || !r.Value(w.texts[2].id) || !r.Value(w.texts[2].context))
     return false;
   w.layout.horizontal = horizontal;
   w.layout.vertical = vertical;
@@ -161,7 +163,8 @@ bool CUITemplates::Load(CBaseStreamIn& in) {
     int32_t id = 0;
     uint8_t effect = 0;
     CUITextColor colour;
-    if (!r.Value(id) || !r.Value(effect) || !r.Colour(colour.first) || !r.Colour(colour.second)) return fail();
+    if (!r.Value(id) || !r.Value(effect) || !r.Colour(colour.first) || !r.Colour(colour.second))
+      return fail();
     colour.type = effect;
     m_colours[id] = colour;
   }
@@ -253,7 +256,8 @@ int32_t CUITemplates::FindIdByName(const std::string& name) const {
   return -1;
 }
 
-bool CUITemplates::CreateResources(CBaseProgress* progress, CUIDesktop& desktop, const std::string& dataFolder) {
+bool CUITemplates::CreateResources(CBaseProgress* progress, CUIDesktop& desktop,
+                                   const std::string& dataFolder) {
   m_resolved.clear();
   const size_t steps = m_sounds.size() + m_textures.size() + m_fonts.size();
   const float step = steps != 0 ? 1.0f / float(steps) : 0.0f;

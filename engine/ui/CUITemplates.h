@@ -70,7 +70,8 @@ class CUITemplates {
   // Registers sounds, fonts (under dataFolder), textures and styles with the desktop, advancing the
   // progress once per sound, font and texture; false when a font or texture failed.
   bool CreateResources(CBaseProgress* progress, CUIDesktop& desktop, const std::string& dataFolder);
-  bool Instantiate(int32_t templateId, CUITemplatesVisitor& visitor, CUIWindow* parent, int layerOffset) const;
+  bool Instantiate(int32_t templateId, CUITemplatesVisitor& visitor, CUIWindow* parent,
+                   int layerOffset) const;
   uint32_t GetWindowCount(int32_t templateId) const;
   // The highest layer of template 54's top-level records, 0 without it.
   uint8_t GetHighestLayer() const;

@@ -12,22 +12,24 @@ CUITemplatesVisitor::~CUITemplatesVisitor() = default;
 void CUITemplatesVisitor::OnElementCreated(const std::string&, CUIWindowElement*) {}
 void CUITemplatesVisitor::OnButtonConfigured(const std::string&, CUIWindowButtonElement*) {}
 
-CUIWindowElement* CUITemplatesVisitor::CreateTextButton(const std::string&, const CUIRect& rect, CUIStyle* style,
-                                                        int32_t command, const std::u16string& text) {
+CUIWindowElement* CUITemplatesVisitor::CreateTextButton(const std::string&, const CUIRect& rect,
+                                                        CUIStyle* style, int32_t command,
+                                                        const std::u16string& text) {
   return new CUIWindowTextButton(rect, style, command, text);
 }
 
-CUIWindowElement* CUITemplatesVisitor::CreateImageButton(const std::string&, const CUIRect& rect, CUIStyle* style,
-                                                         int32_t command) {
+CUIWindowElement* CUITemplatesVisitor::CreateImageButton(const std::string&, const CUIRect& rect,
+                                                         CUIStyle* style, int32_t command) {
   return new CUIWindowImageButton(rect, style, command);
 }
 
-CUIWindowElement* CUITemplatesVisitor::CreateTextView(const std::string&, const CUIRect& rect, CUIStyle* style,
-                                                      const std::u16string& text) {
+CUIWindowElement* CUITemplatesVisitor::CreateTextView(const std::string&, const CUIRect& rect,
+                                                      CUIStyle* style, const std::u16string& text) {
   return new CUIWindowTextView(rect, style, text);
 }
 
-CUIWindowElement* CUITemplatesVisitor::CreateImageView(const std::string&, const CUIRect& rect, CUIStyle* style) {
+CUIWindowElement* CUITemplatesVisitor::CreateImageView(const std::string&, const CUIRect& rect,
+                                                       CUIStyle* style) {
   return new CUIWindowImageView(rect, style);
 }
 
@@ -61,8 +63,9 @@ CUIWindowElement* CUITemplatesVisitor::CreateFromTemplate(const CUIWindowTemplat
       element = CreateImageView(record.name, rect, style);
       break;
     case 3:
-      element = record.texts[0].id == -1 ? CreateImageButton(record.name, rect, style, record.command)
-                                         : CreateTextButton(record.name, rect, style, record.command, texts[0]);
+      element = record.texts[0].id == -1
+                    ? CreateImageButton(record.name, rect, style, record.command)
+                    : CreateTextButton(record.name, rect, style, record.command, texts[0]);
       button = dynamic_cast<CUIWindowButtonElement*>(element);
       if (button) {
         button->m_parameter = record.parameter;
@@ -93,6 +96,7 @@ CUIWindowElement* CUITemplatesVisitor::CreateFromTemplate(const CUIWindowTemplat
     for (const auto& [key, value] : record.properties) button->SetProperty(key, value);
     OnButtonConfigured(record.name, button);
   }
-  for (const auto& child : record.children) CreateFromTemplate(*child, styleNames, images, element, layerOffset);
+  for (const auto& child : record.children)
+    CreateFromTemplate(*child, styleNames, images, element, layerOffset);
   return element;
 }

@@ -31,7 +31,8 @@ class CUITemplatesVisitor {
 
   // Makes the record's element under parent with its children; null (and nothing made) when the
   // record's style is unknown or a creation gives none.
-  CUIWindowElement* CreateFromTemplate(const CUIWindowTemplate& record, const std::map<int32_t, std::string>& styleNames,
+  CUIWindowElement* CreateFromTemplate(const CUIWindowTemplate& record,
+                                       const std::map<int32_t, std::string>& styleNames,
                                        const std::map<int32_t, CUIStyleImage>& images, CUIWindow* parent,
                                        int layerOffset);
 

@@ -66,8 +66,8 @@ bool CUIVideoAVIWin32::Open(const std::string& path) {
   int64_t duration = 0;
   uint32_t width = 0, height = 0;
   // A size from the data is checked before anything is sized by it.
-  if (!rendered || !m_graph->GetDuration(&duration) || !m_graph->GetConnectedSize(&width, &height) || width == 0 ||
-      height == 0 || width > DShow::kMaxFrameSide || height > DShow::kMaxFrameSide) {
+  if (!rendered || !m_graph->GetDuration(&duration) || !m_graph->GetConnectedSize(&width, &height) ||
+      width == 0 || height == 0 || width > DShow::kMaxFrameSide || height > DShow::kMaxFrameSide) {
     Close();
     return false;
   }
@@ -151,7 +151,8 @@ void CUIVideoAVIWin32::Draw(CUIDisplayVideoElement* element, CDspTexture* second
                             const CMatVector4& multiply, uint32_t blendMode) {
   if (!m_playing) return;
   UpdateFrame();
-  if (element) element->AddQuad(m_textures[m_currentTexture].get(), second, m_corners, add, multiply, blendMode,
-                                m_layerOffset, {});
+  if (element)
+    element->AddQuad(m_textures[m_currentTexture].get(), second, m_corners, add, multiply, blendMode,
+                     m_layerOffset, {});
   m_currentTexture = (m_currentTexture + 1) % kTextureCount;
 }

@@ -23,16 +23,30 @@ void CUICommandListener::Forget(CUIWindow* window) {
 CUIRect LayoutRectangle(const CUILayout& layout, const CUIRect& parent) {
   int left = 0, top = 0;
   switch (layout.horizontal) {
-    case 0: left = parent.left + layout.offsetX; break;
-    case 1: left = (parent.left + parent.right) / 2 - layout.width / 2 + layout.offsetX; break;
-    case 2: left = parent.right - layout.width - layout.offsetX; break;
-    default: break;
+    case 0:
+      left = parent.left + layout.offsetX;
+      break;
+    case 1:
+      left = (parent.left + parent.right) / 2 - layout.width / 2 + layout.offsetX;
+      break;
+    case 2:
+      left = parent.right - layout.width - layout.offsetX;
+      break;
+    default:
+      break;
   }
   switch (layout.vertical) {
-    case 0: top = parent.top + layout.offsetY; break;
-    case 1: top = (parent.top + parent.bottom) / 2 - layout.height / 2 + layout.offsetY; break;
-    case 2: top = parent.bottom - layout.height - layout.offsetY; break;
-    default: break;
+    case 0:
+      top = parent.top + layout.offsetY;
+      break;
+    case 1:
+      top = (parent.top + parent.bottom) / 2 - layout.height / 2 + layout.offsetY;
+      break;
+    case 2:
+      top = parent.bottom - layout.height - layout.offsetY;
+      break;
+    default:
+      break;
   }
   return {int16_t(left), int16_t(top), int16_t(left + layout.width), int16_t(top + layout.height)};
 }

@@ -64,7 +64,8 @@ bool CUIWindowButtonElement::Update(CUIControls& input, float seconds) {
     m_flags &= ~uint32_t(kUIHover | kUIHoverSoundPlayed);
   } else if (input.m_dragSource == nullptr) {
     m_flags |= kUIHoverInside;
-    std::u16string text = (m_elementFlags & kUIElementSecondToolTip) && !m_toolTip2.empty() ? m_toolTip2 : m_toolTip;
+    std::u16string text =
+        (m_elementFlags & kUIElementSecondToolTip) && !m_toolTip2.empty() ? m_toolTip2 : m_toolTip;
     if (CUIWindow* root = GetRootWindow(this)) {
       const int32_t code = root->GetHotkeyOfCommand(m_command);
       std::u16string name;
@@ -73,7 +74,8 @@ bool CUIWindowButtonElement::Update(CUIControls& input, float seconds) {
     ShowToolTip(text, m_command, m_parameter);
     m_hoverTime += seconds;
     for (const int32_t button : m_activationButtons)
-      if (button != kNoActivationButton && button >= 0 && button < 32 && (input.m_held & (1u << button))) pressing = true;
+      if (button != kNoActivationButton && button >= 0 && button < 32 && (input.m_held & (1u << button)))
+        pressing = true;
     secondary = input.m_secondary;
     if (pressing) {
       // The pointer arrived with the button already held: nothing of this frame changes.
@@ -148,7 +150,8 @@ void CUIWindowButtonElement::DrawBackground(CUIDisplay& display, const CUIRect& 
   static constexpr int32_t kSlots[4] = {0, 1, 2, 3};
   CUIRect source;
   CDspTexture* texture = m_style ? m_style->GetImage(kSlots[DrawState()], source) : nullptr;
-  if (texture) display.DrawImageGradient(content, texture, source, StateImageColour(m_imageColour), 1, m_layer);
+  if (texture)
+    display.DrawImageGradient(content, texture, source, StateImageColour(m_imageColour), 1, m_layer);
 }
 
 void CUIWindowButtonElement::DrawOverlay(CUIDisplay& display, const CUIRect& content) {

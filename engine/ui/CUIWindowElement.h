@@ -30,7 +30,9 @@ class CUIWindowElement : public CUIWindow {
   // (the style's disabled colour on a disabled element).
   void ApplyTextSettings(uint8_t layerOffset);
   void SetImageRect(const CUIRect& source) { m_imageSource = source; }
-  void SetChecked(bool checked) { m_flags = checked ? m_flags | kUIChecked : m_flags & ~uint32_t(kUIChecked); }
+  void SetChecked(bool checked) {
+    m_flags = checked ? m_flags | kUIChecked : m_flags & ~uint32_t(kUIChecked);
+  }
   bool IsDisabled() const { return (m_flags & kUIDisabled) != 0; }
   void SetRect(const CUIRect& rect) {
     m_left = rect.left;

@@ -20,7 +20,8 @@ void CUIWindowImageButton::Draw(CUIDisplay& display) {
 void CUIWindowImageButton::DrawImage(CUIDisplay& display, const CUITextColor& colour, CUIPoint growth,
                                      CUIPoint shift) {
   if (!m_image) return;
-  CUIRect dest = (m_elementFlags & kUIElementStretchImage) ? GetRect() : UICentredRect(GetRect(), m_imageSource);
+  CUIRect dest =
+      (m_elementFlags & kUIElementStretchImage) ? GetRect() : UICentredRect(GetRect(), m_imageSource);
   dest = {int16_t(dest.left - growth.x + shift.x), int16_t(dest.top - growth.y + shift.y),
           int16_t(dest.right + growth.x + shift.x), int16_t(dest.bottom + growth.y + shift.y)};
   display.DrawImageGradient(dest, m_image, m_imageSource, colour, 1, UIElementLayer(m_layer, 1));

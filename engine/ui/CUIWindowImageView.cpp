@@ -20,6 +20,7 @@ CUIWindowImageView::~CUIWindowImageView() = default;
 void CUIWindowImageView::Draw(CUIDisplay& display) {
   if (!m_style || !m_image) return;
   const CUITextColor& colour = IsDisabled() ? m_style->GetTextColor(kUIStateImageDisabled) : m_imageColour;
-  const CUIRect dest = (m_elementFlags & kUIElementCentreImage) ? UICentredRect(GetRect(), m_imageSource) : GetRect();
+  const CUIRect dest =
+      (m_elementFlags & kUIElementCentreImage) ? UICentredRect(GetRect(), m_imageSource) : GetRect();
   display.DrawImageGradient(dest, m_image, m_imageSource, colour, 1, m_layer);
 }

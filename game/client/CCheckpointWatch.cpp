@@ -55,7 +55,8 @@ std::string OrderName(int32_t type) {
 // The item stacks a character carries, worn and in the backpack.
 int32_t CarriedStacks(const CWorldCharacter& c) {
   int32_t stacks = 0;
-  for (int32_t slot = 0; slot < SLOT_BACKPACK; ++slot) stacks += c.inventory.GetSlotStack(slot, 0).IsEmpty() ? 0 : 1;
+  for (int32_t slot = 0; slot < SLOT_BACKPACK; ++slot)
+    stacks += c.inventory.GetSlotStack(slot, 0).IsEmpty() ? 0 : 1;
   for (int32_t place = 0; place < CWorldCharacterInventory::kPlaceCount; ++place)
     stacks += c.inventory.GetSlotStack(SLOT_BACKPACK, place).IsEmpty() ? 0 : 1;
   return stacks;

@@ -1,7 +1,8 @@
 // What the running game writes to the checkpoint log besides the lines its screens write themselves: it
 // looks at the rules once a frame and tells what changed, in the words the scenario driver prints them
 // ("hired NAME money M", "t 3.5 order NAME Goto queue 1", "t 9.0 killed NAME side 1", "level entered
-// NAME soldiers N", "t 40.2 loot taken from NAME stacks 2 left 1", ...). Level lines carry the seconds since the level was entered.
+// NAME soldiers N", "t 40.2 loot taken from NAME stacks 2 left 1", ...). Level lines carry the seconds since
+// the level was entered.
 #pragma once
 
 #include <cstdint>

@@ -62,7 +62,8 @@ void CFadeQuad::Draw(CDspView* view) {
       m_indices->Unlock();
     }
     if (CDspMain* display = CDspMain::Get())
-      display->GetVertexDeclarationForFormat(DspVertexFormat::kSimple, DspVertexFormat::kSimple, &m_declaration);
+      display->GetVertexDeclarationForFormat(DspVertexFormat::kSimple, DspVertexFormat::kSimple,
+                                             &m_declaration);
     m_material = std::make_unique<CDspMonoColorMaterial>(m_colour, m_alpha);
   }
   m_material->SetColor(m_colour);

@@ -17,8 +17,8 @@ CInterfaceHost::CInterfaceHost(const std::string& rootPath, const std::string& g
   Interface::CDesktopRect rect{0, 0, width, height};
   (void)gameFolder;
   // The root is the data folder; the documents folder keeps the interface's state between runs.
-  m_desktop = std::make_unique<Interface::CDesktop>(CFsFileSystem::GetCommonDocumentsPath(), game, rootPath, rect,
-                                                    cursor, fadeQuad, callbacks);
+  m_desktop = std::make_unique<Interface::CDesktop>(CFsFileSystem::GetCommonDocumentsPath(), game, rootPath,
+                                                    rect, cursor, fadeQuad, callbacks);
   const char* names[2] = {"fadein", "combat_hud"};
   for (int i = 0; i < 2; ++i) {
     // Severity 0: a missing sequence is a fatal data error, reported by the file system.

@@ -27,13 +27,15 @@ class CLoadStepWatch {
   void Observe(const CBaseProgress& progress) {
     const size_t depth = progress.GetDepth();
     if (depth < m_openSteps.size()) m_openSteps.resize(depth);
-    const bool begun = depth > m_openSteps.size() || (depth > 0 && m_openSteps.back().label != progress.GetLabel());
+    const bool begun =
+        depth > m_openSteps.size() || (depth > 0 && m_openSteps.back().label != progress.GetLabel());
     if (!begun) return;
     if (depth == m_openSteps.size()) m_openSteps.pop_back();
     const float outer = m_openSteps.empty() ? 1.0f : m_openSteps.back().weight;
     m_openSteps.resize(depth, {progress.GetLabel(), progress.GetWeight()});
     const float weight = progress.GetWeight();
-    if (m_listener) m_listener(progress.GetLabel(), outer > 0.0f ? weight / outer : weight, uint32_t(progress.GetDepth()));
+    if (m_listener)
+      m_listener(progress.GetLabel(), outer > 0.0f ? weight / outer : weight, uint32_t(progress.GetDepth()));
   }
 
  private:

@@ -79,7 +79,8 @@ void CLoadingScreen::OnProgress() {
       const int16_t x = int16_t(width - (5 * i + 10));
       m_dotFont->DrawText(1, u".", CUIRect{x, int16_t(height - 38), int16_t(x + 10), int16_t(height - 8)}, 0);
     }
-    m_labelFont->DrawText(1, m_desktop->GetText(Interface::kTextMain, 2), CUIRect{80, int16_t(height - 66), int16_t(width), int16_t(height - 36)}, 0);
+    m_labelFont->DrawText(1, m_desktop->GetText(Interface::kTextMain, 2),
+                          CUIRect{80, int16_t(height - 66), int16_t(width), int16_t(height - 36)}, 0);
   }
 
   if (m_fadeQuad != nullptr) m_fadeQuad->Update(delta);

@@ -127,9 +127,10 @@ std::string StateDumpText(Game::BK::CSystem& game, const std::string& module) {
   text += "compression " + std::to_string(world->compression) + "\n";
   for (const auto& squad : world->GetTroops().GetPlayerSquads()) {
     if (!squad->IsActive()) continue;
-    text += "squad " + std::to_string(squad->index) + " at " + N(squad->position.x) + " " + N(squad->position.y) +
-            " state " + std::to_string(squad->state) + " target ";
-    text += squad->target ? std::to_string(squad->target->kind) + " " + std::to_string(squad->target->id) : "none";
+    text += "squad " + std::to_string(squad->index) + " at " + N(squad->position.x) + " " +
+            N(squad->position.y) + " state " + std::to_string(squad->state) + " target ";
+    text += squad->target ? std::to_string(squad->target->kind) + " " + std::to_string(squad->target->id)
+                          : "none";
     text += " legs " + std::to_string(squad->route.size()) + "\n";
   }
   // The shop orders on their way: delivery and the pieces each holds.

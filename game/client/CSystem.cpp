@@ -115,9 +115,10 @@ void CSystem::Start() {
     m_loading->Advance(0.0f, true);
   }
   // Whether the platform answered or the start gave up on it shows in the program's log.
-  Win32::OutputDebugStringA((std::string(Network::GetMain()->IsReady() ? "Network: ready after " : "Network: no answer after ") +
-                             std::to_string(m_networkWaits) + " waits\n")
-                                .c_str());
+  Win32::OutputDebugStringA(
+      (std::string(Network::GetMain()->IsReady() ? "Network: ready after " : "Network: no answer after ") +
+       std::to_string(m_networkWaits) + " waits\n")
+          .c_str());
   m_loading->EndStep();
 
   CBaseTimer* timer = CBaseTimer::Instance();
@@ -151,7 +152,8 @@ bool CSystem::Update(float seconds) {
   const bool result = m_host->Update(seconds);
   Interface::CDesktop* desktop = m_host->GetDesktop();
   // The pointer is over the interface when a window of the tree (or the desktop itself) has it.
-  const bool overInterface = (desktop->GetFlags() & (kUIHoverInside | kUIHover)) != 0 || !desktop->m_worldInput[0];
+  const bool overInterface =
+      (desktop->GetFlags() & (kUIHoverInside | kUIHover)) != 0 || !desktop->m_worldInput[0];
   {
     // The voices' and the narrator's choices are the presentation's draws, never the rules'.
     const Game::BK::CPresentationRandom presentation;
@@ -237,7 +239,8 @@ void CSystem::Render() {
 }
 
 void CSystem::CollectPostEffects(std::vector<CDspPostEffect*>& list) {
-  if (m_host && m_host->GetDesktop()->GetModule() == Interface::kModuleCombat) m_host->CollectPostEffects(list);
+  if (m_host && m_host->GetDesktop()->GetModule() == Interface::kModuleCombat)
+    m_host->CollectPostEffects(list);
 }
 
 void CSystem::OnFinishPostRender(float width, float height) {

@@ -207,8 +207,9 @@ void CSystem::LoadSavegame(int number) {
       if (ContentMap(*pair, map)) {
         const Logic::CLevel* level = rules->GetLevel();
         Interface::SLevelBounds bounds;
-        if (level) bounds = {level->GetBoundsMin().x, level->GetBoundsMin().z, level->GetBoundsMax().x,
-                             level->GetBoundsMax().z};
+        if (level)
+          bounds = {level->GetBoundsMin().x, level->GetBoundsMin().z, level->GetBoundsMax().x,
+                    level->GetBoundsMax().z};
         hud.LoadLevelMap("map_" + map, bounds);
       }
     } else if (world && rules->GetLevelInfo()) {
@@ -243,7 +244,8 @@ bool CSystem::SaveSavegame(int slotKey, int number) {
   m_game->GetVisual()->SaveState(out);
   if (!rules->Save(out)) return false;
   // The file goes first, the register only after it; a failure keeps the old file and says nothing.
-  const int32_t saved = rules->GetSavegames().WriteSavegame(slotKey, number, *rules, out.GetBuffer(), out.GetPosition());
+  const int32_t saved =
+      rules->GetSavegames().WriteSavegame(slotKey, number, *rules, out.GetBuffer(), out.GetPosition());
   if (saved < 0) return false;
   CBaseCheckpointLog::Write("saved " + std::to_string(saved) + " " +
                             CCheckpointWatch::Clock(rules->GetWorld()->seconds));
@@ -255,7 +257,8 @@ bool CSystem::EnterPendingLevel(const Logic::BK::SPendingEntry& entry, bool auto
   Logic::BK::CSystem* rules = m_game->GetRules();
   Logic::BK::CWorld* world = rules ? rules->GetWorld() : nullptr;
   if (!world) return false;
-  const Logic::BK::SSectorEntry* sector = world->GetWorldMap().FindSectorAt(entry.position.x, entry.position.y);
+  const Logic::BK::SSectorEntry* sector =
+      world->GetWorldMap().FindSectorAt(entry.position.x, entry.position.y);
   if (!sector) return false;
   // Copied: the save and the level start may change the world's sector list.
   const Logic::BK::SSectorEntry found = *sector;
@@ -289,7 +292,8 @@ void CSystem::UpdateModule(float seconds) {
   if (desktop->GetModule() != Interface::kModuleStrategicMap || !rules || !rules->GetWorld()) return;
   Logic::BK::CWorld* world = rules->GetWorld();
   if (m_transitionTimer == 0.0f) {
-    const bool still = desktop->GetOverlay() != nullptr || (Network::GetMain()->GetFlags() & kTransitionNetworkStill);
+    const bool still =
+        desktop->GetOverlay() != nullptr || (Network::GetMain()->GetFlags() & kTransitionNetworkStill);
     m_game->StepStrategic(still, seconds);
   }
   if (const Logic::BK::SPendingEntry* entry = world->GetPendingEntry()) {

@@ -115,7 +115,8 @@ bool CDynamicDecalItem::TestPlacement(const PatchGround::CWorld& world, float x,
   return true;
 }
 
-CDynamicDecalTemplates::CDynamicDecalTemplates(const PatchGround::CGroundMaterials* groundMaterials, CPskMain* physics)
+CDynamicDecalTemplates::CDynamicDecalTemplates(const PatchGround::CGroundMaterials* groundMaterials,
+                                               CPskMain* physics)
     : m_groundMaterials(groundMaterials), m_physics(physics) {}
 
 CDynamicDecalTemplates::~CDynamicDecalTemplates() = default;
@@ -148,7 +149,8 @@ void CDynamicDecalTemplates::LoadText(const std::string& text) {
             break;
           case MakeKeywordCode("adec"): {
             CDynamicDecalAnimation a;
-            for (int32_t q = r.ReadCode(kAnimationKeywords); q != kEffectTextEnd; q = r.ReadCode(kAnimationKeywords)) {
+            for (int32_t q = r.ReadCode(kAnimationKeywords); q != kEffectTextEnd;
+                 q = r.ReadCode(kAnimationKeywords)) {
               if (q == MakeKeywordCode("fram")) {
                 float duration = 0.0f;
                 const bool read = r.ReadFloat(duration);
@@ -169,9 +171,15 @@ void CDynamicDecalTemplates::LoadText(const std::string& text) {
             r.ReadFloat(item->fadeIn);
             r.ReadFloat(item->fadeOut);
             break;
-          case MakeKeywordCode("opac"): r.ReadFloat(item->opacity); break;
-          case MakeKeywordCode("prfl"): r.ReadFloat(item->progressFadeLength); break;
-          case MakeKeywordCode("matr"): r.ReadFloat(item->materialRadius); break;
+          case MakeKeywordCode("opac"):
+            r.ReadFloat(item->opacity);
+            break;
+          case MakeKeywordCode("prfl"):
+            r.ReadFloat(item->progressFadeLength);
+            break;
+          case MakeKeywordCode("matr"):
+            r.ReadFloat(item->materialRadius);
+            break;
           case MakeKeywordCode("scal"):
             r.ReadFloat(item->scaleX);
             r.ReadFloat(item->scaleZ);
@@ -187,26 +195,33 @@ void CDynamicDecalTemplates::LoadText(const std::string& text) {
             }
             break;
           }
-          default: break;
+          default:
+            break;
         }
       }
       m_items.Add(std::move(item));
     } else if (code == MakeKeywordCode("temp")) {
       auto t = std::make_unique<CDynamicDecalTemplate>();
       t->name = r.ReadWord();
-      for (int32_t k = r.ReadCode(kTemplateKeywords); k != kEffectTextEnd; k = r.ReadCode(kTemplateKeywords)) {
+      for (int32_t k = r.ReadCode(kTemplateKeywords); k != kEffectTextEnd;
+           k = r.ReadCode(kTemplateKeywords)) {
         switch (k) {
           case MakeKeywordCode("item"): {
             if (CDynamicDecalItem* item = m_items.Find(r.ReadWord())) t->items.push_back(item);
             break;
           }
-          case MakeKeywordCode("sort"): t->sortKeyBase = int32_t(r.ReadInt()); break;
-          case MakeKeywordCode("pers"): t->persistent = r.ReadInt() != 0; break;
+          case MakeKeywordCode("sort"):
+            t->sortKeyBase = int32_t(r.ReadInt());
+            break;
+          case MakeKeywordCode("pers"):
+            t->persistent = r.ReadInt() != 0;
+            break;
           case MakeKeywordCode("life"):
             r.ReadFloat(t->minLifetime);
             r.ReadFloat(t->maxLifetime);
             break;
-          default: break;
+          default:
+            break;
         }
       }
       m_templates.Add(std::move(t));

@@ -6,8 +6,8 @@
 
 namespace Game {
 
-CStaticEntity::CStaticEntity(const CEntityDescription& description, const CMatMatrix43& placement, uint32_t id,
-                             uint32_t ownerValue, bool physics)
+CStaticEntity::CStaticEntity(const CEntityDescription& description, const CMatMatrix43& placement,
+                             uint32_t id, uint32_t ownerValue, bool physics)
     : CEntity(description),
       m_visual(new Visual::CStaticEntity(description.templates, placement, id, ownerValue, !physics)) {}
 

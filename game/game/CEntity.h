@@ -9,7 +9,7 @@
 namespace Visual {
 class CStaticEntity;
 struct CEntityHit;
-}
+}  // namespace Visual
 
 namespace Game {
 

@@ -27,8 +27,8 @@ class CEntityManager {
 
   // id: the visual entity's id; ownerValue: handed to its instances; flag 0 makes it without a body. Null
   // for an unknown description.
-  CStaticEntity* CreateEntity(uint32_t description, const CMatMatrix43& placement, uint32_t id, uint32_t ownerValue,
-                              uint8_t flag);
+  CStaticEntity* CreateEntity(uint32_t description, const CMatMatrix43& placement, uint32_t id,
+                              uint32_t ownerValue, uint8_t flag);
   // Unregisters the visual entity and deletes the entity.
   void RemoveEntity(CEntity* entity);
   // The first entity whose visual entity carries the id, in the lists asked for.

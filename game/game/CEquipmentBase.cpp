@@ -4,9 +4,9 @@
 
 #include "code_shared/base/CMatMath.h"
 #include "code_shared/base/CUtlScriptParser.h"
+#include "game/game/tactical/CWeapon.h"
 #include "game/logic/data/CConfigDatabase.h"
 #include "game/logic/data/ConfigFiles.h"
-#include "game/game/tactical/CWeapon.h"
 #include "game/visual/CTemplateManager.h"
 
 namespace Game::BK {
@@ -20,9 +20,9 @@ constexpr int32_t kEquipPicture = MakeKeywordCode("pict");
 constexpr int32_t kEquipWeight = MakeKeywordCode("wegh");
 constexpr int32_t kEquipPrice = MakeKeywordCode("pric");
 constexpr int32_t kEquipDeliverable = MakeKeywordCode("dliv");
-const CBaseKeyword kEquipCommonKeys[] = {{"Icon", kEquipIcon},   {"Picture", kEquipPicture},
-                                         {"Weight", kEquipWeight}, {"Price", kEquipPrice},
-                                         {"Deliverable", kEquipDeliverable}, {"end", -1}};
+const CBaseKeyword kEquipCommonKeys[] = {
+    {"Icon", kEquipIcon},   {"Picture", kEquipPicture},         {"Weight", kEquipWeight},
+    {"Price", kEquipPrice}, {"Deliverable", kEquipDeliverable}, {"end", -1}};
 
 constexpr int32_t kEquipGunType = MakeKeywordCode("gtyp");
 constexpr int32_t kEquipAmmunition = MakeKeywordCode("ammo");
@@ -39,20 +39,29 @@ constexpr int32_t kEquipDisable = MakeKeywordCode("disa");
 constexpr int32_t kEquipResource = MakeKeywordCode("rsid");
 constexpr int32_t kEquipShotEffect = MakeKeywordCode("sfid");
 constexpr int32_t kEquipAnchor = MakeKeywordCode("anco");
-const CBaseKeyword kEquipWeaponKeys[] = {
-    {"GunType", kEquipGunType},     {"Ammunition", kEquipAmmunition}, {"Quality", kEquipQuality},
-    {"Damage", kEquipWeaponDamage}, {"Burst", kEquipBurst},           {"Auto", kEquipAuto},
-    {"RPM", kEquipRpm},             {"ClipSize", kEquipClip},         {"BestRange", kEquipBestRange},
-    {"Spread", kEquipSpread},       {"StanceFactor", kEquipStance},   {"DisableAttachments", kEquipDisable},
-    {"ResourceId", kEquipResource}, {"ShotEffectId", kEquipShotEffect}, {"AnchorPoint", kEquipAnchor},
-    {"end", -1}};
+const CBaseKeyword kEquipWeaponKeys[] = {{"GunType", kEquipGunType},
+                                         {"Ammunition", kEquipAmmunition},
+                                         {"Quality", kEquipQuality},
+                                         {"Damage", kEquipWeaponDamage},
+                                         {"Burst", kEquipBurst},
+                                         {"Auto", kEquipAuto},
+                                         {"RPM", kEquipRpm},
+                                         {"ClipSize", kEquipClip},
+                                         {"BestRange", kEquipBestRange},
+                                         {"Spread", kEquipSpread},
+                                         {"StanceFactor", kEquipStance},
+                                         {"DisableAttachments", kEquipDisable},
+                                         {"ResourceId", kEquipResource},
+                                         {"ShotEffectId", kEquipShotEffect},
+                                         {"AnchorPoint", kEquipAnchor},
+                                         {"end", -1}};
 
 constexpr int32_t kEquipSilencing = MakeKeywordCode("sile");
 constexpr int32_t kEquipAccuracy = MakeKeywordCode("accu");
 constexpr int32_t kEquipAimTime = MakeKeywordCode("aimt");
-const CBaseKeyword kEquipAttachmentKeys[] = {{"ResourceId", kEquipResource}, {"ShotEffectId", kEquipShotEffect},
-                                             {"Silencing", kEquipSilencing}, {"Accuracy", kEquipAccuracy},
-                                             {"Aimtime", kEquipAimTime},     {"end", -1}};
+const CBaseKeyword kEquipAttachmentKeys[] = {
+    {"ResourceId", kEquipResource}, {"ShotEffectId", kEquipShotEffect}, {"Silencing", kEquipSilencing},
+    {"Accuracy", kEquipAccuracy},   {"Aimtime", kEquipAimTime},         {"end", -1}};
 
 constexpr int32_t kEquipArmor = MakeKeywordCode("armr");
 constexpr int32_t kEquipCamoDesert = MakeKeywordCode("cdst");
@@ -60,9 +69,12 @@ constexpr int32_t kEquipCamoWoods = MakeKeywordCode("cwds");
 constexpr int32_t kEquipCamoUrban = MakeKeywordCode("cubn");
 constexpr int32_t kEquipCamoNight = MakeKeywordCode("cnhg");
 constexpr int32_t kEquipProperty = MakeKeywordCode("prop");
-const CBaseKeyword kEquipClothingKeys[] = {{"Armor", kEquipArmor},         {"CamoDesert", kEquipCamoDesert},
-                                           {"CamoWoods", kEquipCamoWoods}, {"CamoUrban", kEquipCamoUrban},
-                                           {"CamoNight", kEquipCamoNight}, {"Property", kEquipProperty},
+const CBaseKeyword kEquipClothingKeys[] = {{"Armor", kEquipArmor},
+                                           {"CamoDesert", kEquipCamoDesert},
+                                           {"CamoWoods", kEquipCamoWoods},
+                                           {"CamoUrban", kEquipCamoUrban},
+                                           {"CamoNight", kEquipCamoNight},
+                                           {"Property", kEquipProperty},
                                            {"end", -1}};
 
 constexpr int32_t kEquipSubType = MakeKeywordCode("sbty");
@@ -70,22 +82,24 @@ constexpr int32_t kEquipCharges = MakeKeywordCode("chrg");
 constexpr int32_t kEquipRequirement = MakeKeywordCode("rqrm");
 constexpr int32_t kEquipEfficiency = MakeKeywordCode("effi");
 constexpr int32_t kEquipRange = MakeKeywordCode("rang");
-const CBaseKeyword kEquipItemKeys[] = {{"SubType", kEquipSubType},         {"Charges", kEquipCharges},
-                                       {"Requirement", kEquipRequirement}, {"Efficiency", kEquipEfficiency},
-                                       {"Range", kEquipRange},             {"end", -1}};
+const CBaseKeyword kEquipItemKeys[] = {
+    {"SubType", kEquipSubType},       {"Charges", kEquipCharges}, {"Requirement", kEquipRequirement},
+    {"Efficiency", kEquipEfficiency}, {"Range", kEquipRange},     {"end", -1}};
 
 constexpr int32_t kEquipAmmoDamage = MakeKeywordCode("damg");
 constexpr int32_t kEquipProjectiles = MakeKeywordCode("proj");
 constexpr int32_t kEquipBoxSize = MakeKeywordCode("boxs");
 constexpr int32_t kEquipArmorFactor = MakeKeywordCode("amrf");
-const CBaseKeyword kEquipAmmunitionKeys[] = {{"Ammunition", kEquipAmmunition}, {"Damage", kEquipAmmoDamage},
+const CBaseKeyword kEquipAmmunitionKeys[] = {{"Ammunition", kEquipAmmunition},   {"Damage", kEquipAmmoDamage},
                                              {"Projectiles", kEquipProjectiles}, {"BoxSize", kEquipBoxSize},
                                              {"ArmorFactor", kEquipArmorFactor}, {"end", -1}};
 
 constexpr int32_t kEquipStack = MakeKeywordCode("stck");
 constexpr int32_t kEquipConvert = MakeKeywordCode("comy");
-const CBaseKeyword kEquipConsumableKeys[] = {{"Efficiency", kEquipEfficiency}, {"StackSize", kEquipStack}, {"end", -1}};
-const CBaseKeyword kEquipCollectibleKeys[] = {{"StackSize", kEquipStack}, {"ConvertToMoney", kEquipConvert}, {"end", -1}};
+const CBaseKeyword kEquipConsumableKeys[] = {
+    {"Efficiency", kEquipEfficiency}, {"StackSize", kEquipStack}, {"end", -1}};
+const CBaseKeyword kEquipCollectibleKeys[] = {
+    {"StackSize", kEquipStack}, {"ConvertToMoney", kEquipConvert}, {"end", -1}};
 
 constexpr int32_t kEquipBlockWeapon = MakeKeywordCode("wepn");
 constexpr int32_t kEquipBlockAttachment = MakeKeywordCode("atta");
@@ -94,7 +108,8 @@ constexpr int32_t kEquipBlockItem = MakeKeywordCode("item");
 constexpr int32_t kEquipBlockAmmunition = MakeKeywordCode("ammo");
 constexpr int32_t kEquipBlockConsumable = MakeKeywordCode("cons");
 constexpr int32_t kEquipBlockCollectible = MakeKeywordCode("coll");
-const CBaseKeyword kEquipWeaponBlocks[] = {{"Weapon", kEquipBlockWeapon}, {"Attachment", kEquipBlockAttachment}, {"end", -1}};
+const CBaseKeyword kEquipWeaponBlocks[] = {
+    {"Weapon", kEquipBlockWeapon}, {"Attachment", kEquipBlockAttachment}, {"end", -1}};
 const CBaseKeyword kEquipClothingBlocks[] = {{"Clothing", kEquipBlockClothing}, {"end", -1}};
 const CBaseKeyword kEquipItemBlocks[] = {{"Item", kEquipBlockItem}, {"end", -1}};
 const CBaseKeyword kEquipAmmunitionBlocks[] = {{"Ammunition", kEquipBlockAmmunition}, {"end", -1}};
@@ -166,21 +181,22 @@ const SEquipDataKey<SWeaponAttachmentData> kEquipAttachmentData[] = {
     {kEquipAccuracy, &SWeaponAttachmentData::accuracy},
     {kEquipAimTime, &SWeaponAttachmentData::aimTime}};
 const SEquipDataKey<SClothingData> kEquipClothingData[] = {
-    {kEquipArmor, &SClothingData::armor},         {kEquipCamoNight, &SClothingData::camoNight},
-    {kEquipCamoUrban, &SClothingData::camoUrban}, {kEquipCamoWoods, &SClothingData::camoWoods},
+    {kEquipArmor, &SClothingData::armor},           {kEquipCamoNight, &SClothingData::camoNight},
+    {kEquipCamoUrban, &SClothingData::camoUrban},   {kEquipCamoWoods, &SClothingData::camoWoods},
     {kEquipCamoDesert, &SClothingData::camoDesert}, {kEquipProperty, &SClothingData::property}};
-const SEquipDataKey<SItemData> kEquipItemData[] = {
-    {kEquipSubType, &SItemData::subType},       {kEquipCharges, &SItemData::charges},
-    {kEquipRequirement, &SItemData::requirement}, {kEquipEfficiency, &SItemData::efficiency},
-    {kEquipRange, nullptr, &SItemData::range}};
+const SEquipDataKey<SItemData> kEquipItemData[] = {{kEquipSubType, &SItemData::subType},
+                                                   {kEquipCharges, &SItemData::charges},
+                                                   {kEquipRequirement, &SItemData::requirement},
+                                                   {kEquipEfficiency, &SItemData::efficiency},
+                                                   {kEquipRange, nullptr, &SItemData::range}};
 const SEquipDataKey<SAmmunitionData> kEquipAmmunitionData[] = {
     {kEquipAmmunition, &SAmmunitionData::caliber, nullptr, Logic::BK::FindCaliber},
     {kEquipAmmoDamage, &SAmmunitionData::damageType, nullptr, Logic::BK::FindDamageType},
     {kEquipProjectiles, &SAmmunitionData::projectiles},
     {kEquipBoxSize, &SAmmunitionData::boxSize},
     {kEquipArmorFactor, nullptr, &SAmmunitionData::armorFactor}};
-const SEquipDataKey<SConsumableData> kEquipConsumableData[] = {{kEquipEfficiency, &SConsumableData::efficiency},
-                                                              {kEquipStack, &SConsumableData::stackSize}};
+const SEquipDataKey<SConsumableData> kEquipConsumableData[] = {
+    {kEquipEfficiency, &SConsumableData::efficiency}, {kEquipStack, &SConsumableData::stackSize}};
 const SEquipDataKey<SCollectibleData> kEquipCollectibleData[] = {{kEquipStack, &SCollectibleData::stackSize}};
 
 // The block's header: what the file's class tables make of it.
@@ -210,8 +226,8 @@ int32_t EquipClassOf(EEquipClass kind, const std::string& word) {
 // Reads every block of the wanted keywords; onBlock gets the header, the block's code and a parser over
 // its body. A block without "(", ")" or "{" is not built; reading goes on after what was read.
 template <typename FOnBlock>
-void ReadEquipBlocks(const std::string& text, const CBaseKeyword* blocks, EEquipClass classKind, bool resource,
-                     FOnBlock onBlock) {
+void ReadEquipBlocks(const std::string& text, const CBaseKeyword* blocks, EEquipClass classKind,
+                     bool resource, FOnBlock onBlock) {
   CUtlScriptParser p(text);
   std::string word;
   while (SkipToNextEntry(p)) {
@@ -340,8 +356,8 @@ CWeaponDescription::CWeaponDescription(int32_t id, CConfigDatabase* database, in
   RegisterItem(std::make_unique<Logic::BK::CItemDescription>(int16_t(id), resourceId, data));
 }
 
-CWeaponAttachmentDescription::CWeaponAttachmentDescription(int32_t id, CConfigDatabase* database, int32_t weaponClass,
-                                                           CUtlScriptParser& body)
+CWeaponAttachmentDescription::CWeaponAttachmentDescription(int32_t id, CConfigDatabase* database,
+                                                           int32_t weaponClass, CUtlScriptParser& body)
     : CEquipmentBase(id, database) {
   data.weaponClass = weaponClass;
   ReadBody(body, kEquipAttachmentKeys, [this](int32_t code, CUtlScriptParser& p) {
@@ -352,13 +368,12 @@ CWeaponAttachmentDescription::CWeaponAttachmentDescription(int32_t id, CConfigDa
   RegisterItem(std::make_unique<Logic::BK::CItemDescription>(int16_t(id), resourceId, data));
 }
 
-CClothingDescription::CClothingDescription(int32_t id, CConfigDatabase* database, int32_t slot, int32_t resource,
-                                           CUtlScriptParser& body)
+CClothingDescription::CClothingDescription(int32_t id, CConfigDatabase* database, int32_t slot,
+                                           int32_t resource, CUtlScriptParser& body)
     : CEquipmentBase(id, database), resourceId(resource) {
   data.clothingClass = slot;
-  ReadBody(body, kEquipClothingKeys, [this](int32_t code, CUtlScriptParser& p) {
-    ReadEquipData(kEquipClothingData, code, p, data);
-  });
+  ReadBody(body, kEquipClothingKeys,
+           [this](int32_t code, CUtlScriptParser& p) { ReadEquipData(kEquipClothingData, code, p, data); });
   RegisterItem(std::make_unique<Logic::BK::CItemDescription>(int16_t(id), resourceId, data));
 }
 
@@ -366,17 +381,15 @@ CItemDescription::CItemDescription(int32_t id, CConfigDatabase* database, int32_
                                    CUtlScriptParser& body)
     : CEquipmentBase(id, database), resourceId(resource) {
   data.itemKind = itemKind;
-  ReadBody(body, kEquipItemKeys, [this](int32_t code, CUtlScriptParser& p) {
-    ReadEquipData(kEquipItemData, code, p, data);
-  });
+  ReadBody(body, kEquipItemKeys,
+           [this](int32_t code, CUtlScriptParser& p) { ReadEquipData(kEquipItemData, code, p, data); });
   RegisterItem(std::make_unique<Logic::BK::CItemDescription>(int16_t(id), resourceId, data));
 }
 
 CAmmunitionDescription::CAmmunitionDescription(int32_t id, CConfigDatabase* database, CUtlScriptParser& body)
     : CEquipmentBase(id, database) {
-  ReadBody(body, kEquipAmmunitionKeys, [this](int32_t code, CUtlScriptParser& p) {
-    ReadEquipData(kEquipAmmunitionData, code, p, data);
-  });
+  ReadBody(body, kEquipAmmunitionKeys,
+           [this](int32_t code, CUtlScriptParser& p) { ReadEquipData(kEquipAmmunitionData, code, p, data); });
   RegisterItem(std::make_unique<Logic::BK::CItemDescription>(int16_t(id), data));
 }
 
@@ -384,16 +397,17 @@ CConsumableDescription::CConsumableDescription(int32_t id, CConfigDatabase* data
                                                CUtlScriptParser& body)
     : CEquipmentBase(id, database) {
   data.consumableKind = consumableKind;
-  ReadBody(body, kEquipConsumableKeys, [this](int32_t code, CUtlScriptParser& p) {
-    ReadEquipData(kEquipConsumableData, code, p, data);
-  });
+  ReadBody(body, kEquipConsumableKeys,
+           [this](int32_t code, CUtlScriptParser& p) { ReadEquipData(kEquipConsumableData, code, p, data); });
   RegisterItem(std::make_unique<Logic::BK::CItemDescription>(int16_t(id), data));
 }
 
-CCollectibleDescription::CCollectibleDescription(int32_t id, CConfigDatabase* database, CUtlScriptParser& body)
+CCollectibleDescription::CCollectibleDescription(int32_t id, CConfigDatabase* database,
+                                                 CUtlScriptParser& body)
     : CEquipmentBase(id, database) {
   ReadBody(body, kEquipCollectibleKeys, [this](int32_t code, CUtlScriptParser& p) {
-    if (!ReadEquipData(kEquipCollectibleData, code, p, data) && code == kEquipConvert) data.convertToMoney = 1;
+    if (!ReadEquipData(kEquipCollectibleData, code, p, data) && code == kEquipConvert)
+      data.convertToMoney = 1;
   });
   RegisterItem(std::make_unique<Logic::BK::CItemDescription>(int16_t(id), data));
 }
@@ -411,7 +425,8 @@ CWeaponLibrary::CWeaponLibrary(const std::string& fileName, CConfigDatabase* dat
   MakePrototypes();
 }
 
-CWeaponLibrary::CWeaponLibrary(CConfigDatabase* database, const std::string& text, Visual::CTemplateManager* templates)
+CWeaponLibrary::CWeaponLibrary(CConfigDatabase* database, const std::string& text,
+                               Visual::CTemplateManager* templates)
     : m_database(database), m_templates(templates) {
   Read(text);
   MakePrototypes();
@@ -440,13 +455,16 @@ void CWeaponLibrary::MakePrototypes() {
   for (auto& [id, base] : weapons.byId) {
     auto* d = static_cast<CWeaponDescription*>(base.get());
     d->resourceTemplate = m_templates->GetResourceTemplate(uint32_t(d->resourceId));
-    d->shotEffectTemplate = d->shotEffectId >= 0 ? m_templates->GetEffectTemplate(uint32_t(d->shotEffectId)) : nullptr;
+    d->shotEffectTemplate =
+        d->shotEffectId >= 0 ? m_templates->GetEffectTemplate(uint32_t(d->shotEffectId)) : nullptr;
     weaponPrototypes[id] = new CWeapon(d);
   }
   for (auto& [id, base] : attachments.byId) {
     auto* d = static_cast<CWeaponAttachmentDescription*>(base.get());
-    d->resourceTemplate = d->resourceId >= 0 ? m_templates->GetResourceTemplate(uint32_t(d->resourceId)) : nullptr;
-    d->shotEffectTemplate = d->shotEffectId >= 0 ? m_templates->GetEffectTemplate(uint32_t(d->shotEffectId)) : nullptr;
+    d->resourceTemplate =
+        d->resourceId >= 0 ? m_templates->GetResourceTemplate(uint32_t(d->resourceId)) : nullptr;
+    d->shotEffectTemplate =
+        d->shotEffectId >= 0 ? m_templates->GetEffectTemplate(uint32_t(d->shotEffectId)) : nullptr;
     attachmentPrototypes[id] = new CWeaponAttachment(d);
   }
 }
@@ -482,8 +500,8 @@ void CWeaponLibrary::Read(const std::string& text) {
                     if (code == kEquipBlockWeapon) {
                       weapons.Put(std::make_unique<CWeaponDescription>(h.id, m_database, h.classValue, body));
                     } else {
-                      attachments.Put(
-                          std::make_unique<CWeaponAttachmentDescription>(h.id, m_database, h.classValue, body));
+                      attachments.Put(std::make_unique<CWeaponAttachmentDescription>(h.id, m_database,
+                                                                                     h.classValue, body));
                     }
                   });
 }
@@ -496,19 +514,22 @@ const CWeaponAttachmentDescription* CWeaponLibrary::FindAttachment(int32_t itemI
   return static_cast<const CWeaponAttachmentDescription*>(FindEquipmentDescription(itemId, attachments));
 }
 
-void ReadEquipmentText(CEquipmentMap& map, EEquipmentText kind, const std::string& text, CConfigDatabase* database) {
+void ReadEquipmentText(CEquipmentMap& map, EEquipmentText kind, const std::string& text,
+                       CConfigDatabase* database) {
   switch (kind) {
     case EQUIPMENT_CLOTHING:
-      ReadEquipBlocks(text, kEquipClothingBlocks, EEquipClass::Clothing, true,
-                      [&](const SEquipHeader& h, int32_t, CUtlScriptParser& body) {
-                        map.Put(std::make_unique<CClothingDescription>(h.id, database, h.classValue, h.resourceId, body));
-                      });
+      ReadEquipBlocks(
+          text, kEquipClothingBlocks, EEquipClass::Clothing, true,
+          [&](const SEquipHeader& h, int32_t, CUtlScriptParser& body) {
+            map.Put(std::make_unique<CClothingDescription>(h.id, database, h.classValue, h.resourceId, body));
+          });
       break;
     case EQUIPMENT_ITEM:
-      ReadEquipBlocks(text, kEquipItemBlocks, EEquipClass::Item, true,
-                      [&](const SEquipHeader& h, int32_t, CUtlScriptParser& body) {
-                        map.Put(std::make_unique<CItemDescription>(h.id, database, h.classValue, h.resourceId, body));
-                      });
+      ReadEquipBlocks(
+          text, kEquipItemBlocks, EEquipClass::Item, true,
+          [&](const SEquipHeader& h, int32_t, CUtlScriptParser& body) {
+            map.Put(std::make_unique<CItemDescription>(h.id, database, h.classValue, h.resourceId, body));
+          });
       break;
     case EQUIPMENT_AMMUNITION:
       ReadEquipBlocks(text, kEquipAmmunitionBlocks, EEquipClass::None, false,

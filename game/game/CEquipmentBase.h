@@ -30,7 +30,8 @@ namespace Game::BK {
 
 class CEquipmentBase {
  public:
-  CEquipmentBase(int32_t itemId, Logic::BK::CConfigDatabase* database) : itemId(itemId), m_database(database) {}
+  CEquipmentBase(int32_t itemId, Logic::BK::CConfigDatabase* database)
+      : itemId(itemId), m_database(database) {}
   virtual ~CEquipmentBase();
   CEquipmentBase(const CEquipmentBase&) = delete;
   CEquipmentBase& operator=(const CEquipmentBase&) = delete;
@@ -61,7 +62,8 @@ class CEquipmentBase {
   std::unique_ptr<Logic::BK::CItemDescription> m_record;
 
  private:
-  // The values as the text gave them (x, y, width, height; column, row, width): the record scales them itself.
+  // The values as the text gave them (x, y, width, height; column, row, width): the record scales them
+  // itself.
   int32_t m_icon[4] = {0, 0, 1, 1};
   int32_t m_picture[3] = {0, 0, 0};
   bool m_hasPicture = false;  // without the key the rectangle keeps its default
@@ -69,7 +71,8 @@ class CEquipmentBase {
 
 class CWeaponDescription : public CEquipmentBase {
  public:
-  CWeaponDescription(int32_t itemId, Logic::BK::CConfigDatabase* database, int32_t weaponClass, CUtlScriptParser& body);
+  CWeaponDescription(int32_t itemId, Logic::BK::CConfigDatabase* database, int32_t weaponClass,
+                     CUtlScriptParser& body);
   Logic::BK::SWeaponData data;
   int32_t resourceId = 0;
   int32_t shotEffectId = -1;
@@ -172,10 +175,14 @@ class CWeaponLibrary {
   Visual::CTemplateManager* m_templates;
 };
 
-void LoadClothingDescriptions(CEquipmentMap& map, const std::string& fileName, Logic::BK::CConfigDatabase* database);
-void LoadItemDescriptions(CEquipmentMap& map, const std::string& fileName, Logic::BK::CConfigDatabase* database);
-void LoadAmmunitionDescriptions(CEquipmentMap& map, const std::string& fileName, Logic::BK::CConfigDatabase* database);
-void LoadConsumableDescriptions(CEquipmentMap& map, const std::string& fileName, Logic::BK::CConfigDatabase* database);
+void LoadClothingDescriptions(CEquipmentMap& map, const std::string& fileName,
+                              Logic::BK::CConfigDatabase* database);
+void LoadItemDescriptions(CEquipmentMap& map, const std::string& fileName,
+                          Logic::BK::CConfigDatabase* database);
+void LoadAmmunitionDescriptions(CEquipmentMap& map, const std::string& fileName,
+                                Logic::BK::CConfigDatabase* database);
+void LoadConsumableDescriptions(CEquipmentMap& map, const std::string& fileName,
+                                Logic::BK::CConfigDatabase* database);
 void LoadCollectibleDescriptions(CEquipmentMap& map, const std::string& fileName,
                                  Logic::BK::CConfigDatabase* database);
 

@@ -41,7 +41,8 @@ CLevel::CLevel(const CDescriptionRegistry& registry, Visual::CEntityScene& scene
     for (float v : values) finite = finite && std::isfinite(v);
     if (!finite) continue;  // the record is consumed, no entity is made
     placement.translation = {values[0], values[1], values[2]};
-    for (int r = 0; r < 3; ++r) placement.rotation.row[r] = {values[3 + 3 * r], values[4 + 3 * r], values[5 + 3 * r]};
+    for (int r = 0; r < 3; ++r)
+      placement.rotation.row[r] = {values[3 + 3 * r], values[4 + 3 * r], values[5 + 3 * r]};
     CStaticEntity* e = m_entities->CreateEntity(description, placement, id, second, 1);
     if (!e) continue;
     if (!(variant < 32 && (mask >> variant) & 1)) m_otherVariants.push_back(e);

@@ -18,8 +18,8 @@ class CLevel {
   // for night, 0 for day. A record with a non-finite placement makes no entity. version: the level file's,
   // when the caller read it before the visual section (the stream then starts at the entity count); -1
   // reads it from the stream.
-  CLevel(const CDescriptionRegistry& registry, Visual::CEntityScene& scene, CBaseStreamIn& in, uint32_t variant,
-         int version = -1);
+  CLevel(const CDescriptionRegistry& registry, Visual::CEntityScene& scene, CBaseStreamIn& in,
+         uint32_t variant, int version = -1);
   ~CLevel();
   CLevel(const CLevel&) = delete;
   CLevel& operator=(const CLevel&) = delete;

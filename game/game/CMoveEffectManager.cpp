@@ -30,8 +30,8 @@ float CMoveEffectManager::ContactYaw(const CMatMatrix43& contact) {
 
 void CMoveEffectManager::Evaluate(uint32_t moveType, uint32_t key, int32_t contact,
                                   const CMatMatrix43& contactTransform, const CMatBox& box,
-                                  const CMatMatrix43& transform, float, const CMatVector3& displacement, float speed,
-                                  uint32_t flags) {
+                                  const CMatMatrix43& transform, float, const CMatVector3& displacement,
+                                  float speed, uint32_t flags) {
   if (m_rules == nullptr) return;
   const auto& triggers = m_rules->GetTriggers(moveType);
   if (triggers.empty()) return;
@@ -59,7 +59,8 @@ void CMoveEffectManager::Evaluate(uint32_t moveType, uint32_t key, int32_t conta
     // One ray per evaluation, shared by the triggers that need it.
     if (!cast) {
       cast = true;
-      if (m_physics != nullptr) hit = m_physics->Raycast(start, CMatVector3(0.0f, -1.0f, 0.0f), 0x301, 50.0f, true);
+      if (m_physics != nullptr)
+        hit = m_physics->Raycast(start, CMatVector3(0.0f, -1.0f, 0.0f), 0x301, 50.0f, true);
     }
     if (!hit.m_hit) continue;
     if (!condition->TestOnGround(speed, hit.m_distance - 8.0f, ratio, hit.m_materialIndex)) continue;

@@ -39,8 +39,8 @@ class CMoveEffectManager : public CWorldViewItem {
 
   uint32_t NextKey() { return m_keyCounter++; }
   void Evaluate(uint32_t moveType, uint32_t key, int32_t contact, const CMatMatrix43& contactTransform,
-                const CMatBox& box, const CMatMatrix43& transform, float unused, const CMatVector3& displacement,
-                float speed, uint32_t flags);
+                const CMatBox& box, const CMatMatrix43& transform, float unused,
+                const CMatVector3& displacement, float speed, uint32_t flags);
   void Update(float seconds);
   void AddToRenderList(CScnList& list, const CWorldViewPass& pass) override;
 

@@ -52,10 +52,12 @@ const CBaseKeyword kMoveTypeKeywords[] = {
 
 bool CMoveEffectCondition::Test(float speed, float distanceToGround, float belowWater) const {
   return speed >= minSpeed && speed < maxSpeed && distanceToGround >= minDistanceToGround &&
-         distanceToGround < maxDistanceToGround && belowWater >= minRatioBelowWater && belowWater < maxRatioBelowWater;
+         distanceToGround < maxDistanceToGround && belowWater >= minRatioBelowWater &&
+         belowWater < maxRatioBelowWater;
 }
 
-bool CMoveEffectCondition::TestOnGround(float speed, float distanceToGround, float belowWater, int32_t ground) const {
+bool CMoveEffectCondition::TestOnGround(float speed, float distanceToGround, float belowWater,
+                                        int32_t ground) const {
   return Test(speed, distanceToGround, belowWater) && (material == -1 || material == ground);
 }
 
@@ -72,11 +74,12 @@ std::unique_ptr<Visual::CEffect> CMoveEffectAction::Apply(const CMatMatrix43& pl
     effect->SetTransform(placement);
   }
   if (decalTemplate != nullptr && ground != nullptr) {
-    const CMatVector3 offset = CMatMatrix33::FromAxisRotation(1, yaw).Transform(CMatVector3(decalOffsetX, 0, decalOffsetZ));
+    const CMatVector3 offset =
+        CMatMatrix33::FromAxisRotation(1, yaw).Transform(CMatVector3(decalOffsetX, 0, decalOffsetZ));
     const CMatVector3& at = placement.translation;
     // The ground manager keeps the decal; the reference handed back goes at once.
-    ground->AddDecal(*decalTemplate, at.x + offset.x, at.z + offset.z, yaw, at.y - 5.0f, at.y + 5.0f, 1.0f, decalDelay,
-                     0, false, 0.0f);
+    ground->AddDecal(*decalTemplate, at.x + offset.x, at.z + offset.z, yaw, at.y - 5.0f, at.y + 5.0f, 1.0f,
+                     decalDelay, 0, false, 0.0f);
   }
   return effect;
 }
@@ -97,26 +100,41 @@ void CMoveEffectRules::LoadText(const std::string& text) {
     if (code == MakeKeywordCode("cond")) {
       auto c = std::make_unique<CMoveEffectCondition>();
       c->name = r.ReadWord();
-      for (int32_t k = r.ReadCode(kConditionKeywords); k != kEffectTextEnd; k = r.ReadCode(kConditionKeywords)) {
+      for (int32_t k = r.ReadCode(kConditionKeywords); k != kEffectTextEnd;
+           k = r.ReadCode(kConditionKeywords)) {
         switch (k) {
           case MakeKeywordCode("mate"): {
             const std::string name = r.ReadWord();
-            if (CPskMaterial* m = m_physics != nullptr && !name.empty() ? m_physics->GetMaterial(name) : nullptr)
+            if (CPskMaterial* m =
+                    m_physics != nullptr && !name.empty() ? m_physics->GetMaterial(name) : nullptr)
               c->material = int32_t(m->GetMaterialIndex());
             break;
           }
-          case MakeKeywordCode("misp"): r.ReadFloat(c->minSpeed); break;
-          case MakeKeywordCode("masp"): r.ReadFloat(c->maxSpeed); break;
-          case MakeKeywordCode("midg"): r.ReadFloat(c->minDistanceToGround); break;
-          case MakeKeywordCode("madg"): r.ReadFloat(c->maxDistanceToGround); break;
-          case MakeKeywordCode("miin"): r.ReadFloat(c->minRatioBelowWater); break;
-          case MakeKeywordCode("main"): r.ReadFloat(c->maxRatioBelowWater); break;
+          case MakeKeywordCode("misp"):
+            r.ReadFloat(c->minSpeed);
+            break;
+          case MakeKeywordCode("masp"):
+            r.ReadFloat(c->maxSpeed);
+            break;
+          case MakeKeywordCode("midg"):
+            r.ReadFloat(c->minDistanceToGround);
+            break;
+          case MakeKeywordCode("madg"):
+            r.ReadFloat(c->maxDistanceToGround);
+            break;
+          case MakeKeywordCode("miin"):
+            r.ReadFloat(c->minRatioBelowWater);
+            break;
+          case MakeKeywordCode("main"):
+            r.ReadFloat(c->maxRatioBelowWater);
+            break;
           case MakeKeywordCode("cool"):
             r.ReadFloat(c->cooldownSeconds);
             r.ReadFloat(c->cooldownDistance);
             c->rearm = r.ReadInt() != 0;
             break;
-          default: break;
+          default:
+            break;
         }
       }
       m_conditions.Add(std::move(c));
@@ -147,7 +165,8 @@ void CMoveEffectRules::LoadText(const std::string& text) {
       m_moveTypes[name] = uint32_t(m_triggers.size());
       m_triggers.emplace_back();
       auto& list = m_triggers.back();
-      for (int32_t k = r.ReadCode(kMoveTypeKeywords); k != kEffectTextEnd; k = r.ReadCode(kMoveTypeKeywords)) {
+      for (int32_t k = r.ReadCode(kMoveTypeKeywords); k != kEffectTextEnd;
+           k = r.ReadCode(kMoveTypeKeywords)) {
         if (k != MakeKeywordCode("trig")) continue;
         auto t = std::make_unique<CMoveEffectTrigger>();
         t->id = ++m_triggerCounter;
@@ -166,7 +185,8 @@ uint32_t CMoveEffectRules::GetMoveType(const std::string& name) const {
   return it != m_moveTypes.end() ? it->second : uint32_t(m_triggers.size());
 }
 
-const std::vector<std::unique_ptr<CMoveEffectTrigger>>& CMoveEffectRules::GetTriggers(uint32_t moveType) const {
+const std::vector<std::unique_ptr<CMoveEffectTrigger>>& CMoveEffectRules::GetTriggers(
+    uint32_t moveType) const {
   return moveType < m_triggers.size() ? m_triggers[moveType] : m_empty;
 }
 

@@ -53,7 +53,8 @@ class CMoveEffectAction {
   CMoveEffectAction& operator=(const CMoveEffectAction&) = delete;
 
   // The effect at the placement (or null), and the decal laid through the ground manager (may be null).
-  std::unique_ptr<Visual::CEffect> Apply(const CMatMatrix43& placement, float yaw, Ground::CManager* ground) const;
+  std::unique_ptr<Visual::CEffect> Apply(const CMatMatrix43& placement, float yaw,
+                                         Ground::CManager* ground) const;
 
   std::string name;
   Visual::CEffectTemplate* effectTemplate = nullptr;
@@ -73,7 +74,8 @@ struct CMoveEffectTrigger {
 class CMoveEffectRules {
  public:
   // physics resolves the conditions' material names (null: none resolve).
-  CMoveEffectRules(Visual::CTemplateManager* templates, const CDynamicDecalTemplates* decals, CPskMain* physics);
+  CMoveEffectRules(Visual::CTemplateManager* templates, const CDynamicDecalTemplates* decals,
+                   CPskMain* physics);
   ~CMoveEffectRules();
   CMoveEffectRules(const CMoveEffectRules&) = delete;
   CMoveEffectRules& operator=(const CMoveEffectRules&) = delete;

@@ -15,22 +15,22 @@
 #include "engine/sound/CSndMain.h"
 #include "game/game/CDescriptionRegistry.h"
 #include "game/game/CDynamicDecalTemplates.h"
+#include "game/game/CLevel.h"
 #include "game/game/CMoveEffectManager.h"
 #include "game/game/CMoveEffectRules.h"
 #include "game/game/CWaterEffectRules.h"
 #include "game/game/CWaterManager.h"
-#include "game/game/ground/CManager.h"
-#include "game/visual/terrain/CMain.h"
-#include "game/visual/terrain/CWorld.h"
-#include "game/game/CLevel.h"
 #include "game/game/CWorldView.h"
+#include "game/game/ground/CManager.h"
+#include "game/game/tactical/CPresentationRandom.h"
 #include "game/logic/CSystem.h"
 #include "game/logic/level/CLevel.h"
 #include "game/visual/CAssetManager.h"
 #include "game/visual/CLevel.h"
 #include "game/visual/CSystem.h"
-#include "game/game/tactical/CPresentationRandom.h"
 #include "game/visual/CTemplateManager.h"
+#include "game/visual/terrain/CMain.h"
+#include "game/visual/terrain/CWorld.h"
 #include "platform/win32/WinMessageBox.h"
 
 namespace Game {
@@ -57,7 +57,8 @@ bool CSystem::Init(int flag) {
   return true;
 }
 
-void CSystem::InitWithSystems(std::unique_ptr<Visual::CSystem> visual, std::unique_ptr<Logic::CSystem> logic) {
+void CSystem::InitWithSystems(std::unique_ptr<Visual::CSystem> visual,
+                              std::unique_ptr<Logic::CSystem> logic) {
   // A level made over the old systems cannot outlive them.
   m_level.reset();
   m_worldView.reset();
@@ -92,12 +93,14 @@ bool CSystem::LoadConfig(const std::string& name, CBaseProgress* progress, bool 
   m_level.reset();
   if (m_visual) m_descriptions = std::make_unique<CDescriptionRegistry>(m_visual->GetTemplateManager());
   ok = OpenConfig(m_basePath + name + ".dsc",
-                  [this](CBaseStreamIn& in) { return !m_descriptions || m_descriptions->Load(in); }) && ok;
+                  [this](CBaseStreamIn& in) { return !m_descriptions || m_descriptions->Load(in); }) &&
+       ok;
   // The level effect texts: their rules are kept by the level's effect managers. The decal templates are
   // read before the move effects, whose actions name them.
   ReleaseEffectRules();
   Visual::CTemplateManager* templates = m_visual ? &m_visual->GetTemplateManager() : nullptr;
-  const PatchGround::CGroundMaterials* ground = m_visual ? &m_visual->GetTerrain().GetGroundMaterials() : nullptr;
+  const PatchGround::CGroundMaterials* ground =
+      m_visual ? &m_visual->GetTerrain().GetGroundMaterials() : nullptr;
   m_decalTemplates = std::make_unique<CDynamicDecalTemplates>(ground, g_pPskMain);
   m_waterRules = std::make_unique<CWaterEffectRules>(templates);
   m_moveRules = std::make_unique<CMoveEffectRules>(templates, m_decalTemplates.get(), g_pPskMain);
@@ -213,8 +216,10 @@ bool CSystem::ReadLevelFile(const std::string& path, const std::string& name, in
     return fatal();
   }
   p.BeginStep(0.4f, "Game Level");
-  if (!m_descriptions) m_descriptions = std::make_unique<CDescriptionRegistry>(m_visual->GetTemplateManager());
-  m_level = std::make_unique<CLevel>(*m_descriptions, visual->GetEntityScene(), in, uint32_t(variant), version);
+  if (!m_descriptions)
+    m_descriptions = std::make_unique<CDescriptionRegistry>(m_visual->GetTemplateManager());
+  m_level =
+      std::make_unique<CLevel>(*m_descriptions, visual->GetEntityScene(), in, uint32_t(variant), version);
   p.EndStep();
   if (!m_level->IsComplete()) {
     p.EndStep();
@@ -365,8 +370,8 @@ void CSystem::CreateLevelManagers(Visual::CLevel& visual) {
   PatchGround::CWorld* terrain = m_visual ? m_visual->GetTerrain().GetWorld() : nullptr;
   m_groundManager = std::make_unique<Ground::CManager>(terrain, m_decalTemplates.get());
   m_waterManager = std::make_unique<CWaterManager>(visual.GetWaterScene(), m_waterRules.get());
-  m_moveManager =
-      std::make_unique<CMoveEffectManager>(visual.GetWaterScene(), m_moveRules.get(), m_groundManager.get(), g_pPskMain);
+  m_moveManager = std::make_unique<CMoveEffectManager>(visual.GetWaterScene(), m_moveRules.get(),
+                                                       m_groundManager.get(), g_pPskMain);
 }
 
 void CSystem::ReleaseLevelManagers() {
@@ -389,10 +394,12 @@ void CSystem::ReleaseEffectRules() {
 std::string CSystem::GetEffectRulesReport() const {
   if (!m_waterRules || !m_moveRules || !m_decalTemplates) return "effects: none";
   return "effects: water conditions " + std::to_string(m_waterRules->GetConditionCount()) + " actions " +
-         std::to_string(m_waterRules->GetActionCount()) + " triggers " + std::to_string(m_waterRules->GetTriggerCount()) +
-         "; move conditions " + std::to_string(m_moveRules->GetConditionCount()) + " actions " +
-         std::to_string(m_moveRules->GetActionCount()) + " triggers " + std::to_string(m_moveRules->GetTriggerCount()) +
-         "; decal items " + std::to_string(m_decalTemplates->GetItemCount()) + " templates " +
+         std::to_string(m_waterRules->GetActionCount()) + " triggers " +
+         std::to_string(m_waterRules->GetTriggerCount()) + "; move conditions " +
+         std::to_string(m_moveRules->GetConditionCount()) + " actions " +
+         std::to_string(m_moveRules->GetActionCount()) + " triggers " +
+         std::to_string(m_moveRules->GetTriggerCount()) + "; decal items " +
+         std::to_string(m_decalTemplates->GetItemCount()) + " templates " +
          std::to_string(m_decalTemplates->GetTemplateCount());
 }
 

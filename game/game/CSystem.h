@@ -29,7 +29,7 @@ class CSystem;
 namespace Logic {
 class CLevel;
 class CSystem;
-}
+}  // namespace Logic
 
 namespace Game {
 
@@ -95,7 +95,9 @@ class CSystem {
                  CBaseProgress* progress);
   void UnloadLevel();
   void SetPaused(bool paused);
-  void Update(float frameSeconds, float farValue, uint32_t frame, int flag) { Tick(frameSeconds, farValue, frame, flag); }
+  void Update(float frameSeconds, float farValue, uint32_t frame, int flag) {
+    Tick(frameSeconds, farValue, frame, flag);
+  }
   // Nothing is drawn for a frame whose effects could not begin.
   void Render(CDspPostRender* postRender, uint32_t frame);
 

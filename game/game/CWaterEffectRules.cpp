@@ -20,11 +20,16 @@ const CBaseKeyword kTopKeywords[] = {
     {"end", -1},
 };
 const CBaseKeyword kConditionKeywords[] = {
-    {"MinSpeed", MakeKeywordCode("misp")},        {"MaxSpeed", MakeKeywordCode("masp")},
-    {"MinAngle", MakeKeywordCode("mian")},        {"MaxAngle", MakeKeywordCode("maan")},
-    {"MinXZRadius", MakeKeywordCode("mixz")},     {"MaxXZRadius", MakeKeywordCode("maxz")},
-    {"MinBelowSurface", MakeKeywordCode("miin")}, {"MaxBelowSurface", MakeKeywordCode("main")},
-    {"Cooldown", MakeKeywordCode("cool")},        {"End", kEffectTextEnd},
+    {"MinSpeed", MakeKeywordCode("misp")},
+    {"MaxSpeed", MakeKeywordCode("masp")},
+    {"MinAngle", MakeKeywordCode("mian")},
+    {"MaxAngle", MakeKeywordCode("maan")},
+    {"MinXZRadius", MakeKeywordCode("mixz")},
+    {"MaxXZRadius", MakeKeywordCode("maxz")},
+    {"MinBelowSurface", MakeKeywordCode("miin")},
+    {"MaxBelowSurface", MakeKeywordCode("main")},
+    {"Cooldown", MakeKeywordCode("cool")},
+    {"End", kEffectTextEnd},
     {"end", -1},
 };
 const CBaseKeyword kActionKeywords[] = {
@@ -63,8 +68,8 @@ std::string ReadEffectText(CBaseStreamIn& in, uint32_t size) {
 }
 
 bool CWaterEffectCondition::Test(float speed, float angle, float radius, float below) const {
-  return speed >= minSpeed && speed < maxSpeed && angle >= minAngle && angle < maxAngle && radius >= minXZRadius &&
-         radius < maxXZRadius && below >= minBelowSurface && below < maxBelowSurface;
+  return speed >= minSpeed && speed < maxSpeed && angle >= minAngle && angle < maxAngle &&
+         radius >= minXZRadius && radius < maxXZRadius && below >= minBelowSurface && below < maxBelowSurface;
 }
 
 CWaterEffectAction::CWaterEffectAction() = default;
@@ -92,21 +97,39 @@ void CWaterEffectRules::LoadText(const std::string& text) {
     if (code == MakeKeywordCode("cond")) {
       auto c = std::make_unique<CWaterEffectCondition>();
       c->name = r.ReadWord();
-      for (int32_t k = r.ReadCode(kConditionKeywords); k != kEffectTextEnd; k = r.ReadCode(kConditionKeywords)) {
+      for (int32_t k = r.ReadCode(kConditionKeywords); k != kEffectTextEnd;
+           k = r.ReadCode(kConditionKeywords)) {
         switch (k) {
-          case MakeKeywordCode("misp"): r.ReadFloat(c->minSpeed); break;
-          case MakeKeywordCode("masp"): r.ReadFloat(c->maxSpeed); break;
-          case MakeKeywordCode("mian"): r.ReadFloat(c->minAngle); break;
-          case MakeKeywordCode("maan"): r.ReadFloat(c->maxAngle); break;
-          case MakeKeywordCode("mixz"): r.ReadFloat(c->minXZRadius); break;
-          case MakeKeywordCode("maxz"): r.ReadFloat(c->maxXZRadius); break;
-          case MakeKeywordCode("miin"): r.ReadFloat(c->minBelowSurface); break;
-          case MakeKeywordCode("main"): r.ReadFloat(c->maxBelowSurface); break;
+          case MakeKeywordCode("misp"):
+            r.ReadFloat(c->minSpeed);
+            break;
+          case MakeKeywordCode("masp"):
+            r.ReadFloat(c->maxSpeed);
+            break;
+          case MakeKeywordCode("mian"):
+            r.ReadFloat(c->minAngle);
+            break;
+          case MakeKeywordCode("maan"):
+            r.ReadFloat(c->maxAngle);
+            break;
+          case MakeKeywordCode("mixz"):
+            r.ReadFloat(c->minXZRadius);
+            break;
+          case MakeKeywordCode("maxz"):
+            r.ReadFloat(c->maxXZRadius);
+            break;
+          case MakeKeywordCode("miin"):
+            r.ReadFloat(c->minBelowSurface);
+            break;
+          case MakeKeywordCode("main"):
+            r.ReadFloat(c->maxBelowSurface);
+            break;
           case MakeKeywordCode("cool"):
             r.ReadFloat(c->cooldownSeconds);
             r.ReadFloat(c->cooldownDistance);
             break;
-          default: break;  // an unknown word is skipped alone
+          default:
+            break;  // an unknown word is skipped alone
         }
       }
       m_conditions.Add(std::move(c));
@@ -127,7 +150,8 @@ void CWaterEffectRules::LoadText(const std::string& text) {
       // An id no water template can have: its block is read and its triggers dropped.
       const bool kept = id >= 0 && id <= int64_t(kMaxTemplateId);
       if (kept && uint64_t(id) >= m_triggers.size()) m_triggers.resize(size_t(id) + 1);
-      for (int32_t k = r.ReadCode(kMaterialKeywords); k != kEffectTextEnd; k = r.ReadCode(kMaterialKeywords)) {
+      for (int32_t k = r.ReadCode(kMaterialKeywords); k != kEffectTextEnd;
+           k = r.ReadCode(kMaterialKeywords)) {
         if (k != MakeKeywordCode("trig")) continue;
         auto t = std::make_unique<CWaterEffectTrigger>();
         t->id = ++m_triggerCounter;
@@ -141,7 +165,8 @@ void CWaterEffectRules::LoadText(const std::string& text) {
   }
 }
 
-const std::vector<std::unique_ptr<CWaterEffectTrigger>>& CWaterEffectRules::GetTriggers(uint16_t waterTemplate) const {
+const std::vector<std::unique_ptr<CWaterEffectTrigger>>& CWaterEffectRules::GetTriggers(
+    uint16_t waterTemplate) const {
   return waterTemplate < m_triggers.size() ? m_triggers[waterTemplate] : m_empty;
 }
 

@@ -72,7 +72,9 @@ class CWaterEffectRules {
   void LoadText(const std::string& text);
   const std::vector<std::unique_ptr<CWaterEffectTrigger>>& GetTriggers(uint16_t waterTemplate) const;
 
-  const CWaterEffectCondition* FindCondition(const std::string& name) const { return m_conditions.Find(name); }
+  const CWaterEffectCondition* FindCondition(const std::string& name) const {
+    return m_conditions.Find(name);
+  }
   const CWaterEffectAction* FindAction(const std::string& name) const { return m_actions.Find(name); }
   size_t GetTriggerListCount() const { return m_triggers.size(); }
   size_t GetConditionCount() const { return m_conditions.GetCount(); }

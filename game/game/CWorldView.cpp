@@ -45,8 +45,10 @@ GcxManager* EffectsManager() {
 CWorldView::CWorldView(Visual::CSystem* visual, CScnRenderTextures* textures, int processors)
     : m_visual(visual), m_textures(textures), m_shadowRenderer(std::make_unique<CScnShadowVolumeRenderer>()) {
   m_shadowRenderer->SetShadowColor(kShadowColor);
-  const uint32_t workers = CScnList::WorkersFor(processors < 0 ? CBaseThread::GetProcessorCount() : processors);
-  m_mainList = std::make_unique<CScnList>(kListCapacity, m_shadowRenderer.get(), kMainIdealProcessors, workers);
+  const uint32_t workers =
+      CScnList::WorkersFor(processors < 0 ? CBaseThread::GetProcessorCount() : processors);
+  m_mainList =
+      std::make_unique<CScnList>(kListCapacity, m_shadowRenderer.get(), kMainIdealProcessors, workers);
   m_reflectionList = std::make_unique<CScnList>(kListCapacity, nullptr, kReflectionIdealProcessors, 1);
   if (CDspMain* main = CDspMain::Get()) {
     m_mainView = main->CreateScreenView(4, 1);
@@ -58,7 +60,8 @@ CWorldView::CWorldView(Visual::CSystem* visual, CScnRenderTextures* textures, in
   const float sunColor[3] = {0.8f, 0.72f, 0.6f};
   sun.Set(CMatVector3(1.0f, 0.0f, 0.0f), sunColor);
   m_context.SetDirectionalLight(sun);
-  const float sky[3] = {0.4296875f, 0.4453125f, 0.59765625f}, ground[3] = {0.2734375f, 0.2734375f, 0.25390625f};
+  const float sky[3] = {0.4296875f, 0.4453125f, 0.59765625f},
+              ground[3] = {0.2734375f, 0.2734375f, 0.25390625f};
   m_context.SetColor(sky, 0);
   m_context.SetColor(ground, 1);
   m_context.SetFlags(m_context.GetFlags() & ~1u);
@@ -84,8 +87,8 @@ void CWorldView::CreateReflectionTarget(uint32_t divisor) {
   int width = int(m_mainView->GetTargetWidth()), height = int(m_mainView->GetTargetHeight());
   if (width <= 0 || height <= 0) main->GetBackBufferSize(&width, &height);
   if (width <= 0 || height <= 0) return;
-  m_textures->CreateRenderTarget(kReflectionSlot, uint32_t(width) / divisor, uint32_t(height) / divisor, nullptr,
-                                 CMatMatrix44());
+  m_textures->CreateRenderTarget(kReflectionSlot, uint32_t(width) / divisor, uint32_t(height) / divisor,
+                                 nullptr, CMatMatrix44());
 }
 
 void CWorldView::Update(float scaled, float frame) {

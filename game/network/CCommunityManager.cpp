@@ -104,8 +104,9 @@ bool CCommunityManager::CopyAvatarPixels(const CDspTextureLock& lock, int image)
   constexpr uint32_t kRowBytes = CAvatar::kSize * 4;
   uint32_t width = 0;
   uint32_t height = 0;
-  if (lock.pitch < kRowBytes || lock.height < CAvatar::kSize || !m_client.Utils().GetImageSize(image, width, height) ||
-      width != CAvatar::kSize || height != CAvatar::kSize)
+  if (lock.pitch < kRowBytes || lock.height < CAvatar::kSize ||
+      !m_client.Utils().GetImageSize(image, width, height) || width != CAvatar::kSize ||
+      height != CAvatar::kSize)
     return false;
   std::vector<uint8_t> rgba(static_cast<size_t>(kRowBytes) * CAvatar::kSize);
   if (!m_client.Utils().GetImageRGBA(image, rgba.data(), static_cast<int>(rgba.size()))) return false;
@@ -138,8 +139,11 @@ void CCommunityManager::Update() {
   if (m_paused) return;
   int32_t loading = 0;
   for (const auto& [user, request] : m_requested)
-    if (request.avatar->m_state == CAvatar::kLoading || request.avatar->m_state == CAvatar::kLoadingImage) ++loading;
-  auto waiting = [](const CAvatar& a) { return a.m_state == CAvatar::kNotLoaded || a.m_state == CAvatar::kRetry; };
+    if (request.avatar->m_state == CAvatar::kLoading || request.avatar->m_state == CAvatar::kLoadingImage)
+      ++loading;
+  auto waiting = [](const CAvatar& a) {
+    return a.m_state == CAvatar::kNotLoaded || a.m_state == CAvatar::kRetry;
+  };
   for (auto& [user, request] : m_requested) {
     if (loading >= kMaxLoads) break;
     if (waiting(*request.avatar) && request.avatar->GetRefCount() >= 2) {

@@ -22,7 +22,8 @@ void UpdateByRule(std::vector<TRef<T>>& list, UpdateFn update, ReleaseFn canRele
   std::vector<TRef<T>> walk = list;
   for (TRef<T>& item : walk) {
     if (item->GetHandleCount() == 0 && canRelease(*item)) {
-      auto it = std::find_if(list.begin(), list.end(), [&](const TRef<T>& x) { return x.Get() == item.Get(); });
+      auto it =
+          std::find_if(list.begin(), list.end(), [&](const TRef<T>& x) { return x.Get() == item.Get(); });
       if (it != list.end()) list.erase(it);
       continue;
     }
@@ -85,9 +86,12 @@ void CMatchmaking::UpdateLists(float seconds) {
   const auto releaseRoom = [](CRoom& room) { return room.CanRelease(); };
   UpdateByRule(m_tracked, updateRoom, releaseRoom);
   UpdateByRule(m_closedRooms, updateRoom, releaseRoom);
-  UpdateByRule(m_searches, [seconds](CRoomSearch& s) { s.Update(seconds); }, [](CRoomSearch& s) { return s.CanRelease(); });
-  UpdateByRule(m_autoJoins, [seconds](CAutoJoinRequest& r) { r.Step(seconds); },
-               [](CAutoJoinRequest& r) { return r.CanRelease(); });
+  UpdateByRule(
+      m_searches, [seconds](CRoomSearch& s) { s.Update(seconds); },
+      [](CRoomSearch& s) { return s.CanRelease(); });
+  UpdateByRule(
+      m_autoJoins, [seconds](CAutoJoinRequest& r) { r.Step(seconds); },
+      [](CAutoJoinRequest& r) { return r.CanRelease(); });
 }
 
 void CAutoJoinRequest::Finish(int code) {
@@ -154,7 +158,8 @@ void CMatchmakingSteam::LeaveRoom(THandle<CRoom>& room) {
   if (room && IsOpen(*room)) room->Close(kCloseByOwner);
 }
 
-int CMatchmakingSteam::SearchRooms(CProfile& profile, const RoomSearchParams& params, THandle<CRoomSearch>& out) {
+int CMatchmakingSteam::SearchRooms(CProfile& profile, const RoomSearchParams& params,
+                                   THandle<CRoomSearch>& out) {
   out.Reset();
   if (!profile.IsSignedIn()) return kUnusable;
   if (!profile.CanPlayOnline()) return kNotOffered;

@@ -32,7 +32,8 @@ void CP2PSocketSteam::Disconnect() { m_manager.GetPacketManager().CloseSocket(*t
 int CP2PSocketSteam::Send(const void* data, unsigned size, int) {
   // A size that does not fit the platform's 16-bit limit is refused whole, never cut.
   if (size > Steam::kMaxP2PPacketSize) return 1;
-  m_manager.GetClient().Networking().SendP2PPacket(m_remoteUser, data, size, Steam::k_EP2PSendReliable, m_channel);
+  m_manager.GetClient().Networking().SendP2PPacket(m_remoteUser, data, size, Steam::k_EP2PSendReliable,
+                                                   m_channel);
   return 0;
 }
 
@@ -48,7 +49,7 @@ CSocketManagerSteam::~CSocketManagerSteam() {
 
 CP2PSocket* CSocketManagerSteam::CreateSocket(int flags) {
   auto* socket = new CP2PSocketSteam(*this, static_cast<uint8_t>(flags));
-  socket->AddReference();  // the manager's plain reference
+  socket->AddReference();   // the manager's plain reference
   socket->AcquireHandle();  // the caller's owner reference
   m_sockets.push_back(socket);
   return socket;

@@ -7,7 +7,8 @@
 
 namespace Network {
 
-CPacketManagerSteam::CPacketManagerSteam(CMain& main, Steam::CClient& client) : m_main(main), m_client(client) {
+CPacketManagerSteam::CPacketManagerSteam(CMain& main, Steam::CClient& client)
+    : m_main(main), m_client(client) {
   RegisterCallbacks();
 }
 
@@ -40,9 +41,10 @@ int CPacketManagerSteam::GetChannelCount(uint16_t channel) const {
 
 void CPacketManagerSteam::SendControl(uint64_t remote, int32_t type, uint16_t channel) {
   const uint8_t message[kControlSize] = {
-      static_cast<uint8_t>(type),         static_cast<uint8_t>(type >> 8), static_cast<uint8_t>(type >> 16),
-      static_cast<uint8_t>(type >> 24),   static_cast<uint8_t>(channel),   static_cast<uint8_t>(channel >> 8)};
-  m_client.Networking().SendP2PPacket(remote, message, kControlSize, Steam::k_EP2PSendReliable, kControlChannel);
+      static_cast<uint8_t>(type),       static_cast<uint8_t>(type >> 8), static_cast<uint8_t>(type >> 16),
+      static_cast<uint8_t>(type >> 24), static_cast<uint8_t>(channel),   static_cast<uint8_t>(channel >> 8)};
+  m_client.Networking().SendP2PPacket(remote, message, kControlSize, Steam::k_EP2PSendReliable,
+                                      kControlChannel);
 }
 
 void CPacketManagerSteam::OpenSocket(CP2PSocketSteam& socket) {
@@ -95,9 +97,9 @@ void CPacketManagerSteam::OnRemoteClose(uint64_t remote, uint16_t channel) {
 void CPacketManagerSteam::HandleControl(uint64_t sender, const uint8_t* data, uint32_t size) {
   // Only whole control messages count: a shorter or longer packet is no message of ours.
   if (size != kControlSize) return;
-  const int32_t type = static_cast<int32_t>(static_cast<uint32_t>(data[0]) | (static_cast<uint32_t>(data[1]) << 8) |
-                                            (static_cast<uint32_t>(data[2]) << 16) |
-                                            (static_cast<uint32_t>(data[3]) << 24));
+  const int32_t type =
+      static_cast<int32_t>(static_cast<uint32_t>(data[0]) | (static_cast<uint32_t>(data[1]) << 8) |
+                           (static_cast<uint32_t>(data[2]) << 16) | (static_cast<uint32_t>(data[3]) << 24));
   const uint16_t channel = static_cast<uint16_t>(data[4] | (data[5] << 8));
   switch (type) {
     case kConnect: {

@@ -34,8 +34,8 @@ class CPeer : public CBaseReferenceable {
   static constexpr size_t kMaxChannels = 255;
 
   // Starts with one reference (the creator's). channels: the room's table; at most 255 entries count.
-  CPeer(uint64_t userId, const CEndpoint& endpoint, CSocketManager& sockets, const std::vector<SChannelEntry>& channels,
-        bool local);
+  CPeer(uint64_t userId, const CEndpoint& endpoint, CSocketManager& sockets,
+        const std::vector<SChannelEntry>& channels, bool local);
   ~CPeer() override;
 
   bool Connect();

@@ -7,8 +7,8 @@
 
 namespace Network {
 
-CPeerMesh::CPeerMesh(CSocketManager& sockets, const std::vector<SChannelEntry>& channels, uint64_t localUserId,
-                     const CEndpoint& localEndpoint)
+CPeerMesh::CPeerMesh(CSocketManager& sockets, const std::vector<SChannelEntry>& channels,
+                     uint64_t localUserId, const CEndpoint& localEndpoint)
     : m_sockets(sockets), m_channels(channels), m_localUserId(localUserId) {
   AddPeer(localUserId, localEndpoint);
 }
@@ -50,11 +50,13 @@ bool CPeerMesh::RemovePeer(uint64_t userId) {
   return true;
 }
 
-bool CPeerMesh::SendTo(const std::vector<uint64_t>& userIds, uint8_t channelIndex, const void* data, unsigned size) {
+bool CPeerMesh::SendTo(const std::vector<uint64_t>& userIds, uint8_t channelIndex, const void* data,
+                       unsigned size) {
   bool all = true;
   for (uint64_t userId : userIds) {
     CPeer* peer = GetPeer(userId);
-    if (peer == nullptr || static_cast<uint16_t>(size) == 0 || !peer->Send(channelIndex, data, size)) all = false;
+    if (peer == nullptr || static_cast<uint16_t>(size) == 0 || !peer->Send(channelIndex, data, size))
+      all = false;
   }
   return all;
 }

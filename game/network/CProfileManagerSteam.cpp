@@ -50,7 +50,8 @@ CProfile* CProfileManagerSteam::FindProfileByLocalIndex(int32_t controllerIndex)
 bool CProfileManagerSteam::SetPrimaryLocalIndex(uint32_t index) {
   if (index >= kProfileCount || m_profiles[0] == nullptr) return false;
   const int32_t previous = m_profiles[0]->GetControllerIndex();
-  if (CProfile* other = FindProfileByLocalIndex(static_cast<int32_t>(index))) other->SetControllerIndex(previous);
+  if (CProfile* other = FindProfileByLocalIndex(static_cast<int32_t>(index)))
+    other->SetControllerIndex(previous);
   m_profiles[0]->SetControllerIndex(static_cast<int32_t>(index));
   m_primaryIndex = static_cast<int32_t>(index);
   return true;
@@ -63,7 +64,8 @@ int32_t CProfileManagerSteam::GetPrimaryLocalIndex() {
 void CProfileManagerSteam::Update(float seconds) {
   m_firstUpdate = false;
   bool before[kProfileCount] = {};
-  for (uint32_t i = 0; i < kProfileCount; ++i) before[i] = m_profiles[i] != nullptr && m_profiles[i]->IsSignedIn();
+  for (uint32_t i = 0; i < kProfileCount; ++i)
+    before[i] = m_profiles[i] != nullptr && m_profiles[i]->IsSignedIn();
   for (CProfileSteam* profile : m_profiles)
     if (profile != nullptr) profile->Update(seconds);
   for (uint32_t i = 0; i < kProfileCount; ++i)

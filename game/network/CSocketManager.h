@@ -23,7 +23,8 @@ class CSocketManager {
 
 class CSocketManagerSteam : public CSocketManager {
  public:
-  CSocketManagerSteam(CPacketManagerSteam& packets, Steam::CClient& client) : m_packets(packets), m_client(client) {}
+  CSocketManagerSteam(CPacketManagerSteam& packets, Steam::CClient& client)
+      : m_packets(packets), m_client(client) {}
   ~CSocketManagerSteam() override;
 
   CP2PSocket* CreateSocket(int flags) override;

@@ -50,8 +50,8 @@ bool CEntityActionRotMove::Update(float seconds, CEntityMotion& offset) {
 bool CEntityActionRotMove::IsNull(const CEntityMotion& delta, float duration) {
   for (float r : delta.rotation)
     if (std::fabs(r) > kEpsilon) return false;
-  const float length =
-      std::sqrt(delta.move[0] * delta.move[0] + delta.move[1] * delta.move[1] + delta.move[2] * delta.move[2]);
+  const float length = std::sqrt(delta.move[0] * delta.move[0] + delta.move[1] * delta.move[1] +
+                                 delta.move[2] * delta.move[2]);
   return length <= kEpsilon && std::fabs(delta.extra) <= kEpsilon && std::fabs(duration) <= kEpsilon;
 }
 

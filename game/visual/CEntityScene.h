@@ -51,7 +51,8 @@ class CEntityScene {
   void BuildShadowVolumes(bool enable, uint8_t mask, const CDspLight& light, float extrusion, float bias);
   // seconds: frame time; stamp: the frame's stamp for the trie's per-view marks; cameras: main view first,
   // the reflection view second when there is one.
-  void Update(float seconds, uint32_t stamp, const std::vector<CDspViewFrustum>& cameras, bool rebuildAllowed);
+  void Update(float seconds, uint32_t stamp, const std::vector<CDspViewFrustum>& cameras,
+              bool rebuildAllowed);
   void AddToRenderList(const CDspViewFrustum& camera, bool reflection, CScnList& list, CDspContext* context);
   const std::vector<CStaticEntity*>& GetVisible(uint32_t view) const { return m_visible[view % kViews]; }
 
@@ -71,7 +72,8 @@ class CEntityScene {
  private:
   void Sort(CStaticEntity* entity);
   void Rebuild(std::vector<CStaticEntity*>& list);
-  void FindVisible(const CDspViewFrustum& camera, uint32_t view, uint32_t stamp, std::vector<CStaticEntity*>& out);
+  void FindVisible(const CDspViewFrustum& camera, uint32_t view, uint32_t stamp,
+                   std::vector<CStaticEntity*>& out);
   bool PassesDistance(const CStaticEntity& entity, const CMatVector3& eye) const;
 
   EntitySet m_pendingStatic;

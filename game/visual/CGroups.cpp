@@ -33,7 +33,8 @@ bool ReadIdList(CBaseStreamIn& in, std::vector<uint32_t>& ids) {
 
 bool SameLetters(const std::string& a, const std::string& b, size_t count) {
   for (size_t i = 0; i < count; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
   return true;
 }
 

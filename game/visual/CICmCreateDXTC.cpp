@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-uint32_t CICmCreateDXTC::Compress(const uint8_t* source, uint8_t* destination, uint32_t width, uint32_t height,
-                                  bool dxt5) {
+uint32_t CICmCreateDXTC::Compress(const uint8_t* source, uint8_t* destination, uint32_t width,
+                                  uint32_t height, bool dxt5) {
   if (!IsCompressible(width, height)) return 0;
   m_out = destination;
   const uint32_t rowBytes = width * 4;
@@ -33,7 +33,8 @@ uint32_t CICmCreateDXTC::Compress(const uint8_t* source, uint8_t* destination, u
   return uint32_t(m_out - destination);
 }
 
-void CICmCreateDXTC::EmitColorIndices(const uint8_t* block, const uint8_t* minColor, const uint8_t* maxColor) {
+void CICmCreateDXTC::EmitColorIndices(const uint8_t* block, const uint8_t* minColor,
+                                      const uint8_t* maxColor) {
   uint8_t palette[4][4];
   Palette(minColor, maxColor, palette);
   uint32_t result = 0;

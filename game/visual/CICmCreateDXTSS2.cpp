@@ -6,7 +6,9 @@
 
 namespace {
 
-inline __m128i DxtAbsDiff(__m128i a, __m128i b) { return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a)); }
+inline __m128i DxtAbsDiff(__m128i a, __m128i b) {
+  return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
+}
 
 // The sum of the three low bytes of every 32-bit lane.
 inline __m128i DxtSumRgb(__m128i v) {
@@ -17,8 +19,8 @@ inline __m128i DxtSumRgb(__m128i v) {
 
 }  // namespace
 
-uint32_t CICmCreateDXTSS2::Compress(const uint8_t* source, uint8_t* destination, uint32_t width, uint32_t height,
-                                    bool dxt5) {
+uint32_t CICmCreateDXTSS2::Compress(const uint8_t* source, uint8_t* destination, uint32_t width,
+                                    uint32_t height, bool dxt5) {
   if (!IsCompressible(width, height)) return 0;
   m_out = destination;
   const uint32_t rowBytes = width * 4;
@@ -83,7 +85,8 @@ uint32_t CICmCreateDXTSS2::Compress(const uint8_t* source, uint8_t* destination,
         const __m128i p = _mm_and_si128(rows[r], rgb);
         const __m128i d0 = DxtSumRgb(DxtAbsDiff(colours[0], p)), d1 = DxtSumRgb(DxtAbsDiff(colours[1], p));
         const __m128i d2 = DxtSumRgb(DxtAbsDiff(colours[2], p)), d3 = DxtSumRgb(DxtAbsDiff(colours[3], p));
-        const __m128i b0 = _mm_cmpgt_epi32(d0, d3), b1 = _mm_cmpgt_epi32(d1, d2), b2 = _mm_cmpgt_epi32(d0, d2);
+        const __m128i b0 = _mm_cmpgt_epi32(d0, d3), b1 = _mm_cmpgt_epi32(d1, d2),
+                      b2 = _mm_cmpgt_epi32(d0, d2);
         const __m128i b3 = _mm_cmpgt_epi32(d1, d3), b4 = _mm_cmpgt_epi32(d2, d3);
         const __m128i x0 = _mm_and_si128(b1, b2), x1 = _mm_and_si128(b0, b3), x2 = _mm_and_si128(b0, b4);
         const __m128i index = _mm_or_si128(_mm_and_si128(x2, _mm_set1_epi32(1)),

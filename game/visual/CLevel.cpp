@@ -95,22 +95,25 @@ bool CLevel::ReadVolumeEffects(CBaseStreamIn& in, uint32_t variant, CBaseProgres
   return ok;
 }
 
-void CLevel::Update(float seconds, uint32_t stamp, const std::vector<CDspViewFrustum>& cameras, bool rebuildAllowed,
-                    const CMatVector3& centre, float radius, CScnRenderTextures* textures) {
+void CLevel::Update(float seconds, uint32_t stamp, const std::vector<CDspViewFrustum>& cameras,
+                    bool rebuildAllowed, const CMatVector3& centre, float radius,
+                    CScnRenderTextures* textures) {
   m_entities.Update(seconds, stamp, cameras, rebuildAllowed);
   if (m_ambientScene) m_ambientScene->Update(seconds);
   if (m_waterScene) m_waterScene->Update(seconds, cameras, stamp);
   if (m_lightScene) m_lightScene->GetCurrentLightMaps().Update(centre, radius, textures);
   if (m_volumeScene) m_volumeScene->Update(seconds);
   if (m_groups && !m_groups->IsResolved())
-    m_groups->Resolve(m_entities, m_waterScene.get(), m_terrain ? m_terrain->GetWorld() : nullptr, m_lightScene.get());
+    m_groups->Resolve(m_entities, m_waterScene.get(), m_terrain ? m_terrain->GetWorld() : nullptr,
+                      m_lightScene.get());
 }
 
 void CLevel::PrepareTerrainFrame(const CDspViewFrustum& camera) {
   if (m_terrain != nullptr) m_terrain->PrepareFrame(camera, 255);
 }
 
-void CLevel::AddToRenderList(const CDspViewFrustum& camera, bool reflection, CScnList& list, CDspContext* context) {
+void CLevel::AddToRenderList(const CDspViewFrustum& camera, bool reflection, CScnList& list,
+                             CDspContext* context) {
   if (m_lightScene) m_lightScene->AddLights(&camera, list);
   if (!reflection && m_waterScene) m_waterScene->AddToRenderList(false, list, context);
   if (!reflection && m_volumeScene) m_volumeScene->AddToRenderList(&camera, list);

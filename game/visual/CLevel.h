@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/sound/CSndAmbientScene.h"
 #include "game/visual/CEntityScene.h"
 #include "game/visual/CGroups.h"
 #include "game/visual/CHeightfield.h"
 #include "game/visual/CLightScene.h"
 #include "game/visual/CWaterScene.h"
-#include "engine/sound/CSndAmbientScene.h"
 
 class CBaseProgress;
 class CBaseStreamIn;
@@ -36,7 +36,8 @@ class CLevel {
  public:
   // Progress weights of the seven parts of the visual section, in their order.
   static constexpr float kHeightfieldWeight = 0.1f, kLightSceneWeight = 0.3f, kWaterWeight = 0.1f,
-                         kAmbientWeight = 0.1f, kTerrainWeight = 0.5f, kVolumeWeight = 0.05f, kGroupsWeight = 0.01f;
+                         kAmbientWeight = 0.1f, kTerrainWeight = 0.5f, kVolumeWeight = 0.05f,
+                         kGroupsWeight = 0.01f;
 
   // All stay the visual system's; any may be null (no water, terrain or volume effects then).
   CLevel(CWaterTemplates* waterTemplates = nullptr, CDspMeshGrids* meshGrids = nullptr,
@@ -61,7 +62,8 @@ class CLevel {
   // centre and radius: the sphere whose light maps are wanted; textures: where decoded light maps go.
   // The first update after a read resolves the groups.
   void Update(float seconds, uint32_t stamp, const std::vector<CDspViewFrustum>& cameras, bool rebuildAllowed,
-              const CMatVector3& centre = CMatVector3(), float radius = 0.0f, CScnRenderTextures* textures = nullptr);
+              const CMatVector3& centre = CMatVector3(), float radius = 0.0f,
+              CScnRenderTextures* textures = nullptr);
   // The lamps, the water and the volume effects unless this is the reflection pass, then the entities.
   void AddToRenderList(const CDspViewFrustum& camera, bool reflection, CScnList& list, CDspContext* context);
 

@@ -6,7 +6,9 @@
 namespace Visual {
 
 CLightMapWorker::CLightMapWorker()
-    : CBaseThread(false), m_compressor(CreateDxtCompressor(true, true)), m_codec(std::make_unique<CPgfCodec>(false)) {
+    : CBaseThread(false),
+      m_compressor(CreateDxtCompressor(true, true)),
+      m_codec(std::make_unique<CPgfCodec>(false)) {
   m_results.reserve(10);
   m_finished.Create(false, false);
   m_wake.Create(true, false);
@@ -65,15 +67,16 @@ void CLightMapWorker::NormalizeColorBytes(uint8_t* p) {
   p[3] = uint8_t(largest);
 }
 
-bool CLightMapWorker::DecodePage(CPgfCodec& codec, CICmCreateDXT& compressor, const uint8_t* image, uint32_t size,
-                                 Result& result) {
+bool CLightMapWorker::DecodePage(CPgfCodec& codec, CICmCreateDXT& compressor, const uint8_t* image,
+                                 uint32_t size, Result& result) {
   if (!codec.Decode(image, size, false)) return false;
   const uint32_t width = codec.GetWidth(), height = codec.GetHeight();
   if (codec.GetChannels() != 4 || !CICmCreateDXT::IsCompressible(width, height)) return false;
   std::vector<uint8_t> pixels(codec.GetBuffer(), codec.GetBuffer() + codec.GetSize());
   for (size_t i = 0; i < pixels.size(); i += 4) NormalizeColorBytes(&pixels[i]);
   result.data.resize(size_t(width) * height);
-  if (compressor.Compress(pixels.data(), result.data.data(), width, height, true) != result.data.size()) return false;
+  if (compressor.Compress(pixels.data(), result.data.data(), width, height, true) != result.data.size())
+    return false;
   result.width = width;
   result.height = height;
   return true;

@@ -55,7 +55,8 @@ CLightMaps::CLightMaps(CBaseStreamIn& in, int workerCount) {
       if (whole) {
         page.image.resize(first);
         std::vector<uint8_t> dropped(second);
-        whole = (first == 0 || in.Read(page.image.data(), first)) && (second == 0 || in.Read(dropped.data(), second));
+        whole = (first == 0 || in.Read(page.image.data(), first)) &&
+                (second == 0 || in.Read(dropped.data(), second));
       }
     } else if (whole) {
       whole = ReadLightMapImage(in, page.image);
@@ -108,7 +109,8 @@ void CLightMaps::CreateDefaultTexture() {
   m_defaultTexture = std::make_unique<CDspStdTexture>(32u, 32u, 1, 0u);
   CDspTextureLock lock;
   if (!m_defaultTexture->Lock(&lock, false)) return;
-  for (uint32_t y = 0; y < 32 && lock.bits; ++y) std::memset(lock.bits + size_t(y) * lock.pitch, 0xFF, 32 * 4);
+  for (uint32_t y = 0; y < 32 && lock.bits; ++y)
+    std::memset(lock.bits + size_t(y) * lock.pitch, 0xFF, 32 * 4);
   m_defaultTexture->Unlock();
 }
 

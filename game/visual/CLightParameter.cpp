@@ -11,7 +11,8 @@ bool CLightParameter::Read(CBaseStreamIn& in) {
   in >> kindByte >> spotByte >> variantMask >> name;
   for (int g = 0; g < 3; ++g) {
     float ignored = 0.0f;
-    in >> colour[g].r >> colour[g].g >> colour[g].b >> rangeScale[g] >> coneAngle[g] >> innerAngle[g] >> ignored;
+    in >> colour[g].r >> colour[g].g >> colour[g].b >> rangeScale[g] >> coneAngle[g] >> innerAngle[g] >>
+        ignored;
   }
   in >> frequency >> amplitude;
   kind = kindByte;
@@ -22,15 +23,21 @@ bool CLightParameter::Read(CBaseStreamIn& in) {
 float CLightParameter::Waveform(float t) const {
   const float x = frequency * t;
   switch (kind) {
-    case 0: return std::sin(x);
-    case 1: return std::sin(2.0f * x) * std::fabs(std::sin(0.1f * x));
-    case 2: return std::sin(2.0f * x) * std::sin(x);
-    case 3: return std::cos(3.1f * x) * std::cos(x) * std::sin(3.7f * x);
+    case 0:
+      return std::sin(x);
+    case 1:
+      return std::sin(2.0f * x) * std::fabs(std::sin(0.1f * x));
+    case 2:
+      return std::sin(2.0f * x) * std::sin(x);
+    case 3:
+      return std::cos(3.1f * x) * std::cos(x) * std::sin(3.7f * x);
     case 4:
-      return std::cos(2.1f * x) * std::cos(x) * std::fabs(std::sin(3.7f * x)) * std::fabs(1.0f - std::sin(0.27f * x)) *
-             std::cos(0.1f * x);
-    case 5: return std::sin(x) * std::fabs(std::cos(x));
-    default: return 1.0f;
+      return std::cos(2.1f * x) * std::cos(x) * std::fabs(std::sin(3.7f * x)) *
+             std::fabs(1.0f - std::sin(0.27f * x)) * std::cos(0.1f * x);
+    case 5:
+      return std::sin(x) * std::fabs(std::cos(x));
+    default:
+      return 1.0f;
   }
 }
 

@@ -39,7 +39,9 @@ class CLightScene {
   const CLightSettings& GetSettings(uint32_t variant) const { return *m_settings[variant % kVariantCount]; }
   CLightMaps& GetLightMaps(uint32_t variant) const { return *m_lightMaps[variant % kVariantCount]; }
   CLightMaps& GetCurrentLightMaps() const { return *m_lightMaps[m_variant]; }
-  const std::map<std::string, std::unique_ptr<CLightParameter>>& GetParameters() const { return m_parameters; }
+  const std::map<std::string, std::unique_ptr<CLightParameter>>& GetParameters() const {
+    return m_parameters;
+  }
   const std::map<std::string, std::unique_ptr<CLightInstance>>& GetLamps() const { return m_lamps; }
 
  private:

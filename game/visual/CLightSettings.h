@@ -15,7 +15,7 @@ namespace Visual {
 struct CLightSettings {
   uint32_t flags = 1;  // bit 0 the sun, bit 1 distance fog
   CMatColor colors[7] = {{0.5f, 0.5f, 0.7f}, {0.2f, 0.3f, 0.15f}, {1.0f, 1.0f, 1.0f}, {0.5f, 0.6f, 0.8f},
-                         {1.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 1.0f}};
+                         {1.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 1.0f},  {1.0f, 0.0f, 1.0f}};
   CMatVector3 vectors[7] = {{0.8164966f, -0.4082483f, 0.4082483f},
                             {250.0f, 2000.0f, 0.0f},
                             {-200.0f, 200.0f, 0.0f},

@@ -45,7 +45,9 @@ class CPgfGrowingStream : public CPGFStream {
     *count = int(n);
   }
   void SetPos(short mode, INT64 offset) override {
-    const INT64 base = mode == FSFromCurrent ? INT64(m_position) : mode == FSFromEnd ? INT64(m_bytes.size()) : 0;
+    const INT64 base = mode == FSFromCurrent ? INT64(m_position)
+                       : mode == FSFromEnd   ? INT64(m_bytes.size())
+                                             : 0;
     const INT64 target = base + offset;
     if (target < 0 || target > INT64(m_bytes.size())) throw IOException(InvalidStreamPos);
     m_position = size_t(target);
@@ -59,7 +61,9 @@ class CPgfGrowingStream : public CPGFStream {
   size_t m_position = 0;
 };
 
-uint32_t PgfReadU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t PgfReadU32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 bool PgfIsSupported(uint32_t channels, uint32_t bpp, uint32_t mode) {
   return (channels == 3 && bpp == 24 && mode == ImageModeRGBColor) ||
@@ -99,7 +103,8 @@ bool CPgfCodec::ReadHeader(const uint8_t* data, uint32_t byteCount, Header* head
   // Only the layout the library writes today: a 32-bit header size (older streams keep 16 bits there, and
   // the fields would be read from the wrong place), a header that fits the stream.
   const uint8_t version = data[3];
-  if ((version & kPgfRequiredVersionBits) != kPgfRequiredVersionBits || (version & ~kPgfKnownVersionBits) != 0)
+  if ((version & kPgfRequiredVersionBits) != kPgfRequiredVersionBits ||
+      (version & ~kPgfKnownVersionBits) != 0)
     return false;
   const uint32_t headerSize = PgfReadU32(data + 4);
   if (headerSize < 16 || headerSize > byteCount - 8) return false;
@@ -121,7 +126,8 @@ bool CPgfCodec::Decode(const uint8_t* data, uint32_t byteCount, bool keepOrder) 
   // The library allocates for the header's size and trusts its fields: they are checked first.
   Header header{};
   if (!ReadHeader(data, byteCount, &header)) return false;
-  if (header.width == 0 || header.height == 0 || header.width > kMaxSide || header.height > kMaxSide) return false;
+  if (header.width == 0 || header.height == 0 || header.width > kMaxSide || header.height > kMaxSide)
+    return false;
   if (!PgfIsSupported(header.channels, header.bpp, header.mode) || header.levels > MaxLevel ||
       header.quality > kPgfMaxQuality)
     return false;
@@ -133,8 +139,8 @@ bool CPgfCodec::Decode(const uint8_t* data, uint32_t byteCount, bool keepOrder) 
     CPGFMemoryStream stream(const_cast<uint8_t*>(data), byteCount);
     CPGFImage image;
     image.Open(&stream);
-    if (image.Width() != header.width || image.Height() != header.height || image.Channels() != header.channels ||
-        image.BPP() != header.bpp)
+    if (image.Width() != header.width || image.Height() != header.height ||
+        image.Channels() != header.channels || image.BPP() != header.bpp)
       return false;
     image.Read(0);
     const uint32_t channels = image.Channels();
@@ -181,7 +187,8 @@ bool CPgfCodec::Encode(const uint8_t* pixels, uint32_t, uint32_t width, uint32_t
     int map[4] = {0, 1, 2, 3};
     const int* order = ChannelMap(channels, keepOrder);
     if (order) std::memcpy(map, order, sizeof(int) * channels);
-    image.ImportBitmap(int(width * channels), const_cast<uint8_t*>(pixels), header.bpp, order ? map : nullptr);
+    image.ImportBitmap(int(width * channels), const_cast<uint8_t*>(pixels), header.bpp,
+                       order ? map : nullptr);
     UINT32 written = 0;
     image.Write(&stream, &written);
     const uint32_t size = uint32_t(stream.Bytes().size());

@@ -34,8 +34,10 @@ const CDspLayerRecordArray* RecordsOf(CScnNode& node) {
   return nullptr;
 }
 void SetRecord(CScnNode& node, uint32_t i, const CDspLayerRecord& r) {
-  if (auto* s = dynamic_cast<CScnStaticMeshNode*>(&node)) s->SetSubMeshParameters(i, r);
-  else if (auto* a = dynamic_cast<CScnAnimatedMeshNode*>(&node)) a->SetSubMeshParameters(i, r);
+  if (auto* s = dynamic_cast<CScnStaticMeshNode*>(&node))
+    s->SetSubMeshParameters(i, r);
+  else if (auto* a = dynamic_cast<CScnAnimatedMeshNode*>(&node))
+    a->SetSubMeshParameters(i, r);
 }
 
 // One sub-mesh record: present flag, then keyA, keyB, the first and the second four floats.
@@ -93,7 +95,8 @@ void CResource::ShowOnlyPart(const std::string& part) {
   const uint16_t index = m_resourceTemplate->FindPartIndex(part);
   for (const auto& [i, nodes] : m_parts)
     for (const CPartNode& n : nodes)
-      n.node->SetFlags(i == index ? n.node->GetFlags() & ~kScnNodeHidden : n.node->GetFlags() | kScnNodeHidden);
+      n.node->SetFlags(i == index ? n.node->GetFlags() & ~kScnNodeHidden
+                                  : n.node->GetFlags() | kScnNodeHidden);
 }
 
 void CResource::ActivatePart(const char* part) {
@@ -185,7 +188,8 @@ CMatBox CResource::GetBounds() const {
 void CResource::EnsureVariants(CNodeMaterialSets& sets) {
   const CDspMeshFile* file = sets.resource ? sets.resource->GetMeshFile() : nullptr;
   auto make = [&]() {
-    return file ? new CDspMaterialOverrides(*file) : new CDspMaterialOverrides(std::span<CDspMaterial* const>());
+    return file ? new CDspMaterialOverrides(*file)
+                : new CDspMaterialOverrides(std::span<CDspMaterial* const>());
   };
   if (!sets.modifier) sets.modifier = make();
   if (!sets.defaults) sets.defaults = make();
@@ -260,8 +264,8 @@ void CResource::BuildShadowVolumes(bool enable, uint8_t mask, const CDspLight& l
     const size_t vertexCount = shadow->GetPositions().GetCount();
     if (vertexCount == 0 || vertexCount > CDspShadowVolumeMesh::kMaxVertices) continue;
     CDspSpotLight spot;
-    spot.Set(light.color, light.position, CMatVector3(0, -1, 0), light.range, light.intensity,
-             6.2831855f, 0.0f, 1.0f);
+    spot.Set(light.color, light.position, CMatVector3(0, -1, 0), light.range, light.intensity, 6.2831855f,
+             0.0f, 1.0f);
     spot.position = node->GetTransform().InverseTransformPoint(spot.position);
     auto* mesh = new CDspShadowVolumeMesh(false);
     mesh->Build(spot, node->GetTransform(), shadow->GetPositions().GetData(), uint16_t(vertexCount),

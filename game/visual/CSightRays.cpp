@@ -43,7 +43,10 @@ void CSightBox::Grow(const CMatVector3& p) {
 }
 
 CSightCone::CSightCone(const CSightRays& rays, int count, int rings)
-    : CBaseReferenceable(1), m_rays(rays), m_count(std::clamp(count, 4, 255)), m_rings(std::clamp(rings, 1, 255)) {
+    : CBaseReferenceable(1),
+      m_rays(rays),
+      m_count(std::clamp(count, 4, 255)),
+      m_rings(std::clamp(rings, 1, 255)) {
   while (m_rings > 1 && VertexCountOf(m_count, m_rings) > 65536u) --m_rings;
   m_inverseSquash = rays.squash != 0.0f ? 1.0f / rays.squash : 1.0f;
 }
@@ -53,7 +56,8 @@ void CSightCone::SampleRays(uint32_t batchSize, uint32_t pauseMilliseconds) {
   m_endPoints.reserve(size_t(m_count) * size_t(m_rings) + 1);
   uint32_t cast = 0;
   const auto pace = [&] {
-    if (batchSize != 0 && ++cast % batchSize == 0 && pauseMilliseconds != 0) CBaseThread::Sleep(pauseMilliseconds);
+    if (batchSize != 0 && ++cast % batchSize == 0 && pauseMilliseconds != 0)
+      CBaseThread::Sleep(pauseMilliseconds);
   };
   for (int j = 0; j < m_rings; ++j) {
     const float tilt = m_rays.halfAngle * float(m_rings - j) / float(m_rings);

@@ -23,7 +23,7 @@ struct CSightRays {
   uint32_t rayGroupMask = 0;
   uint32_t surfaceFlagMask = 0;  // surfaces whose flags match the value under the mask are passed through
   uint32_t surfaceFlagValue = 0;
-  float squash = 1;                        // factor on every ray's component along the axis
+  float squash = 1;                          // factor on every ray's component along the axis
   float surfaceOffsets[kSurfaceKinds] = {};  // end point moved along the hit normal, by surface kind
 
   // The end point of a ray from the origin: the hit moved along its normal by its surface's offset, or the
@@ -57,7 +57,8 @@ class CSightCone : public CBaseReferenceable {
   void SampleRays(uint32_t batchSize, uint32_t pauseMilliseconds);
   // Samples the rays and writes exactly GetVertexCount() positions (3 floats each) and GetIndexCount()
   // indices; box covers every vertex.
-  void Fill(float* vertices, uint16_t* indices, CSightBox& box, uint32_t batchSize, uint32_t pauseMilliseconds);
+  void Fill(float* vertices, uint16_t* indices, CSightBox& box, uint32_t batchSize,
+            uint32_t pauseMilliseconds);
   // Whether the point lies inside the sampled volume, with a tolerance.
   bool ContainsPoint(const CMatVector3& point, float tolerance) const;
 

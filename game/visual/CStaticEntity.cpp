@@ -30,8 +30,8 @@ CStaticEntity::CStaticEntity(const CTemplateSet& templateSet, const CMatMatrix43
   m_animation = templateSet.CreateAnimation(ownerValue);
   m_effect = templateSet.CreateEffect(ownerValue);
   m_shadowResource = templateSet.CreateSecondResource(ownerValue);
-  for (CTemplateInstance* i : std::initializer_list<CTemplateInstance*>{m_resource, m_animation, m_effect,
-                                                                         m_shadowResource})
+  for (CTemplateInstance* i :
+       std::initializer_list<CTemplateInstance*>{m_resource, m_animation, m_effect, m_shadowResource})
     if (i) m_instances.push_back(i);
   if (!noPhysics) {
     m_physic = templateSet.CreatePhysic(ownerValue);

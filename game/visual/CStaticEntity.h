@@ -19,8 +19,8 @@ class CTemplateSet;
 class CStaticEntity : public CEntity {
  public:
   // The set is borrowed; noPhysics makes no body.
-  CStaticEntity(const CTemplateSet& templateSet, const CMatMatrix43& transform, uint32_t id, uint32_t ownerValue,
-                bool noPhysics);
+  CStaticEntity(const CTemplateSet& templateSet, const CMatMatrix43& transform, uint32_t id,
+                uint32_t ownerValue, bool noPhysics);
 
   bool Update(float seconds) override;
   void OnReady() override;

@@ -40,9 +40,9 @@ CSystem::CSystem(const std::string& basePath, bool keepAll, CPskMain* physics) :
   m_assets = std::make_unique<CAssetManager>(basePath, physics);
   if (CEftManager* bridge = CEftManager::Get()) m_assets->GetEffectCache().SetBridge(bridge);
   m_templates = std::make_unique<CTemplateManager>(keepAll, physics);
-  m_terrain = std::make_unique<PatchGround::CMain>(m_meshGrids.get(), "terrain_test_color", "terrain_test_normal",
-                                                   "terrain_test_mask", 1, 5.0f, 819.175f,
-                                                   PatchGround::CBakeSettings(20, 25), physics);
+  m_terrain = std::make_unique<PatchGround::CMain>(m_meshGrids.get(), "terrain_test_color",
+                                                   "terrain_test_normal", "terrain_test_mask", 1, 5.0f,
+                                                   819.175f, PatchGround::CBakeSettings(20, 25), physics);
 }
 
 CSystem::~CSystem() {
@@ -105,7 +105,8 @@ CLevel* CSystem::CreateLevel(CBaseProgress* progress) {
   CBaseProgress unseen;
   m_assets->LoadRequested(progress ? *progress : unseen);
   if (!m_materialFactory) m_materialFactory.reset(CreateMaterialFactory());
-  m_level = std::make_unique<CLevel>(m_waterTemplates.get(), GetMeshGrids(), m_terrain.get(), m_materialFactory.get());
+  m_level = std::make_unique<CLevel>(m_waterTemplates.get(), GetMeshGrids(), m_terrain.get(),
+                                     m_materialFactory.get());
   m_level->GetEntityScene().SetDrawDistances(m_drawDistances);
   return m_level.get();
 }
@@ -116,8 +117,9 @@ void CSystem::Update() {
   m_assets->LoadRequested(m_updateProgress);
 }
 
-void CSystem::Update(float seconds, uint32_t stamp, const std::vector<CDspViewFrustum>& cameras, bool rebuildAllowed,
-                     const CMatVector3& centre, float radius, CScnRenderTextures* textures) {
+void CSystem::Update(float seconds, uint32_t stamp, const std::vector<CDspViewFrustum>& cameras,
+                     bool rebuildAllowed, const CMatVector3& centre, float radius,
+                     CScnRenderTextures* textures) {
   if (m_level) m_level->Update(seconds, stamp, cameras, rebuildAllowed, centre, radius, textures);
   Update();
 }

@@ -77,7 +77,8 @@ class CSystem {
   // cameras: main view first; centre and radius: the sphere whose light maps are wanted; textures: where
   // decoded light maps go.
   void Update(float seconds, uint32_t stamp, const std::vector<CDspViewFrustum>& cameras, bool rebuildAllowed,
-              const CMatVector3& centre = CMatVector3(), float radius = 0.0f, CScnRenderTextures* textures = nullptr);
+              const CMatVector3& centre = CMatVector3(), float radius = 0.0f,
+              CScnRenderTextures* textures = nullptr);
   // The templates' part of Update alone.
   void Update();
   // The level goes, then templates without instances give their assets back (unless keep-all).
@@ -106,7 +107,7 @@ class CSystem {
   std::unique_ptr<CLevel> m_level;
   DrawDistances m_drawDistances;
   std::unique_ptr<VolumeFX::CMaterialFactory> m_materialFactory;
-  bool m_ownsBridge = false;      // the bridge is one per process: only the system that made it ends it
+  bool m_ownsBridge = false;       // the bridge is one per process: only the system that made it ends it
   CBaseProgress m_updateProgress;  // the per-frame asset loads' own; nobody shows it
 };
 

@@ -114,7 +114,8 @@ void CWaterScene::Update(float, const std::vector<CDspViewFrustum>& cameras, uin
     for (auto& [id, instance] : m_instances) found.push_back(instance.get());
   }
   for (CWaterInstance* w : found)
-    if ((w->node->GetFlags() & kWaterNodeHidden) == 0 && ClassifyBoxFrustum(w->GetWorldBox(), camera) != kMatOutside)
+    if ((w->node->GetFlags() & kWaterNodeHidden) == 0 &&
+        ClassifyBoxFrustum(w->GetWorldBox(), camera) != kMatOutside)
       m_visibleWater.push_back(w);
   double sum = 0.0, surface = 0.0, base = 0.0, trough = 0.0;
   for (CWaterInstance* w : m_visibleWater) {
@@ -198,7 +199,8 @@ bool CWaterScene::QueryWater(const CMatBox& box, const CMatMatrix43& transform, 
   if (m_candidates.empty()) return false;
   const CMatVector3 extent = box.GetExtent();
   const float margin = 0.1f * std::fmax(extent.x, extent.z);
-  const CMatVector3 probe = transform.TransformPoint(CMatVector3(box.GetCenter().x, box.max.y, box.GetCenter().z));
+  const CMatVector3 probe =
+      transform.TransformPoint(CMatVector3(box.GetCenter().x, box.max.y, box.GetCenter().z));
   const CMatVector3 down = transform.rotation.Transform(CMatVector3(0.0f, -1.0f, 0.0f));
   for (CWaterInstance* w : m_candidates) {
     const CMatMatrix43& m = w->node->GetTransform();
@@ -218,7 +220,8 @@ bool CWaterScene::QueryWater(const CMatBox& box, const CMatMatrix43& transform, 
     CMatVector3 surface = m.TransformPoint(at);
     float height = 0.0f;
     CMatVector3 normal;
-    CWaterTemplates::SampleWave(w->node->GetMaterial(), m_time, CMatVector3(surface.x, 0.0f, surface.z), height, normal);
+    CWaterTemplates::SampleWave(w->node->GetMaterial(), m_time, CMatVector3(surface.x, 0.0f, surface.z),
+                                height, normal);
     surface.y += height;
     if (!std::isfinite(surface.y)) return false;
     const float top = world.max.y;

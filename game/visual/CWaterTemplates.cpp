@@ -60,8 +60,8 @@ CMtlWater* CWaterTemplates::Find(uint16_t id) const {
   return it == m_templates.end() ? nullptr : it->second.material.get();
 }
 
-void CWaterTemplates::SampleWave(const CMtlWater* material, float time, const CMatVector3& position, float& height,
-                                 CMatVector3& normal) {
+void CWaterTemplates::SampleWave(const CMtlWater* material, float time, const CMatVector3& position,
+                                 float& height, CMatVector3& normal) {
   height = 0.0f;
   normal = CMatVector3(0.0f, 1.0f, 0.0f);
   if (material == nullptr || material->GetTemplate() == nullptr) return;

@@ -48,7 +48,8 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
   std::string error;
   std::string text;
   for (int i = 0; i < 8; ++i)
-    for (int j = 0; j < 8; ++j) text += "v " + std::to_string(i) + " " + std::to_string((i * j) % 3) + " " + std::to_string(j) + "\n";
+    for (int j = 0; j < 8; ++j)
+      text += "v " + std::to_string(i) + " " + std::to_string((i * j) % 3) + " " + std::to_string(j) + "\n";
   for (int i = 0; i < 7; ++i)
     for (int j = 0; j < 7; ++j) {
       const int k = i * 8 + j;
@@ -71,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vertices[i * 4 + 3] = 0.0f;
   }
   uint16_t indices[kFuzzVertices * 3];
-  for (uint32_t i = 0; i < kFuzzVertices * 3; ++i) indices[i] = static_cast<uint16_t>((i * 5) % (kFuzzVertices + 3));
+  for (uint32_t i = 0; i < kFuzzVertices * 3; ++i)
+    indices[i] = static_cast<uint16_t>((i * 5) % (kFuzzVertices + 3));
   const CMatTriangleMesh mesh{indices, kFuzzVertices * 3, vertices, kFuzzVertices};
   constexpr size_t kSegmentBytes = 24;
   const size_t tail = size < kSegmentBytes * kFuzzSegments ? size : kSegmentBytes * kFuzzSegments;

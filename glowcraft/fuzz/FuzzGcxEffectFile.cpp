@@ -106,9 +106,9 @@ void AddKindSeeds(std::vector<std::string>& seeds) {
     trail.nodeCount = nodes;
     trail.nodeLifetime = nodes == 0 ? 0.0f : nodes == -5 ? nan : 0.5f;
     trail.widthVariation = 1.0f;
-    file.records.push_back(Record("tral", KindBody(CFmtEffectBlocks::Write(CFmtCurvesBlock()) +
-                                                   CFmtEffectBlocks::Write(CFmtLightingBlock()) +
-                                                   CFmtEffectBlocks::Write(trail))));
+    file.records.push_back(Record(
+        "tral", KindBody(CFmtEffectBlocks::Write(CFmtCurvesBlock()) +
+                         CFmtEffectBlocks::Write(CFmtLightingBlock()) + CFmtEffectBlocks::Write(trail))));
   }
   for (int nodes : {20, 0, 61, 255}) {
     CFmtLightningBlock bolt;
@@ -178,7 +178,8 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
     all.records.push_back(std::move(record));
   };
   for (uint16_t version = 8; version <= 11; ++version)
-    add(Record("ptem", EmitterBody(version, version == 10 ? 8 : 2, int32_t(version % 4), version == 11, version == 11)));
+    add(Record("ptem", EmitterBody(version, version == 10 ? 8 : 2, int32_t(version % 4), version == 11,
+                                   version == 11)));
   add(Record("ptem", EmitterBody(11, 8, 0, true, false)));
   add(Record("orbt", OrbiterBody()));
   add(Record("ptec", ClusterBody(0, 2)));
@@ -192,8 +193,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Managers for the run: their shared buffers take far longer to build than a file to read.
   static glowcraft::CGcxRecordingLayer layer;
   static glowcraft::CGcxManager* plain = new glowcraft::CGcxManager(layer, 0x13, 1.0f);
-  static glowcraft::CGcxManager* converted =
-      new glowcraft::CGcxManager(layer, 0x13 | 0x100000 | CGcxEffectTemplate::kManagerFlagUnitElementScale, 2.0f);
+  static glowcraft::CGcxManager* converted = new glowcraft::CGcxManager(
+      layer, 0x13 | 0x100000 | CGcxEffectTemplate::kManagerFlagUnitElementScale, 2.0f);
   glowcraft::RegisterParticleKinds();
   CGcxEffectTemplate::RegisterKind(glowcraft::CGcxTestElementKind::kTestCode,
                                    &glowcraft::CGcxTestElementKind::ReadTestCode);
@@ -207,7 +208,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto* effectTemplate = static_cast<CGcxEffectTemplate*>(made);
     // Every element came from a record, each at least six bytes, and was announced once.
     if (size_t(effectTemplate->GetElementCount()) * 6 > size) std::abort();
-    if (responder.lightTemplates.size() + responder.soundTemplates.size() + responder.renderTemplates.size() !=
+    if (responder.lightTemplates.size() + responder.soundTemplates.size() +
+            responder.renderTemplates.size() !=
         size_t(effectTemplate->GetElementCount()))
       std::abort();
     glowcraft::CGcxRecordingEffectResponder effects;

@@ -22,8 +22,8 @@ using glowcraft::CBaseKeyword;
 using glowcraft::CBaseMemoryStreamIn;
 using glowcraft::CBaseStringParser;
 
-const CBaseKeyword kFuzzKeywords[] = {{"vs_3_0", 1}, {"ps_3_0", 2}, {"mov", 3}, {"dcl_position", 4},
-                                      {"MAD", 5},    {"", -1}};
+const CBaseKeyword kFuzzKeywords[] = {{"vs_3_0", 1},       {"ps_3_0", 2}, {"mov", 3},
+                                      {"dcl_position", 4}, {"MAD", 5},    {"", -1}};
 
 std::string StoredBlock(const std::string& text, int level) {
   uLongf packedSize = compressBound(static_cast<uLong>(text.size()));

@@ -40,7 +40,8 @@ void WrittenTwiceAlike(const Block& block, CBaseStreamIn& (*reader)(CBaseStreamI
   if (in.Remaining() != 0) std::abort();
   CBaseMemoryStreamOut second(64);
   writer(second, again);
-  if (second.GetSize() != first.GetSize() || std::memcmp(first.GetData(), second.GetData(), size_t(first.GetSize())))
+  if (second.GetSize() != first.GetSize() ||
+      std::memcmp(first.GetData(), second.GetData(), size_t(first.GetSize())))
     std::abort();
 }
 
@@ -96,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (emitter.particleCount > GcxEmitterBlock::kMaxParticles) std::abort();
   if (material.frameCount < 1 || material.frameCount > GcxMaterialBlock::kMaxFrames) std::abort();
-  if (strnlen(material.textureName, sizeof(material.textureName)) >= sizeof(material.textureName)) std::abort();
+  if (strnlen(material.textureName, sizeof(material.textureName)) >= sizeof(material.textureName))
+    std::abort();
   // Keys are 16 and 8 bytes: a list never holds more than the input could.
   if (curves.colorKeys.size() * 16 + curves.sizeKeys.size() * 8 > size) std::abort();
   curves.ApplyScale(manager, 1.5f);

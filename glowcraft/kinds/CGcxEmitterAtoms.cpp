@@ -25,8 +25,8 @@ CGcxEmitterAtoms::CGcxEmitterAtoms(uint32_t capacity, const CMatVector3& margin)
       m_capacity(capacity),
       m_margin(margin) {}
 
-void CGcxEmitterAtoms::Rebirth(uint32_t i, const CMatMatrix34& transform, const GcxSeedTable* seeds, float lifetime,
-                               const CMatVector3& gravity) {
+void CGcxEmitterAtoms::Rebirth(uint32_t i, const CMatMatrix34& transform, const GcxSeedTable* seeds,
+                               float lifetime, const CMatVector3& gravity) {
   const GcxParticleSeed& seed = seeds->seeds[i];
   GcxParticleRecord& record = m_records[i];
   const CMatVector3 v = transform.r.Apply(seed.direction) * seed.speed;
@@ -45,8 +45,10 @@ CMatBox CGcxEmitterAtoms::Spawn(uint32_t count, const CMatMatrix34& transform, c
                                 float lifetime, const CMatVector3& gravity) {
   CMatBox box({FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX});
   count = std::min(count, m_capacity);
-  if (seeds) count = std::min(count, seeds->count);
-  else count = 0;
+  if (seeds)
+    count = std::min(count, seeds->count);
+  else
+    count = 0;
   for (uint32_t i = 0; i < count; ++i) {
     m_records[i].phase = seeds->seeds[i].phase;
     Rebirth(i, transform, seeds, lifetime, gravity);
@@ -57,8 +59,9 @@ CMatBox CGcxEmitterAtoms::Spawn(uint32_t count, const CMatMatrix34& transform, c
   return box;
 }
 
-bool CGcxEmitterAtoms::Step(const CMatVector3& gravity, uint32_t count, float lifetime, float phaseStep, bool fading,
-                            const CMatMatrix34& transform, const GcxSeedTable* seeds, CMatBox& box) {
+bool CGcxEmitterAtoms::Step(const CMatVector3& gravity, uint32_t count, float lifetime, float phaseStep,
+                            bool fading, const CMatMatrix34& transform, const GcxSeedTable* seeds,
+                            CMatBox& box) {
   count = std::min(count, m_capacity);
   const bool canRebirth = seeds != nullptr;
   if (count == 0) return false;
@@ -98,8 +101,16 @@ void CGcxEmitterAtoms::Save(CBaseStreamOut& out) const {
   for (uint32_t i = 0; i < m_capacity; ++i) {
     const GcxParticleRecord& r = m_records[i];
     const GcxParticleMotion& m = m_motion[i];
-    const float values[10] = {r.x, r.y, r.z, r.phase, m.velocity.x, m.velocity.y, m.velocity.z,
-                              m.gravityTerm.x, m.gravityTerm.y, m.gravityTerm.z};
+    const float values[10] = {r.x,
+                              r.y,
+                              r.z,
+                              r.phase,
+                              m.velocity.x,
+                              m.velocity.y,
+                              m.velocity.z,
+                              m.gravityTerm.x,
+                              m.gravityTerm.y,
+                              m.gravityTerm.z};
     for (const float& value : values) out.WriteSwapped(&value, 4);
   }
 }

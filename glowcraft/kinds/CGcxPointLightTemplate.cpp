@@ -95,7 +95,8 @@ CGcxPointLightTemplate::CGcxPointLightTemplate(CGcxEffectTemplate* owner, const 
   SetDuration(1.0f);
 }
 
-CGcxPointLightTemplate::CGcxPointLightTemplate(const CGcxPointLightTemplate& source, CGcxEffectTemplate* owner)
+CGcxPointLightTemplate::CGcxPointLightTemplate(const CGcxPointLightTemplate& source,
+                                               CGcxEffectTemplate* owner)
     : CGcxEffectElementTemplate(kLightCode, source, owner), m_block(source.m_block) {
   SetFlag(kFlagDepthGroup, false);
   SetFlag(kFlagRepeat, source.HasFlag(kFlagRepeat));

@@ -39,8 +39,8 @@ class CGcxPointLightTemplate : public CGcxEffectElementTemplate, public GcxEffec
   CGcxPointLightTemplate(CGcxEffectTemplate* owner, const std::string& name);
   CGcxPointLightTemplate(const CGcxPointLightTemplate& source, CGcxEffectTemplate* owner);
 
-  static CGcxEffectElementTemplate* Read(CGcxEffectTemplate* owner, const std::string& name, CBaseStreamIn& in,
-                                         float scale);
+  static CGcxEffectElementTemplate* Read(CGcxEffectTemplate* owner, const std::string& name,
+                                         CBaseStreamIn& in, float scale);
 
   int32_t Announce(GcxEffectTemplateResponder& responder) override { return responder.OnLightTemplate(this); }
   CGcxEffectElement* CreateElement(CGcxEffect* effect) override;

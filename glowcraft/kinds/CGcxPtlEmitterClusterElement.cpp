@@ -72,7 +72,8 @@ void CGcxPtlEmitterClusterElement::Place(CMatVector4& emitter, bool keep) const 
 void CGcxPtlEmitterClusterElement::Advance(float totalTime, float cycleFraction) {
   const auto& cluster = m_clusterTemplate->GetBlocks().cluster;
   if (totalTime < m_lastTime) {
-    for (uint32_t i = 0; i < m_emitterCount; ++i) m_emitters[i].w = (cluster.clusterFlags & 0x2) ? Random01() : 0.0f;
+    for (uint32_t i = 0; i < m_emitterCount; ++i)
+      m_emitters[i].w = (cluster.clusterFlags & 0x2) ? Random01() : 0.0f;
     m_lastTime = 0.0f;
   }
   const bool wrapped = cycleFraction < m_lastFraction;
@@ -150,7 +151,8 @@ void CGcxPtlEmitterClusterElement::UpdateBounds() {
   for (int i = 0; i < 6; ++i) {
     const CMatVector3 c(kAxes[i].x * extent.x, kAxes[i].y * extent.y, kAxes[i].z * extent.z);
     for (int j = 0; j < 6; ++j) {
-      const CMatVector3 d = direction + CMatVector3(spread.x * kAxes[j].x, spread.y * kAxes[j].y, spread.z * kAxes[j].z);
+      const CMatVector3 d =
+          direction + CMatVector3(spread.x * kAxes[j].x, spread.y * kAxes[j].y, spread.z * kAxes[j].z);
       for (int n = 0; n < timeCount; ++n) {
         const float t = times[n];
         const float s = std::min(t, p.stop.w);
@@ -171,8 +173,10 @@ bool CGcxPtlEmitterClusterElement::IsVisible(float totalTime, float cycleFractio
   const auto& blocks = m_clusterTemplate->GetBlocks();
   const CMatVector4 fog = manager ? manager->GetFogFactors() : CMatVector4(0, 0, 0, 0);
   m_constants[2] = {blocks.curves.alphaRange.x, blocks.curves.alphaRange.y, fog.x, fog.y};
-  m_constants[3] = blocks.curves.noNearFade || !manager ? CMatVector4(FLT_MAX, 1, 0, 0) : manager->GetNearFade();
-  const float spin = blocks.material.shape == 2 ? blocks.material.spinRate : blocks.material.spinRate * totalTime;
+  m_constants[3] =
+      blocks.curves.noNearFade || !manager ? CMatVector4(FLT_MAX, 1, 0, 0) : manager->GetNearFade();
+  const float spin =
+      blocks.material.shape == 2 ? blocks.material.spinRate : blocks.material.spinRate * totalTime;
   m_constants[4] = {cycleFraction, blocks.material.frameCycles, m_clusterTemplate->GetDuration(), spin};
   GcxRenderData& data = RenderData();
   data.primitiveCount = int32_t(m_emitterCount * blocks.emitter.particleCount * 2);

@@ -24,11 +24,14 @@ void ReleaseClusterShaders() { GcxClusterFamily::Release(); }
 
 }  // namespace
 
-CShdVS_EmitterCluster* CGcxPtlEmitterClusterTemplate::GetClusterFamily() { return GcxClusterFamily::Current(); }
+CShdVS_EmitterCluster* CGcxPtlEmitterClusterTemplate::GetClusterFamily() {
+  return GcxClusterFamily::Current();
+}
 int CGcxPtlEmitterClusterTemplate::GetClusterShaderUses() { return GcxClusterFamily::Uses(); }
 
-CGcxPtlEmitterClusterTemplate::CGcxPtlEmitterClusterTemplate(CGcxEffectTemplate* owner, const std::string& name,
-                                                             CBaseStreamIn& in, float scale)
+CGcxPtlEmitterClusterTemplate::CGcxPtlEmitterClusterTemplate(CGcxEffectTemplate* owner,
+                                                             const std::string& name, CBaseStreamIn& in,
+                                                             float scale)
     : CGcxRenderElementTemplate(kClusterCode, owner, name) {
   AcquireClusterShaders(GetManager());
   uint16_t version = 0;
@@ -49,7 +52,8 @@ CGcxPtlEmitterClusterTemplate::CGcxPtlEmitterClusterTemplate(CGcxEffectTemplate*
   Finish();
 }
 
-CGcxPtlEmitterClusterTemplate::CGcxPtlEmitterClusterTemplate(CGcxEffectTemplate* owner, const std::string& name)
+CGcxPtlEmitterClusterTemplate::CGcxPtlEmitterClusterTemplate(CGcxEffectTemplate* owner,
+                                                             const std::string& name)
     : CGcxRenderElementTemplate(kClusterCode, owner, name) {
   AcquireClusterShaders(GetManager());
   m_blocks.emitter.SetDefaults();
@@ -95,12 +99,15 @@ CGcxPtlEmitterClusterTemplate::~CGcxPtlEmitterClusterTemplate() {
   ReleaseClusterShaders();
 }
 
-CGcxEffectElementTemplate* CGcxPtlEmitterClusterTemplate::Read(CGcxEffectTemplate* owner, const std::string& name,
-                                                               CBaseStreamIn& in, float scale) {
+CGcxEffectElementTemplate* CGcxPtlEmitterClusterTemplate::Read(CGcxEffectTemplate* owner,
+                                                               const std::string& name, CBaseStreamIn& in,
+                                                               float scale) {
   return new (std::nothrow) CGcxPtlEmitterClusterTemplate(owner, name, in, scale);
 }
 
-void CGcxPtlEmitterClusterTemplate::AcquireTextures() { m_textures.Acquire(GetManager(), m_blocks.material, m_blocks.lighting); }
+void CGcxPtlEmitterClusterTemplate::AcquireTextures() {
+  m_textures.Acquire(GetManager(), m_blocks.material, m_blocks.lighting);
+}
 
 void CGcxPtlEmitterClusterTemplate::ReleaseTextures() { m_textures.Release(GetManager()); }
 
@@ -113,7 +120,9 @@ void CGcxPtlEmitterClusterTemplate::UpdateTemplateFlags() {
   m_plainBlend = m_blocks.material.blendMode == 0 || m_blocks.material.blendMode == 1;
 }
 
-void CGcxPtlEmitterClusterTemplate::UpdateFrameVector() { m_frameVector = ParticleFrameVector(m_blocks.material); }
+void CGcxPtlEmitterClusterTemplate::UpdateFrameVector() {
+  m_frameVector = ParticleFrameVector(m_blocks.material);
+}
 
 void CGcxPtlEmitterClusterTemplate::UpdateShaderSetup() {
   const CGcxManager* manager = GetManager();
@@ -121,9 +130,11 @@ void CGcxPtlEmitterClusterTemplate::UpdateShaderSetup() {
   const GcxMaterialBlock& material = m_blocks.material;
   const GcxLightingBlock& lighting = m_blocks.lighting;
   uint32_t mask = ParticleBaseMask(managerFlags, material, lighting, HasFlag(kFlagLit));
-  if (m_blocks.physics.flags & GcxPhysicsBlock::kFlagWrapPhaseVariance) mask |= kParticleMaskWrapPhaseVariance;
+  if (m_blocks.physics.flags & GcxPhysicsBlock::kFlagWrapPhaseVariance)
+    mask |= kParticleMaskWrapPhaseVariance;
   if (m_plainBlend) mask |= 0x400;
-  if (!HasFlag(kFlagLocalBox)) mask = (mask & ~kParticleMaskWrapPhaseVariance) | kParticleMaskWorldCoordinates;
+  if (!HasFlag(kFlagLocalBox))
+    mask = (mask & ~kParticleMaskWrapPhaseVariance) | kParticleMaskWorldCoordinates;
   mask |= ShapeMaskBits(material.shape);
   m_featureMask = mask;
 
@@ -142,7 +153,9 @@ void CGcxPtlEmitterClusterTemplate::UpdateShaderSetup() {
 
 void CGcxPtlEmitterClusterTemplate::ElementBindings(GcxElementBindingList& out) const {
   const GcxClusterRegisterMap& map = CurrentRegisterMap<GcxClusterRegisterMap>(GetClusterFamily());
-  const auto add = [&out](int32_t slot, uint8_t registers, uint8_t constant) { out.Add(slot, registers, constant); };
+  const auto add = [&out](int32_t slot, uint8_t registers, uint8_t constant) {
+    out.Add(slot, registers, constant);
+  };
   add(map.clusterScale, 1, 0);
   add(map.acceleration, 1, 1);
   add(map.alphaFog, 1, 2);

@@ -32,13 +32,14 @@ class CGcxPtlEmitterClusterTemplate : public CGcxRenderElementTemplate {
     GcxClusterBlock cluster;
   };
 
-  CGcxPtlEmitterClusterTemplate(CGcxEffectTemplate* owner, const std::string& name, CBaseStreamIn& in, float scale);
+  CGcxPtlEmitterClusterTemplate(CGcxEffectTemplate* owner, const std::string& name, CBaseStreamIn& in,
+                                float scale);
   CGcxPtlEmitterClusterTemplate(CGcxEffectTemplate* owner, const std::string& name);
   CGcxPtlEmitterClusterTemplate(const CGcxPtlEmitterClusterTemplate& source, CGcxEffectTemplate* owner);
   ~CGcxPtlEmitterClusterTemplate() override;
 
-  static CGcxEffectElementTemplate* Read(CGcxEffectTemplate* owner, const std::string& name, CBaseStreamIn& in,
-                                         float scale);
+  static CGcxEffectElementTemplate* Read(CGcxEffectTemplate* owner, const std::string& name,
+                                         CBaseStreamIn& in, float scale);
 
   CGcxEffectElement* CreateElement(CGcxEffect* effect) override;
   CGcxEffectElementTemplate* Clone(CGcxEffectTemplate* owner) override;

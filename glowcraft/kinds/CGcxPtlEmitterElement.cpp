@@ -16,7 +16,6 @@ namespace {
 
 constexpr int kShapeSpark = 2;
 
-
 }  // namespace
 
 CGcxPtlEmitterElement::CGcxPtlEmitterElement(CGcxEffect* effect, CGcxPtlEmitterTemplate* emitterTemplate)
@@ -51,8 +50,8 @@ void CGcxPtlEmitterElement::SetTarget(const float target[3]) {
     const CMatMatrix33& r = GetTransform().r;
     const CMatVector3 r0 = r.Row(0), r1 = r.Row(1), r2 = r.Row(2);
     const float scale = r0.Dot(r0);
-    const CMatVector3 turned = scale != 0.0f ? CMatVector3(v.Dot(r0), v.Dot(r1), v.Dot(r2)) / scale
-                                             : CMatVector3(0, 0, 0);
+    const CMatVector3 turned =
+        scale != 0.0f ? CMatVector3(v.Dot(r0), v.Dot(r1), v.Dot(r2)) / scale : CMatVector3(0, 0, 0);
     m_gravity = {turned.x, turned.y, turned.z, m_gravity.w};
   }
   RefreshBounds();
@@ -79,8 +78,8 @@ void CGcxPtlEmitterElement::Start() {
   const GcxEmitterBlocks& blocks = m_emitterTemplate->Blocks();
   const uint32_t count = std::min(blocks.emitter.particleCount, m_atoms->GetCapacity());
   if (count == 0) return;
-  SetLocalBox(m_atoms->Spawn(count, GetTransform(), m_emitterTemplate->GetSeedTable(), blocks.emitter.lifetime,
-                             {m_gravity.x, m_gravity.y, m_gravity.z}));
+  SetLocalBox(m_atoms->Spawn(count, GetTransform(), m_emitterTemplate->GetSeedTable(),
+                             blocks.emitter.lifetime, {m_gravity.x, m_gravity.y, m_gravity.z}));
   RefreshBounds();
 }
 
@@ -105,11 +104,12 @@ bool CGcxPtlEmitterElement::IsVisible(float totalTime, float cycleFraction, floa
   const GcxEmitterBlocks& blocks = m_emitterTemplate->Blocks();
   const CMatVector4 fogFactors = manager ? manager->GetFogFactors() : CMatVector4(0, 0, 0, 0);
   const float alphaScale = fade > 0.0f ? fade : 1.0f;
-  m_constants[1] = {blocks.curves.alphaRange.x * alphaScale, blocks.curves.alphaRange.y * alphaScale, fogFactors.x,
-                    fogFactors.y};
-  m_constants[2] = blocks.curves.noNearFade || !manager ? CMatVector4(FLT_MAX, 1, 0, 0) : manager->GetNearFade();
-  const float spin = blocks.material.shape == kShapeSpark ? blocks.material.spinRate
-                                                          : blocks.material.spinRate * totalTime;
+  m_constants[1] = {blocks.curves.alphaRange.x * alphaScale, blocks.curves.alphaRange.y * alphaScale,
+                    fogFactors.x, fogFactors.y};
+  m_constants[2] =
+      blocks.curves.noNearFade || !manager ? CMatVector4(FLT_MAX, 1, 0, 0) : manager->GetNearFade();
+  const float spin =
+      blocks.material.shape == kShapeSpark ? blocks.material.spinRate : blocks.material.spinRate * totalTime;
   m_constants[3] = {cycleFraction, blocks.material.frameCycles, m_emitterTemplate->GetDuration(), spin};
 
   // A fade intensity above 1 never draws more than the pool.
@@ -145,8 +145,7 @@ bool CGcxPtlEmitterElement::IsVisible(float totalTime, float cycleFraction, floa
     if (m_emitterTemplate->HasFlag(CGcxEffectElementTemplate::kFlagPointLit))
       GetEffect()->GetPointLightConstants(&m_constants[20]);
   }
-  if (manager && (manager->GetFlags() & kManagerFlagFog))
-    m_constants[4] = manager->GetFogColor();
+  if (manager && (manager->GetFlags() & kManagerFlagFog)) m_constants[4] = manager->GetFogColor();
   return data.primitiveCount != 0;
 }
 

@@ -28,7 +28,8 @@ const GcxEmitterRegisterMap& CurrentMap(const CShdVS_Emitter* family) {
 }
 
 float LittleFloat(const unsigned char* bytes) {
-  uint32_t bits = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+  uint32_t bits =
+      uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
   float value;
   std::memcpy(&value, &bits, 4);
   return value;
@@ -97,7 +98,9 @@ CMatBox GcxBoxEstimator::Compute(const CMatVector3& g, float drag) const {
 
 // Shared vertex family.
 
-void CGcxPtlEmitterTemplate::AcquireEmitterShaders(CGcxManager* manager) { GcxEmitterFamily::Acquire(manager); }
+void CGcxPtlEmitterTemplate::AcquireEmitterShaders(CGcxManager* manager) {
+  GcxEmitterFamily::Acquire(manager);
+}
 void CGcxPtlEmitterTemplate::ReleaseEmitterShaders() { GcxEmitterFamily::Release(); }
 CShdVS_Emitter* CGcxPtlEmitterTemplate::GetEmitterFamily() { return GcxEmitterFamily::Current(); }
 int CGcxPtlEmitterTemplate::GetEmitterShaderUses() { return GcxEmitterFamily::Uses(); }
@@ -127,7 +130,8 @@ CGcxPtlEmitterTemplate::CGcxPtlEmitterTemplate(CGcxEffectTemplate* owner, const 
       physics.gravity = LittleVector(legacy + 32);
       physics.volume = LittleVector(legacy + 48);
       physics.spread = LittleVector(legacy + 64);
-      physics.flags = GcxPhysicsBlock::kFlagWrapPhaseVariance | (legacy[96] != 0 ? GcxPhysicsBlock::kFlagNoStop : 0u);
+      physics.flags =
+          GcxPhysicsBlock::kFlagWrapPhaseVariance | (legacy[96] != 0 ? GcxPhysicsBlock::kFlagNoStop : 0u);
     }
     physics.UpdateStopTime();
     m_blocks.lighting.SetDefaults();
@@ -153,7 +157,8 @@ CGcxPtlEmitterTemplate::CGcxPtlEmitterTemplate(CGcxEffectTemplate* owner, const 
   Finish();
 }
 
-CGcxPtlEmitterTemplate::CGcxPtlEmitterTemplate(const CGcxPtlEmitterTemplate& source, CGcxEffectTemplate* owner)
+CGcxPtlEmitterTemplate::CGcxPtlEmitterTemplate(const CGcxPtlEmitterTemplate& source,
+                                               CGcxEffectTemplate* owner)
     : CGcxRenderElementTemplate(CGcxEffectTemplate::kEmitterCode, source, owner), m_blocks(source.m_blocks) {
   AcquireEmitterShaders(GetManager());
   Finish();
@@ -197,7 +202,9 @@ void CGcxPtlEmitterTemplate::SetDefaults() {
 
 // Derived state.
 
-void CGcxPtlEmitterTemplate::AcquireTextures() { m_textures.Acquire(GetManager(), m_blocks.material, m_blocks.lighting); }
+void CGcxPtlEmitterTemplate::AcquireTextures() {
+  m_textures.Acquire(GetManager(), m_blocks.material, m_blocks.lighting);
+}
 
 void CGcxPtlEmitterTemplate::ReleaseTextures() { m_textures.Release(GetManager()); }
 
@@ -218,14 +225,16 @@ void CGcxPtlEmitterTemplate::UpdateShaderSetup() {
   const GcxMaterialBlock& material = m_blocks.material;
   const GcxLightingBlock& lighting = m_blocks.lighting;
   uint32_t mask = ParticleBaseMask(managerFlags, material, lighting, HasFlag(kFlagLit));
-  if (m_blocks.physics.flags & GcxPhysicsBlock::kFlagWrapPhaseVariance) mask |= kParticleMaskWrapPhaseVariance;
+  if (m_blocks.physics.flags & GcxPhysicsBlock::kFlagWrapPhaseVariance)
+    mask |= kParticleMaskWrapPhaseVariance;
   if (managerFlags & kManagerFlagFog) mask |= kMaskFog;
   if (!IsGpuMode()) mask = (mask & ~kParticleMaskWrapPhaseVariance) | kParticleMaskWorldCoordinates;
   mask |= ShapeMaskBits(material.shape);
   m_featureMask = mask;
 
   GcxRenderSetup& setup = RenderSetup();
-  setup.primitiveCount = int32_t(std::min(m_blocks.emitter.particleCount, GcxEmitterBlock::kMaxParticles)) * 2;
+  setup.primitiveCount =
+      int32_t(std::min(m_blocks.emitter.particleCount, GcxEmitterBlock::kMaxParticles)) * 2;
   CShdVS_Emitter* family = GetEmitterFamily();
   setup.vertexShader = family ? family->GetShader(mask) : -1;
   DropUnmappedLighting(*this, CurrentMap(family));
@@ -278,7 +287,9 @@ void CGcxPtlEmitterTemplate::ElementBindings(GcxElementBindingList& out) const {
   const GcxEmitterRegisterMap& map = CurrentMap(family);
   const CGcxManager* manager = GetManager();
   const bool fog = manager && (manager->GetFlags() & kManagerFlagFog);
-  const auto add = [&out](int32_t slot, uint8_t registers, uint8_t constant) { out.Add(slot, registers, constant); };
+  const auto add = [&out](int32_t slot, uint8_t registers, uint8_t constant) {
+    out.Add(slot, registers, constant);
+  };
   if (IsGpuMode()) add(map.acceleration, 1, 0);
   add(map.alphaFog, 1, 1);
   add(map.nearFade, 1, 2);

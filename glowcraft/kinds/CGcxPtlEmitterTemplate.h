@@ -66,8 +66,8 @@ class CGcxPtlEmitterTemplate : public CGcxRenderElementTemplate {
   ~CGcxPtlEmitterTemplate() override;
 
   // The reading constructor the kind table takes for "ptem".
-  static CGcxEffectElementTemplate* Read(CGcxEffectTemplate* owner, const std::string& name, CBaseStreamIn& in,
-                                         float scale);
+  static CGcxEffectElementTemplate* Read(CGcxEffectTemplate* owner, const std::string& name,
+                                         CBaseStreamIn& in, float scale);
 
   CGcxEffectElement* CreateElement(CGcxEffect* effect) override;
   CGcxEffectElementTemplate* Clone(CGcxEffectTemplate* owner) override;
@@ -81,7 +81,9 @@ class CGcxPtlEmitterTemplate : public CGcxRenderElementTemplate {
   void UpdateShaderSetup();
   void SetDefaults();
   void BuildSeedTable(uint32_t count);
-  CMatBox ComputeBox(const CMatVector3& gravity, float drag) const { return m_boxEstimator->Compute(gravity, drag); }
+  CMatBox ComputeBox(const CMatVector3& gravity, float drag) const {
+    return m_boxEstimator->Compute(gravity, drag);
+  }
 
   // The per-element bindings in their order, those the variant has no register for left out.
   void ElementBindings(GcxElementBindingList& out) const;

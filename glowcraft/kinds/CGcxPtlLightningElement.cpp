@@ -10,7 +10,8 @@
 
 namespace glowcraft {
 
-CGcxPtlLightningElement::CGcxPtlLightningElement(CGcxEffect* effect, CGcxPtlLightningTemplate* lightningTemplate)
+CGcxPtlLightningElement::CGcxPtlLightningElement(CGcxEffect* effect,
+                                                 CGcxPtlLightningTemplate* lightningTemplate)
     : CGcxEffectRenderElement(effect, lightningTemplate),
       m_lightningTemplate(lightningTemplate),
       m_count(lightningTemplate->GetLightning().nodeCount) {

@@ -152,7 +152,8 @@ void CGcxPtlLightningTemplate::UpdateRenderData(GcxRenderData& data, const CMatV
                                                 const GcxBoltNode* nodes, uint8_t count) const {
   static constexpr int kVectorOf[4] = {0, 1, 2, 5};
   const int first = data.templateBindingCount;
-  for (int i = 0; i < 4 && first + i < data.bindingCount; ++i) data.bindings[first + i].data = &vectors[kVectorOf[i]].x;
+  for (int i = 0; i < 4 && first + i < data.bindingCount; ++i)
+    data.bindings[first + i].data = &vectors[kVectorOf[i]].x;
   if (first + 4 < data.bindingCount) {
     data.bindings[first + 4].count = uint8_t(2 * count);
     data.bindings[first + 4].data = &nodes[0].position.x;
@@ -161,7 +162,8 @@ void CGcxPtlLightningTemplate::UpdateRenderData(GcxRenderData& data, const CMatV
 
 CGcxEffectElement* CGcxPtlLightningTemplate::CreateElement(CGcxEffect* effect) {
   auto* element = new (std::nothrow) CGcxPtlLightningElement(effect, this);
-  if (effect && effect->GetResponder()) effect->GetResponder()->OnLightningElement(element, GetResponderIndex());
+  if (effect && effect->GetResponder())
+    effect->GetResponder()->OnLightningElement(element, GetResponderIndex());
   return element;
 }
 

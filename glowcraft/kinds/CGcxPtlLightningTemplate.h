@@ -30,13 +30,14 @@ class CGcxPtlLightningTemplate : public CGcxRenderElementTemplate {
   static constexpr int kMaxNodes = 60;
   static constexpr float kMinStrikePeriod = 0.001f;
 
-  CGcxPtlLightningTemplate(CGcxEffectTemplate* owner, const std::string& name, CBaseStreamIn& in, float scale);
+  CGcxPtlLightningTemplate(CGcxEffectTemplate* owner, const std::string& name, CBaseStreamIn& in,
+                           float scale);
   CGcxPtlLightningTemplate(CGcxEffectTemplate* owner, const std::string& name);
   CGcxPtlLightningTemplate(const CGcxPtlLightningTemplate& source, CGcxEffectTemplate* owner);
   ~CGcxPtlLightningTemplate() override;
 
-  static CGcxEffectElementTemplate* Read(CGcxEffectTemplate* owner, const std::string& name, CBaseStreamIn& in,
-                                         float scale);
+  static CGcxEffectElementTemplate* Read(CGcxEffectTemplate* owner, const std::string& name,
+                                         CBaseStreamIn& in, float scale);
 
   CGcxEffectElement* CreateElement(CGcxEffect* effect) override;
   CGcxEffectElementTemplate* Clone(CGcxEffectTemplate* owner) override;

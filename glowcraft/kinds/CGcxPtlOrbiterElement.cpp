@@ -34,7 +34,8 @@ bool CGcxPtlOrbiterElement::IsVisible(float totalTime, float cycleFraction, floa
   const auto& blocks = m_orbiterTemplate->GetBlocks();
   const CMatVector4 fog = manager ? manager->GetFogFactors() : CMatVector4(0, 0, 0, 0);
   m_constants[0] = {blocks.curves.alphaRange.x, blocks.curves.alphaRange.y, fog.x, fog.y};
-  m_constants[1] = blocks.curves.noNearFade || !manager ? CMatVector4(FLT_MAX, 1, 0, 0) : manager->GetNearFade();
+  m_constants[1] =
+      blocks.curves.noNearFade || !manager ? CMatVector4(FLT_MAX, 1, 0, 0) : manager->GetNearFade();
   const int32_t shape = blocks.material.shape;
   const float spin = shape == 2 ? blocks.material.spinRate : blocks.material.spinRate * totalTime;
   m_constants[2] = {cycleFraction, blocks.material.frameCycles, m_orbiterTemplate->GetDuration(), spin};

@@ -64,7 +64,8 @@ CGcxPtlOrbiterTemplate::CGcxPtlOrbiterTemplate(CGcxEffectTemplate* owner, const 
   Finish();
 }
 
-CGcxPtlOrbiterTemplate::CGcxPtlOrbiterTemplate(const CGcxPtlOrbiterTemplate& source, CGcxEffectTemplate* owner)
+CGcxPtlOrbiterTemplate::CGcxPtlOrbiterTemplate(const CGcxPtlOrbiterTemplate& source,
+                                               CGcxEffectTemplate* owner)
     : CGcxRenderElementTemplate(kOrbiterCode, source, owner), m_blocks(source.m_blocks) {
   AcquireOrbiterShaders(GetManager());
   Finish();
@@ -88,7 +89,9 @@ CGcxEffectElementTemplate* CGcxPtlOrbiterTemplate::Read(CGcxEffectTemplate* owne
   return new (std::nothrow) CGcxPtlOrbiterTemplate(owner, name, in, scale);
 }
 
-void CGcxPtlOrbiterTemplate::AcquireTextures() { m_textures.Acquire(GetManager(), m_blocks.material, m_blocks.lighting); }
+void CGcxPtlOrbiterTemplate::AcquireTextures() {
+  m_textures.Acquire(GetManager(), m_blocks.material, m_blocks.lighting);
+}
 
 void CGcxPtlOrbiterTemplate::ReleaseTextures() { m_textures.Release(GetManager()); }
 
@@ -118,14 +121,17 @@ void CGcxPtlOrbiterTemplate::UpdateShaderSetup() {
   setup.blendMode = material.blendMode;
   setup.alphaReference = setup.blendMode == 0 ? 0.5f : 0.0f;
   setup.alphaTest = setup.blendMode == 0;
-  setup.primitiveCount = int32_t(std::min(m_blocks.emitter.particleCount, GcxEmitterBlock::kMaxParticles)) * 2;
+  setup.primitiveCount =
+      int32_t(std::min(m_blocks.emitter.particleCount, GcxEmitterBlock::kMaxParticles)) * 2;
 
   SelectParticlePixelProgram(*this, material, lighting, false, m_textures);
 }
 
 void CGcxPtlOrbiterTemplate::ElementBindings(GcxElementBindingList& out) const {
   const GcxOrbiterRegisterMap& map = CurrentRegisterMap<GcxOrbiterRegisterMap>(GetOrbiterFamily());
-  const auto add = [&out](int32_t slot, uint8_t registers, uint8_t constant) { out.Add(slot, registers, constant); };
+  const auto add = [&out](int32_t slot, uint8_t registers, uint8_t constant) {
+    out.Add(slot, registers, constant);
+  };
   add(map.alphaFog, 1, 0);
   add(map.nearFade, 1, 1);
   add(map.time, 1, 2);
@@ -153,7 +159,8 @@ void CGcxPtlOrbiterTemplate::FillRenderData(GcxRenderData& data) {
 
 CGcxEffectElement* CGcxPtlOrbiterTemplate::CreateElement(CGcxEffect* effect) {
   auto* element = new (std::nothrow) CGcxPtlOrbiterElement(effect, this);
-  if (effect && effect->GetResponder()) effect->GetResponder()->OnOrbiterElement(element, GetResponderIndex());
+  if (effect && effect->GetResponder())
+    effect->GetResponder()->OnOrbiterElement(element, GetResponderIndex());
   return element;
 }
 

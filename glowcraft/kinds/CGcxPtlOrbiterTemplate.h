@@ -34,8 +34,8 @@ class CGcxPtlOrbiterTemplate : public CGcxRenderElementTemplate {
   CGcxPtlOrbiterTemplate(const CGcxPtlOrbiterTemplate& source, CGcxEffectTemplate* owner);
   ~CGcxPtlOrbiterTemplate() override;
 
-  static CGcxEffectElementTemplate* Read(CGcxEffectTemplate* owner, const std::string& name, CBaseStreamIn& in,
-                                         float scale);
+  static CGcxEffectElementTemplate* Read(CGcxEffectTemplate* owner, const std::string& name,
+                                         CBaseStreamIn& in, float scale);
 
   CGcxEffectElement* CreateElement(CGcxEffect* effect) override;
   CGcxEffectElementTemplate* Clone(CGcxEffectTemplate* owner) override;

@@ -26,7 +26,8 @@ CGcxPtlTrailElement::CGcxPtlTrailElement(CGcxEffect* effect, CGcxPtlTrailTemplat
       m_currentPoint(trailTemplate->GetBlocks().trail.startPoint) {
   m_live.reset(new GcxTrailNode[m_capacity]());
   // The seed trail: a walk of unit steps times 4 from the origin, the oldest node at age 1. Its draws come
-  // from a generator of its own, so every trail shows the same seed and the shared sequence goes on as it was.
+  // from a generator of its own, so every trail shows the same seed and the shared sequence goes on as it
+  // was.
   CCrtRandGenerator seed;
   seed.state = kSeed;
   const float origin[3] = {0, 0, 0};
@@ -46,8 +47,14 @@ CGcxPtlTrailElement::CGcxPtlTrailElement(CGcxEffect* effect, CGcxPtlTrailTemplat
 void CGcxPtlTrailElement::PushNode(const float point[3], float age, float random01) {
   const GcxTrailNode& newest = m_ring[m_head];
   const float width = 1.0f - m_trailTemplate->GetBlocks().trail.widthVariation * (1.0f - random01);
-  const GcxTrailNode node{point[0], point[1], point[2], age, 0.5f * (newest.x - point[0]),
-                          0.5f * (newest.y - point[1]), 0.5f * (newest.z - point[2]), width};
+  const GcxTrailNode node{point[0],
+                          point[1],
+                          point[2],
+                          age,
+                          0.5f * (newest.x - point[0]),
+                          0.5f * (newest.y - point[1]),
+                          0.5f * (newest.z - point[2]),
+                          width};
   m_head = (m_head + 1) % m_capacity;
   m_ring[m_head] = node;
 }

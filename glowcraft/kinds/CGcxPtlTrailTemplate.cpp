@@ -25,8 +25,8 @@ constexpr float kTrailDuration = 10.0f;
 CShdVS_Trail* CGcxPtlTrailTemplate::GetTrailFamily() { return TrailFamily::Current(); }
 int CGcxPtlTrailTemplate::GetTrailShaderUses() { return TrailFamily::Uses(); }
 
-CGcxPtlTrailTemplate::CGcxPtlTrailTemplate(CGcxEffectTemplate* owner, const std::string& name, CBaseStreamIn& in,
-                                           float scale)
+CGcxPtlTrailTemplate::CGcxPtlTrailTemplate(CGcxEffectTemplate* owner, const std::string& name,
+                                           CBaseStreamIn& in, float scale)
     : CGcxRenderElementTemplate(kTrailCode, owner, name) {
   TrailFamily::Acquire(GetManager());
   uint16_t version = 0;
@@ -87,8 +87,9 @@ void CGcxPtlTrailTemplate::AcquireTextures() {
   if (!manager) return;
   m_textureHandle = manager->AcquireTexture(m_blocks.trail.textureName.c_str(), 0);
   const GcxLightingBlock& lighting = m_blocks.lighting;
-  m_normalTextureHandle =
-      lighting.lit && lighting.useNormalTexture ? manager->AcquireTexture(lighting.normalTextureName.c_str(), 1) : -1;
+  m_normalTextureHandle = lighting.lit && lighting.useNormalTexture
+                              ? manager->AcquireTexture(lighting.normalTextureName.c_str(), 1)
+                              : -1;
 }
 
 void CGcxPtlTrailTemplate::ReleaseTextures() {

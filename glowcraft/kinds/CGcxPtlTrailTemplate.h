@@ -34,8 +34,8 @@ class CGcxPtlTrailTemplate : public CGcxRenderElementTemplate {
   CGcxPtlTrailTemplate(const CGcxPtlTrailTemplate& source, CGcxEffectTemplate* owner);
   ~CGcxPtlTrailTemplate() override;
 
-  static CGcxEffectElementTemplate* Read(CGcxEffectTemplate* owner, const std::string& name, CBaseStreamIn& in,
-                                         float scale);
+  static CGcxEffectElementTemplate* Read(CGcxEffectTemplate* owner, const std::string& name,
+                                         CBaseStreamIn& in, float scale);
 
   CGcxEffectElement* CreateElement(CGcxEffect* effect) override;
   CGcxEffectElementTemplate* Clone(CGcxEffectTemplate* owner) override;

@@ -42,8 +42,8 @@ class CGcxSoundTemplate : public CGcxEffectElementTemplate, public GcxEffectSoun
   CGcxSoundTemplate(CGcxEffectTemplate* owner, const std::string& name);
   CGcxSoundTemplate(const CGcxSoundTemplate& source, CGcxEffectTemplate* owner);
 
-  static CGcxEffectElementTemplate* Read(CGcxEffectTemplate* owner, const std::string& name, CBaseStreamIn& in,
-                                         float scale);
+  static CGcxEffectElementTemplate* Read(CGcxEffectTemplate* owner, const std::string& name,
+                                         CBaseStreamIn& in, float scale);
 
   int32_t Announce(GcxEffectTemplateResponder& responder) override { return responder.OnSoundTemplate(this); }
   CGcxEffectElement* CreateElement(CGcxEffect* effect) override;

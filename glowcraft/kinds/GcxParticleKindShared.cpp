@@ -5,8 +5,8 @@
 
 namespace glowcraft {
 
-uint32_t ParticleBaseMask(uint32_t managerFlags, const GcxMaterialBlock& material, const GcxLightingBlock& lighting,
-                          bool lit) {
+uint32_t ParticleBaseMask(uint32_t managerFlags, const GcxMaterialBlock& material,
+                          const GcxLightingBlock& lighting, bool lit) {
   uint32_t mask = 0;
   if (managerFlags & kManagerFlagOptimizedVertex) mask |= kParticleMaskOptimizedVertex;
   if (material.animated) mask |= kParticleMaskAnimated;
@@ -21,8 +21,9 @@ void GcxParticleTextures::Acquire(CGcxManager* manager, const GcxMaterialBlock& 
                                   const GcxLightingBlock& lighting) {
   if (!manager) return;
   texture = manager->AcquireTexture(material.textureName, 1);
-  normal = lighting.lit && lighting.useNormalTexture ? manager->AcquireTexture(lighting.normalTextureName.c_str(), 1)
-                                                     : -1;
+  normal = lighting.lit && lighting.useNormalTexture
+               ? manager->AcquireTexture(lighting.normalTextureName.c_str(), 1)
+               : -1;
 }
 
 void GcxParticleTextures::Release(CGcxManager* manager) {
@@ -59,7 +60,8 @@ void AttachElementBindings(GcxRenderData& data, const GcxElementBindingList& lis
                            CMatVector4* emitterArray) {
   for (int i = 0; i < list.count && data.templateBindingCount + i < data.bindingCount; ++i) {
     const GcxElementBinding& binding = list.items[i];
-    CMatVector4* values = binding.constant == GcxElementBinding::kEmitterArray ? emitterArray : block + binding.constant;
+    CMatVector4* values =
+        binding.constant == GcxElementBinding::kEmitterArray ? emitterArray : block + binding.constant;
     data.bindings[data.templateBindingCount + i].data = values ? &values->x : nullptr;
   }
 }

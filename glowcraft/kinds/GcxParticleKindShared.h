@@ -38,7 +38,7 @@ inline void PutTransposedRows(CMatVector4 out[3], const CMatMatrix34& m) {
 template <typename Map>
 const Map& CurrentRegisterMap(const CGcxGeneratedShader* family) {
   const int32_t* words = family && family->currentRegisterMap ? family->currentRegisterMap
-                                                               : CGcxGeneratedShader::UnusedRegisterMap();
+                                                              : CGcxGeneratedShader::UnusedRegisterMap();
   return *reinterpret_cast<const Map*>(words);
 }
 
@@ -85,8 +85,8 @@ constexpr uint32_t kManagerFlagOptimizedVertex = 0x1;
 constexpr uint32_t kManagerFlagFog = 0x80000;
 
 // The optimised-vertex, animation and lighting bits of a particle program's mask.
-uint32_t ParticleBaseMask(uint32_t managerFlags, const GcxMaterialBlock& material, const GcxLightingBlock& lighting,
-                          bool lit);
+uint32_t ParticleBaseMask(uint32_t managerFlags, const GcxMaterialBlock& material,
+                          const GcxLightingBlock& lighting, bool lit);
 
 // The colour texture and, for a lit normal-mapped material, the normal texture a template holds.
 struct GcxParticleTextures {
@@ -96,7 +96,8 @@ struct GcxParticleTextures {
   void Release(CGcxManager* manager);
 };
 
-// (frames - 1.0001, 0, 0, 0) when animated (the last frame blends into the first), else (frames - 0.0001, ...).
+// (frames - 1.0001, 0, 0, 0) when animated (the last frame blends into the first), else (frames - 0.0001,
+// ...).
 CMatVector4 ParticleFrameVector(const GcxMaterialBlock& material);
 
 // Chooses the pixel program and fills its samplers in the order texture, second frame, normal texture.

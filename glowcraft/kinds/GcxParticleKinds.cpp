@@ -1,8 +1,8 @@
 #include "glowcraft/kinds/GcxParticleKinds.h"
 
+#include "glowcraft/kinds/CGcxPointLightTemplate.h"
 #include "glowcraft/kinds/CGcxPtlEmitterClusterTemplate.h"
 #include "glowcraft/kinds/CGcxPtlEmitterTemplate.h"
-#include "glowcraft/kinds/CGcxPointLightTemplate.h"
 #include "glowcraft/kinds/CGcxPtlLightningTemplate.h"
 #include "glowcraft/kinds/CGcxPtlOrbiterTemplate.h"
 #include "glowcraft/kinds/CGcxPtlTrailTemplate.h"
@@ -14,7 +14,8 @@ namespace glowcraft {
 void RegisterParticleKinds() {
   CGcxEffectTemplate::RegisterKind(CGcxEffectTemplate::kEmitterCode, &CGcxPtlEmitterTemplate::Read);
   CGcxEffectTemplate::RegisterKind(CGcxPtlOrbiterTemplate::kOrbiterCode, &CGcxPtlOrbiterTemplate::Read);
-  CGcxEffectTemplate::RegisterKind(CGcxPtlEmitterClusterTemplate::kClusterCode, &CGcxPtlEmitterClusterTemplate::Read);
+  CGcxEffectTemplate::RegisterKind(CGcxPtlEmitterClusterTemplate::kClusterCode,
+                                   &CGcxPtlEmitterClusterTemplate::Read);
   CGcxEffectTemplate::RegisterKind(CGcxPtlTrailTemplate::kTrailCode, &CGcxPtlTrailTemplate::Read);
   CGcxEffectTemplate::RegisterKind(CGcxPtlLightningTemplate::kLightningCode, &CGcxPtlLightningTemplate::Read);
   CGcxEffectTemplate::RegisterKind(CGcxSoundTemplate::kSoundCode, &CGcxSoundTemplate::Read);

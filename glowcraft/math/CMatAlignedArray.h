@@ -50,8 +50,8 @@ class CMatAlignedArray {
   }
   bool Reserve(uint64_t capacity) {
     if (capacity > UINT64_MAX / sizeof(T) || capacity * sizeof(T) > SIZE_MAX) return false;
-    T* data = static_cast<T*>(::operator new(static_cast<size_t>(capacity * sizeof(T)), std::align_val_t{16},
-                                             std::nothrow));
+    T* data = static_cast<T*>(
+        ::operator new (static_cast<size_t>(capacity * sizeof(T)), std::align_val_t{16}, std::nothrow));
     if (data == nullptr) return false;
     if (m_count > 0) std::memcpy(data, m_data, static_cast<size_t>(m_count * sizeof(T)));
     Free();
@@ -60,7 +60,7 @@ class CMatAlignedArray {
     return true;
   }
   void Free() {
-    if (m_data != nullptr) ::operator delete(m_data, std::align_val_t{16});
+    if (m_data != nullptr) ::operator delete (m_data, std::align_val_t{16});
   }
 
   T* m_data = nullptr;

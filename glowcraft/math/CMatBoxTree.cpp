@@ -85,7 +85,8 @@ bool CMatBoxTree::Valid() const {
       if (child >= nodeCount || hasParent[child]) return false;
       hasParent[child] = true;
     }
-    if (node.firstChild == 0 && uint64_t{node.firstTriangle} + node.triangleCount > triangleCount) return false;
+    if (node.firstChild == 0 && uint64_t{node.firstTriangle} + node.triangleCount > triangleCount)
+      return false;
   }
   return true;
 }
@@ -134,8 +135,8 @@ bool CMatBoxTree::Query(CMatBoxTreeHit& out, const CMatRay& segment, uint32_t fl
       if (flags & 1u) {
         out.trianglesTested += node.triangleCount;
         CMatRayHit hit;
-        IntersectRayTriangles(hit, segment, mesh->vertices, mesh->vertexCount, m_triangles.Data() + node.firstTriangle,
-                              node.triangleCount, 16);
+        IntersectRayTriangles(hit, segment, mesh->vertices, mesh->vertexCount,
+                              m_triangles.Data() + node.firstTriangle, node.triangleCount, 16);
         if (hit.hit) {
           out.hit = true;
           if (out.num * hit.den > hit.num * out.den) {

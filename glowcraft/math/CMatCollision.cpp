@@ -161,19 +161,22 @@ CMatRayHit& IntersectRayTriangles(CMatRayHit& out, const CMatRay& segment, const
 }
 
 CMatRayHit& IntersectRayTriangles12(CMatRayHit& out, const CMatRay& segment, const void* vertices,
-                                    uint32_t vertexCount, const CMatIndexedTriangle* triangles, uint32_t count) {
+                                    uint32_t vertexCount, const CMatIndexedTriangle* triangles,
+                                    uint32_t count) {
   return IntersectRayTriangles(out, segment, vertices, vertexCount, triangles, count, 12);
 }
 
 CMatRayHit& IntersectRayTriangles16(CMatRayHit& out, const CMatRay& segment, const void* vertices,
-                                    uint32_t vertexCount, const CMatIndexedTriangle* triangles, uint32_t count) {
+                                    uint32_t vertexCount, const CMatIndexedTriangle* triangles,
+                                    uint32_t count) {
   return IntersectRayTriangles(out, segment, vertices, vertexCount, triangles, count, 16);
 }
 
 CMatRayHit& IntersectRayMesh(CMatRayHit& out, const CMatRay& segment, const CMatTriangleMesh& mesh) {
   // Three uint16 indices per triangle: the same layout as the triangle entries.
   return IntersectRayTriangles(out, segment, mesh.vertices, mesh.vertexCount,
-                               reinterpret_cast<const CMatIndexedTriangle*>(mesh.indices), mesh.indexCount / 3, 16);
+                               reinterpret_cast<const CMatIndexedTriangle*>(mesh.indices),
+                               mesh.indexCount / 3, 16);
 }
 
 CMatRayHit& IntersectRayTriangle(CMatRayHit& out, const CMatRay& ray, const CMatVector3& p0,

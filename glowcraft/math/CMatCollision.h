@@ -31,9 +31,11 @@ CMatRayHit& IntersectRayTriangles(CMatRayHit& out, const CMatRay& segment, const
                                   uint32_t vertexCount, const CMatIndexedTriangle* triangles, uint32_t count,
                                   uint32_t stride);
 CMatRayHit& IntersectRayTriangles12(CMatRayHit& out, const CMatRay& segment, const void* vertices,
-                                    uint32_t vertexCount, const CMatIndexedTriangle* triangles, uint32_t count);
+                                    uint32_t vertexCount, const CMatIndexedTriangle* triangles,
+                                    uint32_t count);
 CMatRayHit& IntersectRayTriangles16(CMatRayHit& out, const CMatRay& segment, const void* vertices,
-                                    uint32_t vertexCount, const CMatIndexedTriangle* triangles, uint32_t count);
+                                    uint32_t vertexCount, const CMatIndexedTriangle* triangles,
+                                    uint32_t count);
 // The mesh's index list (indexCount / 3 triangles) over its 16-byte vertices.
 CMatRayHit& IntersectRayMesh(CMatRayHit& out, const CMatRay& segment, const CMatTriangleMesh& mesh);
 // The ray's line against one triangle, edges included, in front of or behind the origin; num = t, den 1.

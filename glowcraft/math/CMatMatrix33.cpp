@@ -42,7 +42,8 @@ CMatMatrix33& EulerProduct(CMatMatrix33& out, const CMatVector3& angles, float y
 CMatMatrix33& CMatMatrix33::Product(CMatMatrix33& out, const CMatMatrix33& a, const CMatMatrix33& b) {
   CMatMatrix33 r;
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j];
+    for (int j = 0; j < 3; ++j)
+      r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j];
   out = r;
   return out;
 }

@@ -33,7 +33,8 @@ CMatMatrix34& CMatMatrix34::Inverse(CMatMatrix34& out) const {
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) inverse.r.m[i][j] = r.m[j][i] / scaleSquared;
   }
-  inverse.t = {-t.Dot(r.Row(0)) / scaleSquared, -t.Dot(r.Row(1)) / scaleSquared, -t.Dot(r.Row(2)) / scaleSquared};
+  inverse.t = {-t.Dot(r.Row(0)) / scaleSquared, -t.Dot(r.Row(1)) / scaleSquared,
+               -t.Dot(r.Row(2)) / scaleSquared};
   out = inverse;
   return out;
 }

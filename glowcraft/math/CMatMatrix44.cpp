@@ -21,8 +21,8 @@ float Cofactor44(const CMatMatrix44& m, int i, int j) {
 }  // namespace
 
 float CMatMatrix44::Determinant() const {
-  return m[0][0] * Cofactor44(*this, 0, 0) + m[0][1] * Cofactor44(*this, 0, 1) + m[0][2] * Cofactor44(*this, 0, 2) +
-         m[0][3] * Cofactor44(*this, 0, 3);
+  return m[0][0] * Cofactor44(*this, 0, 0) + m[0][1] * Cofactor44(*this, 0, 1) +
+         m[0][2] * Cofactor44(*this, 0, 2) + m[0][3] * Cofactor44(*this, 0, 3);
 }
 
 CMatMatrix44& CMatMatrix44::Inverse(CMatMatrix44& out) const {

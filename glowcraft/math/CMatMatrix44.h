@@ -18,6 +18,7 @@ struct CMatMatrix44 {
 
 inline constexpr CMatMatrix44 CMatMatrix44::Zero{{{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}};
 inline constexpr CMatMatrix44 CMatMatrix44::One{{{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}}};
-inline constexpr CMatMatrix44 CMatMatrix44::Identity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+inline constexpr CMatMatrix44 CMatMatrix44::Identity{
+    {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 
 }  // namespace glowcraft

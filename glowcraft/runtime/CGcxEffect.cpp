@@ -205,8 +205,10 @@ void CGcxEffect::CombineElementBoxes() {
       first = false;
       continue;
     }
-    m_box.min = {std::min(m_box.min.x, b.min.x), std::min(m_box.min.y, b.min.y), std::min(m_box.min.z, b.min.z)};
-    m_box.max = {std::max(m_box.max.x, b.max.x), std::max(m_box.max.y, b.max.y), std::max(m_box.max.z, b.max.z)};
+    m_box.min = {std::min(m_box.min.x, b.min.x), std::min(m_box.min.y, b.min.y),
+                 std::min(m_box.min.z, b.min.z)};
+    m_box.max = {std::max(m_box.max.x, b.max.x), std::max(m_box.max.y, b.max.y),
+                 std::max(m_box.max.z, b.max.z)};
   }
 }
 
@@ -269,7 +271,8 @@ void CGcxEffect::LoadState(const void* data, uint32_t size) {
   if (count == int32_t(m_elements.size()) && count > 0 && bytes > 0) {
     // The records are read from their own bytes, so a record's count cannot reach past them.
     const int32_t present = int32_t(std::min<int64_t>(bytes, in.Remaining()));
-    CBaseMemoryStreamIn records(static_cast<const unsigned char*>(data) + in.GetPosition(), present, false, false);
+    CBaseMemoryStreamIn records(static_cast<const unsigned char*>(data) + in.GetPosition(), present, false,
+                                false);
     for (CGcxEffectElement* element : m_elements) element->LoadRecord(records);
   }
   UpdateBounds();

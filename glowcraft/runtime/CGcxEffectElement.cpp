@@ -36,7 +36,8 @@ void CGcxEffectElement::Update(float totalTime, float time, float fade) {
       g = time - t.GetStartDelay();
     }
     const float h = std::fmod(g, m_period);
-    if (const CGcxManager* manager = GetManager()) m_depth = (m_transform.t - manager->GetEyePosition()).Length();
+    if (const CGcxManager* manager = GetManager())
+      m_depth = (m_transform.t - manager->GetEyePosition()).Length();
     result = IsVisible(totalTime, h / m_period, fade);
   }
   m_active = result;

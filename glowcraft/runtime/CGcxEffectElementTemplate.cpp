@@ -11,7 +11,8 @@ CGcxEffectElementTemplate::CGcxEffectElementTemplate(uint32_t typeCode, CGcxEffe
                                                      const std::string& name)
     : m_owner(owner), m_name(name), m_typeCode(typeCode) {}
 
-CGcxEffectElementTemplate::CGcxEffectElementTemplate(uint32_t typeCode, const CGcxEffectElementTemplate& source,
+CGcxEffectElementTemplate::CGcxEffectElementTemplate(uint32_t typeCode,
+                                                     const CGcxEffectElementTemplate& source,
                                                      CGcxEffectTemplate* owner)
     : m_owner(owner),
       m_duration(source.m_duration),
@@ -23,7 +24,9 @@ CGcxEffectElementTemplate::CGcxEffectElementTemplate(uint32_t typeCode, const CG
       m_localTransform(source.m_localTransform),
       m_typeCode(typeCode) {}
 
-CGcxManager* CGcxEffectElementTemplate::GetManager() const { return m_owner ? m_owner->GetManager() : nullptr; }
+CGcxManager* CGcxEffectElementTemplate::GetManager() const {
+  return m_owner ? m_owner->GetManager() : nullptr;
+}
 
 void CGcxEffectElementTemplate::ReadCommonBlock(CBaseStreamIn& in) {
   int32_t version = 0;

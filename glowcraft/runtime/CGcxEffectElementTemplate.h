@@ -29,7 +29,8 @@ class CGcxEffectElementTemplate {
 
   CGcxEffectElementTemplate(uint32_t typeCode, CGcxEffectTemplate* owner, const std::string& name);
   // Copies the cycle, name, flags and placement; the responder index starts again at 0.
-  CGcxEffectElementTemplate(uint32_t typeCode, const CGcxEffectElementTemplate& source, CGcxEffectTemplate* owner);
+  CGcxEffectElementTemplate(uint32_t typeCode, const CGcxEffectElementTemplate& source,
+                            CGcxEffectTemplate* owner);
   virtual ~CGcxEffectElementTemplate() = default;
   CGcxEffectElementTemplate(const CGcxEffectElementTemplate&) = delete;
   CGcxEffectElementTemplate& operator=(const CGcxEffectElementTemplate&) = delete;

@@ -79,12 +79,13 @@ CGcxManager::~CGcxManager() {
 
 void CGcxManager::Release() { delete this; }
 
-GcxEffectTemplate* CGcxManager::CreateEffectTemplate(const char* name, GcxEffectTemplateResponder* responder) {
+GcxEffectTemplate* CGcxManager::CreateEffectTemplate(const char* name,
+                                                     GcxEffectTemplateResponder* responder) {
   return CreateEffectTemplateFromString(std::string(name ? name : ""), responder);
 }
 
 GcxEffectTemplate* CGcxManager::CreateEffectTemplateFromString(const std::string& name,
-                                                              GcxEffectTemplateResponder* responder) {
+                                                               GcxEffectTemplateResponder* responder) {
   return new CGcxEffectTemplate(this, name, responder);
 }
 
@@ -122,8 +123,8 @@ void CGcxManager::CreateSharedVertexBuffers() {
     const float x = static_cast<float>(j);
     float corners[4];
     for (float& c : corners) c = m_random.Float01();
-    const float length =
-        std::sqrt(corners[0] * corners[0] + corners[1] * corners[1] + corners[2] * corners[2] + corners[3] * corners[3]);
+    const float length = std::sqrt(corners[0] * corners[0] + corners[1] * corners[1] +
+                                   corners[2] * corners[2] + corners[3] * corners[3]);
     if (length > kManagerEpsilon)
       for (float& c : corners) c /= length;
     uint8_t entryBytes[4];
@@ -194,10 +195,12 @@ void CGcxManager::CreateSharedIndexBuffers() {
   for (std::vector<uint16_t>& pattern : patterns) pattern.resize(kIndexCount);
   for (int q = 0; q < kIndexCount / 6; ++q) {
     const uint16_t a = static_cast<uint16_t>(4 * q);
-    const uint16_t quad[6] = {a, uint16_t(a + 1), uint16_t(a + 2), uint16_t(a + 1), uint16_t(a + 3), uint16_t(a + 2)};
+    const uint16_t quad[6] = {
+        a, uint16_t(a + 1), uint16_t(a + 2), uint16_t(a + 1), uint16_t(a + 3), uint16_t(a + 2)};
     std::memcpy(&patterns[0][size_t(6 * q)], quad, sizeof(quad));
     const uint16_t s = static_cast<uint16_t>(2 * q);
-    const uint16_t strip[6] = {uint16_t(s + 2), uint16_t(s + 1), s, uint16_t(s + 2), uint16_t(s + 3), uint16_t(s + 1)};
+    const uint16_t strip[6] = {uint16_t(s + 2), uint16_t(s + 1), s,
+                               uint16_t(s + 2), uint16_t(s + 3), uint16_t(s + 1)};
     std::memcpy(&patterns[1][size_t(6 * q)], strip, sizeof(strip));
   }
   for (int i = 0; i < 2; ++i) {
@@ -272,8 +275,9 @@ void CGcxManager::SetCamera(const float translation[3], const float rotation[9],
   m_camera.t = CMatVector3(translation[0], translation[1], translation[2]);
   const CMatVector3 back = CMatVector3::Zero - m_camera.t;
   const float scaleSquared = m_camera.r.Row(0).Dot(m_camera.r.Row(0));
-  m_eyePosition = CMatVector3(back.Dot(m_camera.r.Row(0)) / scaleSquared, back.Dot(m_camera.r.Row(1)) / scaleSquared,
-                              back.Dot(m_camera.r.Row(2)) / scaleSquared);
+  m_eyePosition =
+      CMatVector3(back.Dot(m_camera.r.Row(0)) / scaleSquared, back.Dot(m_camera.r.Row(1)) / scaleSquared,
+                  back.Dot(m_camera.r.Row(2)) / scaleSquared);
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) m_projection.m[i][j] = projection[4 * j + i];
 }

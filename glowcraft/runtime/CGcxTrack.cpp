@@ -21,8 +21,9 @@ CGcxTrackNode* CGcxTrack::AddNode(float time) {
 }
 
 void CGcxTrack::Sort() {
-  std::stable_sort(m_nodes.begin(), m_nodes.end(),
-                   [](const CGcxTrackNode* a, const CGcxTrackNode* b) { return a->GetTime() < b->GetTime(); });
+  std::stable_sort(m_nodes.begin(), m_nodes.end(), [](const CGcxTrackNode* a, const CGcxTrackNode* b) {
+    return a->GetTime() < b->GetTime();
+  });
 }
 
 void CGcxTrack::RemoveNode(CGcxTrackNode* node) {

@@ -209,7 +209,8 @@ CBaseStreamIn& ReadMaterialBlock(CBaseStreamIn& in, GcxMaterialBlock& block) {
     in >> block.blendMode;
     // The older blend numbering.
     static const int32_t kLegacyBlend[6] = {0, 2, 3, 4, 5, 1};
-    if (version <= 1 && block.blendMode >= 0 && block.blendMode <= 5) block.blendMode = kLegacyBlend[block.blendMode];
+    if (version <= 1 && block.blendMode >= 0 && block.blendMode <= 5)
+      block.blendMode = kLegacyBlend[block.blendMode];
   }
   if (version <= 1)
     block.animated = false;
@@ -620,7 +621,8 @@ void GcxLightningBlock::SetFlag(uint32_t bit, bool on) { ChangeBits(lightningFla
 CBaseStreamIn& ReadLightningBlock(CBaseStreamIn& in, GcxLightningBlock& block) {
   uint32_t version = 0;
   in >> version >> block.blendMode >> block.textureName >> block.nodeCount >> block.lifetime;
-  in >> block.strikePeriod >> block.spreadTime >> block.lightningFlags >> block.stripWidth >> block.stripCount;
+  in >> block.strikePeriod >> block.spreadTime >> block.lightningFlags >> block.stripWidth >>
+      block.stripCount;
   return in;
 }
 

@@ -199,12 +199,12 @@ CBaseStreamIn& ReadClusterBlock(CBaseStreamIn& in, GcxClusterBlock& block);
 CBaseStreamIn& ReadTrailBlock(CBaseStreamIn& in, GcxTrailBlock& block);
 CBaseStreamIn& ReadLightningBlock(CBaseStreamIn& in, GcxLightningBlock& block);
 
-// A key list's uint32 count and its keys, for blocks kept beside the kinds: a count beyond the bytes left takes
-// only the keys present, so a wild count never allocates.
+// A key list's uint32 count and its keys, for blocks kept beside the kinds: a count beyond the bytes left
+// takes only the keys present, so a wild count never allocates.
 void ReadKeyList(CBaseStreamIn& in, std::vector<GcxColorKey>& keys);
 void ReadKeyList(CBaseStreamIn& in, std::vector<GcxScalarKey>& keys);
-// The keys around t: the lower is the latest at most t (above 0, else key 0 at 0), the upper the earliest after
-// t (below 1.1, else key 1 at 1.1). The list holds at least two keys.
+// The keys around t: the lower is the latest at most t (above 0, else key 0 at 0), the upper the earliest
+// after t (below 1.1, else key 1 at 1.1). The list holds at least two keys.
 void FindKeys(const std::vector<GcxColorKey>& keys, float t, size_t& lower, float& lowerTime, size_t& upper,
               float& upperTime);
 void FindKeys(const std::vector<GcxScalarKey>& keys, float t, size_t& lower, float& lowerTime, size_t& upper,

@@ -78,7 +78,8 @@ int32_t CGcxGeneratedShader::LoadVariant(uint16_t model, uint32_t mask, uint32_t
     // Only a whole text with its one zero byte last reaches the host.
     if (text && size > 0 && size <= static_cast<uint32_t>(INT32_MAX) &&
         std::memchr(text, 0, size) == text + size - 1)
-      slot.handle = CreateProgram(descriptor, reinterpret_cast<const char*>(text), static_cast<int32_t>(size));
+      slot.handle =
+          CreateProgram(descriptor, reinterpret_cast<const char*>(text), static_cast<int32_t>(size));
   }
   return slot.handle;
 }

@@ -37,7 +37,8 @@ class CGcxGeneratedShader {
 
   // The program of mask at model (-1 when it has no variant, its block is bad or the host refuses it);
   // constantCount and constants get the variant's literal constants on every request.
-  int32_t LoadVariant(uint16_t model, uint32_t mask, uint32_t& constantCount, const GcxShaderConstant*& constants);
+  int32_t LoadVariant(uint16_t model, uint32_t mask, uint32_t& constantCount,
+                      const GcxShaderConstant*& constants);
   // The last descriptor of mask with the highest model at or below model; out and registerMap get it, or a
   // zeroed descriptor and the unused map when none qualifies.
   const int32_t* FindBestVariant(uint16_t model, uint32_t mask, GcxShaderVariant& out,
@@ -121,7 +122,8 @@ class CGcxGeneratedShaderFamily : public CGcxGeneratedShader {
     const GcxShaderConstant* constants = nullptr;
     return LoadVariant(m_model, mask, count, constants);
   }
-  int32_t GetShaderWithConstants(uint32_t mask, uint32_t& constantCount, const GcxShaderConstant*& constants) {
+  int32_t GetShaderWithConstants(uint32_t mask, uint32_t& constantCount,
+                                 const GcxShaderConstant*& constants) {
     return LoadVariant(m_model, mask, constantCount, constants);
   }
 
@@ -131,7 +133,9 @@ class CGcxGeneratedShaderFamily : public CGcxGeneratedShader {
     if (s_variantTable[0] == -2) BuildVariantTable();
     return s_variantTable[mask] != -1;
   }
-  static void DescribeVariant(uint32_t mask, std::string& text) { DescribeShaderMask(Kind::kFeatureNames, mask, text); }
+  static void DescribeVariant(uint32_t mask, std::string& text) {
+    DescribeShaderMask(Kind::kFeatureNames, mask, text);
+  }
   // The mask-to-slot table: entry 0 holds -2 until it is built.
   static const int32_t* GetVariantTable() { return s_variantTable; }
   // The model a family runs at under a flag word.

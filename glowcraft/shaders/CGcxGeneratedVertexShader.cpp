@@ -7,10 +7,18 @@
 
 namespace glowcraft {
 
-const GcxShaderFeatureName GcxVertexShaderKind::kFeatureNames[] = {
-    {0x78, "plate"},    {0x38, "spark"},          {0x18, "splint"},           {0x08, "billboard"},
-    {0x01, "lighting"}, {0x02, "normal_mapping"}, {0x04, "animated"},         {0x80, "optimized_vertex"},
-    {0x100, "wrap_phase_variance"}, {0x200, "world_coordinates"}, {0x400, "fog"}, {0, ""}};
+const GcxShaderFeatureName GcxVertexShaderKind::kFeatureNames[] = {{0x78, "plate"},
+                                                                   {0x38, "spark"},
+                                                                   {0x18, "splint"},
+                                                                   {0x08, "billboard"},
+                                                                   {0x01, "lighting"},
+                                                                   {0x02, "normal_mapping"},
+                                                                   {0x04, "animated"},
+                                                                   {0x80, "optimized_vertex"},
+                                                                   {0x100, "wrap_phase_variance"},
+                                                                   {0x200, "world_coordinates"},
+                                                                   {0x400, "fog"},
+                                                                   {0, ""}};
 
 void GcxVertexShaderKind::Build(int32_t* table) {
   for (uint32_t mask = 0; mask < kMaskCount; ++mask) table[mask] = -1;
@@ -37,16 +45,19 @@ uint16_t GcxVertexShaderKind::ModelForFlags(uint32_t flags) {
   return kGcxShaderModel11;
 }
 
-void GcxVertexShaderKind::Release(CGcxManager& manager, int32_t handle) { manager.ReleaseVertexShader(handle); }
+void GcxVertexShaderKind::Release(CGcxManager& manager, int32_t handle) {
+  manager.ReleaseVertexShader(handle);
+}
 
-int32_t GcxVertexShaderKind::CreateProgram(CGcxManager& manager, const GcxShaderVariant& variant, const char* text,
-                                           int32_t length) {
+int32_t GcxVertexShaderKind::CreateProgram(CGcxManager& manager, const GcxShaderVariant& variant,
+                                           const char* text, int32_t length) {
   const uint32_t flags = manager.GetFlags();
   const uint16_t model = static_cast<uint16_t>(variant.model);
   std::string converted;
   switch (model) {
     case kGcxShaderModel11:
-      if (flags & 0x02) return manager.CreateVertexShader(model, text, static_cast<int32_t>(std::strlen(text) + 1));
+      if (flags & 0x02)
+        return manager.CreateVertexShader(model, text, static_cast<int32_t>(std::strlen(text) + 1));
       if (flags & 0x200) {
         if (!ConvertToVertexProgram11(text, converted)) return -1;
       } else if (flags & 0x80) {

@@ -20,7 +20,8 @@ int32_t StoreInFirstFree(std::vector<Entry>& table, Entry entry, Live live) {
 bool IsLiveBuffer(const CGcxRecordingLayer::Buffer& buffer) { return buffer.live; }
 
 CGcxRecordingLayer::Buffer* LiveBuffer(std::vector<CGcxRecordingLayer::Buffer>& table, int32_t handle) {
-  if (handle < 0 || static_cast<size_t>(handle) >= table.size() || !table[size_t(handle)].live) return nullptr;
+  if (handle < 0 || static_cast<size_t>(handle) >= table.size() || !table[size_t(handle)].live)
+    return nullptr;
   return &table[size_t(handle)];
 }
 
@@ -33,9 +34,7 @@ bool CGcxRecordingLayer::HasVersionLine(const char* text, bool vertex) {
   return std::strncmp(at, vertex ? "vs_" : "ps_", 3) == 0;
 }
 
-void CGcxRecordingLayer::Refuse(Op op, int occurrence) {
-  m_refusals[op].push_back(m_seen[op] + occurrence);
-}
+void CGcxRecordingLayer::Refuse(Op op, int occurrence) { m_refusals[op].push_back(m_seen[op] + occurrence); }
 
 bool CGcxRecordingLayer::Refused(Op op) {
   const int seen = m_seen[op]++;
@@ -138,7 +137,8 @@ void CGcxRecordingLayer::UpdateIndexBuffer(int32_t handle, const uint16_t* indic
   buffer->bytes.assign(first, first + 2 * size_t(count));
 }
 
-int32_t CGcxRecordingLayer::CreateShader(Op op, bool vertex, uint16_t model, const char* text, int32_t length) {
+int32_t CGcxRecordingLayer::CreateShader(Op op, bool vertex, uint16_t model, const char* text,
+                                         int32_t length) {
   Call call{op};
   call.model = model;
   call.length = length;
@@ -148,7 +148,8 @@ int32_t CGcxRecordingLayer::CreateShader(Op op, bool vertex, uint16_t model, con
     return -1;
   }
   const auto free = std::find(m_shaderTable.begin(), m_shaderTable.end(), -1);
-  const size_t index = free == m_shaderTable.end() ? m_shaderTable.size() : size_t(free - m_shaderTable.begin());
+  const size_t index =
+      free == m_shaderTable.end() ? m_shaderTable.size() : size_t(free - m_shaderTable.begin());
   if (index == m_shaderTable.size()) {
     m_shaderTable.push_back(-1);
     m_shaders.emplace_back();
@@ -173,13 +174,17 @@ int32_t CGcxRecordingLayer::CreateVertexShader(uint16_t shaderModel, const char*
   return CreateShader(Op::kCreateVertexShader, true, shaderModel, text, length);
 }
 
-void CGcxRecordingLayer::ReleaseVertexShader(int32_t handle) { ReleaseShader(Op::kReleaseVertexShader, handle); }
+void CGcxRecordingLayer::ReleaseVertexShader(int32_t handle) {
+  ReleaseShader(Op::kReleaseVertexShader, handle);
+}
 
 int32_t CGcxRecordingLayer::CreatePixelShader(uint16_t shaderModel, const char* text, int32_t length) {
   return CreateShader(Op::kCreatePixelShader, false, shaderModel, text, length);
 }
 
-void CGcxRecordingLayer::ReleasePixelShader(int32_t handle) { ReleaseShader(Op::kReleasePixelShader, handle); }
+void CGcxRecordingLayer::ReleasePixelShader(int32_t handle) {
+  ReleaseShader(Op::kReleasePixelShader, handle);
+}
 
 int32_t CGcxRecordingLayer::LoadTexture(const char* fileName, int32_t mode) {
   Call call{Op::kLoadTexture};

@@ -36,14 +36,16 @@ CGcxEffectElementTemplate* CGcxTestElementKind::Read(CGcxEffectTemplate* owner, 
   return new CGcxTestElementKind(CGcxEffectTemplate::kEmitterCode, owner, name, in, scale);
 }
 
-CGcxEffectElementTemplate* CGcxTestElementKind::ReadTestCode(CGcxEffectTemplate* owner, const std::string& name,
-                                                             CBaseStreamIn& in, float scale) {
+CGcxEffectElementTemplate* CGcxTestElementKind::ReadTestCode(CGcxEffectTemplate* owner,
+                                                             const std::string& name, CBaseStreamIn& in,
+                                                             float scale) {
   return new CGcxTestElementKind(kTestCode, owner, name, in, scale);
 }
 
 void CGcxTestElement::UpdateBounds() {
   const bool local = GetElementTemplate()->HasFlag(CGcxEffectElementTemplate::kFlagLocalBox);
-  const CMatVector3 centre = local ? CMatVector3(offsetX, 0, 0) : GetTransform().t + CMatVector3(offsetX, 0, 0);
+  const CMatVector3 centre =
+      local ? CMatVector3(offsetX, 0, 0) : GetTransform().t + CMatVector3(offsetX, 0, 0);
   const CMatVector3 half(halfSize, halfSize, halfSize);
   SetLocalBox(CMatBox(centre - half, centre + half));
 }

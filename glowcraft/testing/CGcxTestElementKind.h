@@ -1,7 +1,8 @@
 // An element kind for tests and fuzzing while the real kinds are elsewhere: its record is an int16 version,
-// the common block, then its duration and, from version 2, how far its elements' boxes drift each step. It announces itself, and reports its elements, as a point light,
-// and keeps the scale it was read with. Its elements count their starts and stops, hold a box of a
-// settable half size about their position (which they can move on a step) and save that size as state.
+// the common block, then its duration and, from version 2, how far its elements' boxes drift each step. It
+// announces itself, and reports its elements, as a point light, and keeps the scale it was read with. Its
+// elements count their starts and stops, hold a box of a settable half size about their position (which they
+// can move on a step) and save that size as state.
 #pragma once
 
 #include <string>
@@ -21,8 +22,8 @@ class CGcxTestElementKind : public CGcxEffectElementTemplate, public GcxEffectLi
   int32_t Announce(GcxEffectTemplateResponder& responder) override;
   CGcxEffectElement* CreateElement(CGcxEffect* effect) override;
   // The reading constructor the effect template's kind table takes, for the code "ptem".
-  static CGcxEffectElementTemplate* Read(CGcxEffectTemplate* owner, const std::string& name, CBaseStreamIn& in,
-                                         float scale);
+  static CGcxEffectElementTemplate* Read(CGcxEffectTemplate* owner, const std::string& name,
+                                         CBaseStreamIn& in, float scale);
   // The same kind under a code of its own, "tstk", as the test build of the library registers it.
   static constexpr uint32_t kTestCode = 0x7473746B;
   static CGcxEffectElementTemplate* ReadTestCode(CGcxEffectTemplate* owner, const std::string& name,

@@ -12,7 +12,8 @@ std::vector<unsigned char> MakeShaderBlock(const std::string& bytes, int level) 
   return std::vector<unsigned char>(block.GetData(), block.GetData() + block.GetSize());
 }
 
-CGcxTestVariantTable::CGcxTestVariantTable(const std::vector<GcxTestVariantSource>& sources) : m_sources(sources) {
+CGcxTestVariantTable::CGcxTestVariantTable(const std::vector<GcxTestVariantSource>& sources)
+    : m_sources(sources) {
   for (size_t i = 0; i < m_sources.size(); ++i) {
     m_blocks.push_back(MakeShaderBlock(m_sources[i].text + std::string(1, '\0')));
     std::vector<int32_t> map(CGcxGeneratedShader::kUnusedRegisterMapSlots, 255);

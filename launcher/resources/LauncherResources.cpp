@@ -6,7 +6,13 @@ namespace {
 using K = ControlKind;
 
 const DialogTemplate kSetupDialog = {
-    102, 357, 189, "Brennock: Emberfall", "MS Shell Dlg", 8, false,
+    102,
+    357,
+    189,
+    "Brennock: Emberfall",
+    "MS Shell Dlg",
+    8,
+    false,
     {
         {1, K::kDefPushButton, 260, 163, 90, 19, "Start game"},
         {2, K::kPushButton, 165, 163, 90, 19, "Cancel"},

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -75,8 +75,8 @@ struct ControlView {
 class LauncherTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    PrepareLauncherEnvironment(&store, {Mode(800, 600), Mode(1024, 768), Mode(1024, 768), Mode(1280, 720),
-                                        Mode(1280, 1024)});
+    PrepareLauncherEnvironment(
+        &store, {Mode(800, 600), Mode(1024, 768), Mode(1024, 768), Mode(1280, 720), Mode(1280, 1024)});
     D3D9Rec::CurrentScript().adapters[0].modes[D3DFMT_R5G6B5] = {Mode(640, 480)};
     SetDialogScript("");
   }
@@ -137,8 +137,8 @@ TEST_F(LauncherTest, FirstRunShowsTheDefaultsAndStartGameStoresThemInOrder) {
   EXPECT_FALSE(seen[1004].enabled);
   EXPECT_EQ(seen[1004].Selected(), "Ember adapter");
 
-  const std::vector<std::string> expected = {"adapter=0",    "resolution_w=1280", "resolution_h=1024",
-                                             "fullscreen=1", "vsynch=1",          "anisotropy=2",
+  const std::vector<std::string> expected = {"adapter=0",       "resolution_w=1280", "resolution_h=1024",
+                                             "fullscreen=1",    "vsynch=1",          "anisotropy=2",
                                              "multisampling=1", "refreshrate=100"};
   EXPECT_EQ(Written(), expected);
   const auto& starts = Win32::GetProcessStarts();
@@ -159,10 +159,14 @@ TEST_F(LauncherTest, EntriesTextsAndListedModes) {
   EXPECT_EQ(seen[1002].items, (Items{{"<off>", 0}, {"2x2 Samples", 1}, {"4x4 Samples", 2}}));
   // Unique by size, from 1024 x 768; item data indexes the whole unique vector.
   EXPECT_EQ(seen[1001].items, (Items{{"1024 x 768", 1}, {"1280 x 1024", 3}}));
-  const std::pair<int, const char*> texts[] = {{1006, "Available 3D Adapter"}, {1007, "Screen resolution"},
-                                               {1008, "Multisampling"},        {1009, "Anisoptropic Filtering"},
-                                               {1000, "Fullscreen"},           {1005, "Vertical Sync"},
-                                               {1, "Start game"},              {2, "Cancel"},
+  const std::pair<int, const char*> texts[] = {{1006, "Available 3D Adapter"},
+                                               {1007, "Screen resolution"},
+                                               {1008, "Multisampling"},
+                                               {1009, "Anisoptropic Filtering"},
+                                               {1000, "Fullscreen"},
+                                               {1005, "Vertical Sync"},
+                                               {1, "Start game"},
+                                               {2, "Cancel"},
                                                {1010, "Max. Refresh rate"}};
   for (const auto& [id, text] : texts) EXPECT_EQ(seen[id].text, text) << id;
 }
@@ -190,21 +194,33 @@ TEST_F(LauncherTest, StoredValuesAreCheckedAndTheRefreshFieldParsed) {
        true,
        "click 1",
        {"adapter=1", "resolution_w=1600", "resolution_h=900"}},
-      {"empty refresh keeps the old", {{"refreshrate", 85}}, false, "type 1012 \nclick 1", {"refreshrate=85"}},
-      {"zero refresh keeps the old", {{"refreshrate", 85}}, false, "type 1012 0\nclick 1", {"refreshrate=85"}},
+      {"empty refresh keeps the old",
+       {{"refreshrate", 85}},
+       false,
+       "type 1012 \nclick 1",
+       {"refreshrate=85"}},
+      {"zero refresh keeps the old",
+       {{"refreshrate", 85}},
+       false,
+       "type 1012 0\nclick 1",
+       {"refreshrate=85"}},
       {"only 15 digits count",
        {{"refreshrate", 85}},
        false,
        "type 1012 000000000000000120\nclick 1",
        {"refreshrate=85"}},
-      {"15 nines hold at the limit", {}, false, "type 1012 999999999999999\nclick 1", {"refreshrate=2147483647"}},
+      {"15 nines hold at the limit",
+       {},
+       false,
+       "type 1012 999999999999999\nclick 1",
+       {"refreshrate=2147483647"}},
       {"typed rate", {}, false, "type 1012 7x5\nclick 1", {"refreshrate=75"}},
       {"player's choice",
        {},
        false,
        "select 1001 0\ncheck 1000 0\ncheck 1005 0\nselect 1003 2\nselect 1002 2\ntype 1012 75\nclick 1",
-       {"resolution_w=1024", "resolution_h=768", "fullscreen=0", "vsynch=0", "anisotropy=4", "multisampling=2",
-        "refreshrate=75"}},
+       {"resolution_w=1024", "resolution_h=768", "fullscreen=0", "vsynch=0", "anisotropy=4",
+        "multisampling=2", "refreshrate=75"}},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -238,9 +254,14 @@ TEST_F(LauncherTest, StoredValuesAreCheckedAndTheRefreshFieldParsed) {
 }
 
 TEST_F(LauncherTest, RefreshParseSaturates) {
-  const std::pair<const char16_t*, int32_t> cases[] = {
-      {u"", 0},        {u"0", 0},           {u"120", 120}, {u"60Hz", 60}, {u"2147483647", 2147483647},
-      {u"2147483648", 2147483647}, {u"999999999999999", 2147483647}, {u"0000000000000009", 0}};
+  const std::pair<const char16_t*, int32_t> cases[] = {{u"", 0},
+                                                       {u"0", 0},
+                                                       {u"120", 120},
+                                                       {u"60Hz", 60},
+                                                       {u"2147483647", 2147483647},
+                                                       {u"2147483648", 2147483647},
+                                                       {u"999999999999999", 2147483647},
+                                                       {u"0000000000000009", 0}};
   for (const auto& [text, value] : cases) EXPECT_EQ(CWinSetupDlg::ParseRefreshRate(text), value);
 }
 
@@ -267,7 +288,8 @@ TEST_F(LauncherTest, AdapterQualification) {
     D3D9Rec::CapabilityChecks().clear();
     Run("");
     ASSERT_TRUE(dialogRan) << c.what;
-    EXPECT_EQ(seen[1004].items, (std::vector<std::pair<std::string, intptr_t>>{{"Good adapter", 1}})) << c.what;
+    EXPECT_EQ(seen[1004].items, (std::vector<std::pair<std::string, intptr_t>>{{"Good adapter", 1}}))
+        << c.what;
     std::vector<D3D9Rec::CapabilityCheck> first;
     for (const auto& check : D3D9Rec::CapabilityChecks())
       if (check.adapter == 0) first.push_back(check);
@@ -434,7 +456,9 @@ TEST_F(LauncherTest, TheGameReadsWhatTheLauncherStored) {
     EXPECT_EQ(fresh.GetDisplaySettings().height, 1080);
     EXPECT_EQ(fresh.GetDisplaySettings().refreshRate, 60);
   }
-  EXPECT_EQ(Run("select 1001 0\ncheck 1000 0\ncheck 1005 0\nselect 1003 2\nselect 1002 2\ntype 1012 75\nclick 1"), 0);
+  EXPECT_EQ(
+      Run("select 1001 0\ncheck 1000 0\ncheck 1005 0\nselect 1003 2\nselect 1002 2\ntype 1012 75\nclick 1"),
+      0);
   struct stat info;
   EXPECT_EQ(stat((std::string(folder) + "/software/tessmark/brennockef/display.reg").c_str(), &info), 0);
   Client::CApplication game;

@@ -23,7 +23,8 @@ inline D3DDISPLAYMODE LauncherMode(UINT width, UINT height) {
   return mode;
 }
 
-inline void PrepareLauncherEnvironment(Win32::CRegistryStore* store, const std::vector<D3DDISPLAYMODE>& modes) {
+inline void PrepareLauncherEnvironment(Win32::CRegistryStore* store,
+                                       const std::vector<D3DDISPLAYMODE>& modes) {
   Win32::SetRegistryStore(store);
   Win32::WindowScript::SetScreenSize(1280, 1024);
   Win32::SetMessageEcho(false);

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   std::ofstream out(argv[2]);
   out << EmbedBytes(writer.Write(), "kLauncherTexts", "launcher/resources/texts.txt")
       << "\n#include \"launcher/CWinSetupApp.h\"\n#include \"platform/win32/WinResource.h\"\n\n"
-         "void RegisterLauncherTexts() { Win32::AddResource(\"BINARY\", 999, kLauncherTexts, kLauncherTextsSize); }\n";
+         "void RegisterLauncherTexts() { Win32::AddResource(\"BINARY\", 999, kLauncherTexts, "
+         "kLauncherTextsSize); }\n";
   return out ? 0 : 1;
 }

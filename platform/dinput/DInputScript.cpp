@@ -18,23 +18,23 @@ struct KeyName {
 };
 // The names follow the device layout's own key names.
 const KeyName kKeyNames[] = {
-    {"ESCAPE", 1},     {"1", 2},           {"2", 3},         {"3", 4},          {"4", 5},
-    {"5", 6},          {"6", 7},           {"7", 8},         {"8", 9},          {"9", 10},
-    {"0", 11},         {"MINUS", 12},      {"EQUALS", 13},   {"BACK", 14},      {"TAB", 15},
-    {"Q", 16},         {"W", 17},          {"E", 18},        {"R", 19},         {"T", 20},
-    {"Y", 21},         {"U", 22},          {"I", 23},        {"O", 24},         {"P", 25},
-    {"LBRACKET", 26},  {"RBRACKET", 27},   {"RETURN", 28},   {"LCONTROL", 29},  {"A", 30},
-    {"S", 31},         {"D", 32},          {"F", 33},        {"G", 34},         {"H", 35},
-    {"J", 36},         {"K", 37},          {"L", 38},        {"SEMICOLON", 39}, {"APOSTROPHE", 40},
-    {"GRAVE", 41},     {"LSHIFT", 42},     {"BACKSLASH", 43}, {"Z", 44},        {"X", 45},
-    {"C", 46},         {"V", 47},          {"B", 48},        {"N", 49},         {"M", 50},
-    {"COMMA", 51},     {"PERIOD", 52},     {"SLASH", 53},    {"RSHIFT", 54},    {"MULTIPLY", 55},
-    {"LMENU", 56},     {"SPACE", 57},      {"F1", 59},       {"F2", 60},        {"F3", 61},
-    {"F4", 62},        {"F5", 63},         {"F6", 64},       {"F7", 65},        {"F8", 66},
-    {"F9", 67},        {"F10", 68},        {"F11", 87},      {"F12", 88},       {"NUMPADENTER", 156},
-    {"RCONTROL", 157}, {"RMENU", 184},     {"PAUSE", 197},   {"HOME", 199},     {"UP", 200},
-    {"PRIOR", 201},    {"LEFT", 203},      {"RIGHT", 205},   {"END", 207},      {"DOWN", 208},
-    {"NEXT", 209},     {"INSERT", 210},    {"DELETE", 211},
+    {"ESCAPE", 1},     {"1", 2},         {"2", 3},          {"3", 4},          {"4", 5},
+    {"5", 6},          {"6", 7},         {"7", 8},          {"8", 9},          {"9", 10},
+    {"0", 11},         {"MINUS", 12},    {"EQUALS", 13},    {"BACK", 14},      {"TAB", 15},
+    {"Q", 16},         {"W", 17},        {"E", 18},         {"R", 19},         {"T", 20},
+    {"Y", 21},         {"U", 22},        {"I", 23},         {"O", 24},         {"P", 25},
+    {"LBRACKET", 26},  {"RBRACKET", 27}, {"RETURN", 28},    {"LCONTROL", 29},  {"A", 30},
+    {"S", 31},         {"D", 32},        {"F", 33},         {"G", 34},         {"H", 35},
+    {"J", 36},         {"K", 37},        {"L", 38},         {"SEMICOLON", 39}, {"APOSTROPHE", 40},
+    {"GRAVE", 41},     {"LSHIFT", 42},   {"BACKSLASH", 43}, {"Z", 44},         {"X", 45},
+    {"C", 46},         {"V", 47},        {"B", 48},         {"N", 49},         {"M", 50},
+    {"COMMA", 51},     {"PERIOD", 52},   {"SLASH", 53},     {"RSHIFT", 54},    {"MULTIPLY", 55},
+    {"LMENU", 56},     {"SPACE", 57},    {"F1", 59},        {"F2", 60},        {"F3", 61},
+    {"F4", 62},        {"F5", 63},       {"F6", 64},        {"F7", 65},        {"F8", 66},
+    {"F9", 67},        {"F10", 68},      {"F11", 87},       {"F12", 88},       {"NUMPADENTER", 156},
+    {"RCONTROL", 157}, {"RMENU", 184},   {"PAUSE", 197},    {"HOME", 199},     {"UP", 200},
+    {"PRIOR", 201},    {"LEFT", 203},    {"RIGHT", 205},    {"END", 207},      {"DOWN", 208},
+    {"NEXT", 209},     {"INSERT", 210},  {"DELETE", 211},
 };
 
 bool ParseInt(const std::string& word, int32_t* value) {
@@ -48,10 +48,14 @@ bool ParseInt(const std::string& word, int32_t* value) {
 }
 
 bool ParseButton(const std::string& word, int32_t* index) {
-  if (word == "L") *index = 0;
-  else if (word == "R") *index = 1;
-  else if (word == "M") *index = 2;
-  else return false;
+  if (word == "L")
+    *index = 0;
+  else if (word == "R")
+    *index = 1;
+  else if (word == "M")
+    *index = 2;
+  else
+    return false;
   return true;
 }
 
@@ -72,20 +76,33 @@ uint32_t VirtualKeyOfCode(int code) {
     break;
   }
   switch (code) {
-    case 1: return Win32::VK_ESCAPE;
-    case 14: return Win32::VK_BACK;
-    case 15: return Win32::VK_TAB;
+    case 1:
+      return Win32::VK_ESCAPE;
+    case 14:
+      return Win32::VK_BACK;
+    case 15:
+      return Win32::VK_TAB;
     case 28:
-    case 156: return Win32::VK_RETURN;
-    case 199: return Win32::VK_HOME;
-    case 200: return Win32::VK_UP;
-    case 203: return Win32::VK_LEFT;
-    case 205: return Win32::VK_RIGHT;
-    case 207: return Win32::VK_END;
-    case 208: return Win32::VK_DOWN;
-    case 210: return Win32::VK_INSERT;
-    case 211: return Win32::VK_DELETE;
-    default: return 0;
+    case 156:
+      return Win32::VK_RETURN;
+    case 199:
+      return Win32::VK_HOME;
+    case 200:
+      return Win32::VK_UP;
+    case 203:
+      return Win32::VK_LEFT;
+    case 205:
+      return Win32::VK_RIGHT;
+    case 207:
+      return Win32::VK_END;
+    case 208:
+      return Win32::VK_DOWN;
+    case 210:
+      return Win32::VK_INSERT;
+    case 211:
+      return Win32::VK_DELETE;
+    default:
+      return 0;
   }
 }
 
@@ -124,7 +141,8 @@ bool CInputScript::Parse(const std::string& text, std::string* error) {
     } else if (words[0] == "wheel") {
       // Notches, as the wheel reports them in steps of 120; a notch count beyond a few thousand is a typo.
       step.op = EOp::kWheel;
-      ok = words.size() == 2 && ParseInt(words[1], &step.x) && step.x >= -10000 && step.x <= 10000 && step.x != 0;
+      ok = words.size() == 2 && ParseInt(words[1], &step.x) && step.x >= -10000 && step.x <= 10000 &&
+           step.x != 0;
     } else if (words[0] == "key") {
       step.op = EOp::kKey;
       ok = words.size() == 3 && (words[2] == "down" || words[2] == "up");

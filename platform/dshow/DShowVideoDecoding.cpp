@@ -167,10 +167,16 @@ class CDecodingGraph : public CGraph {
     if (whence & AVSEEK_SIZE) return size;
     int64_t target = offset;
     switch (whence & ~AVSEEK_FORCE) {
-      case SEEK_SET: break;
-      case SEEK_CUR: target = int64_t(self->m_sourcePosition) + offset; break;
-      case SEEK_END: target = size + offset; break;
-      default: return -1;
+      case SEEK_SET:
+        break;
+      case SEEK_CUR:
+        target = int64_t(self->m_sourcePosition) + offset;
+        break;
+      case SEEK_END:
+        target = size + offset;
+        break;
+      default:
+        return -1;
     }
     if (target < 0 || target > size) return -1;
     self->m_sourcePosition = uint64_t(target);
@@ -189,7 +195,8 @@ class CDecodingGraph : public CGraph {
     m_codec->thread_count = 1;  // the graph's one worker decodes
     if (avcodec_open2(m_codec, decoder, nullptr) < 0) return false;
     const int width = stream->codecpar->width, height = stream->codecpar->height;
-    if (width <= 0 || height <= 0 || uint32_t(width) > kMaxFrameSide || uint32_t(height) > kMaxFrameSide) return false;
+    if (width <= 0 || height <= 0 || uint32_t(width) > kMaxFrameSide || uint32_t(height) > kMaxFrameSide)
+      return false;
     m_width = uint32_t(width);
     m_height = uint32_t(height);
     m_timeBase = av_q2d(stream->time_base);
@@ -253,8 +260,8 @@ class CDecodingGraph : public CGraph {
   bool Scale() {
     if (m_frame->width <= 0 || m_frame->height <= 0 || m_frame->format < 0) return false;
     m_scaler = sws_getCachedContext(m_scaler, m_frame->width, m_frame->height, AVPixelFormat(m_frame->format),
-                                    int(m_width), int(m_height), AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
-                                    nullptr);
+                                    int(m_width), int(m_height), AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
+                                    nullptr, nullptr);
     if (!m_scaler) return false;
     uint8_t* planes[4] = {m_scaled.get(), nullptr, nullptr, nullptr};
     int strides[4] = {int(m_scaledStride), 0, 0, 0};

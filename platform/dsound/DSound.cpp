@@ -274,7 +274,8 @@ class SecondaryBuffer : public Counted<IDirectSoundBuffer> {
       const FMOD_VECTOR position{m_3d.vPosition.x, m_3d.vPosition.y, m_3d.vPosition.z};
       m_channel->set3DAttributes(&position, nullptr);
       const float minDistance = std::isfinite(m_3d.flMinDistance) ? std::max(m_3d.flMinDistance, 0.0f) : 0.0f;
-      const float maxDistance = std::isfinite(m_3d.flMaxDistance) ? std::max(m_3d.flMaxDistance, minDistance) : minDistance;
+      const float maxDistance =
+          std::isfinite(m_3d.flMaxDistance) ? std::max(m_3d.flMaxDistance, minDistance) : minDistance;
       m_channel->set3DMinMaxDistance(minDistance, maxDistance);
     }
   }
@@ -300,7 +301,9 @@ class Buffer3D : public Counted<IDirectSound3DBuffer> {
   explicit Buffer3D(SecondaryBuffer* buffer) : m_buffer(buffer) { m_buffer->AddRef(); }
   ~Buffer3D() override { m_buffer->Release(); }
   HRESULT QueryInterface(DSInterface, void**) override { return DSERR_NOINTERFACE; }
-  HRESULT SetAllParameters(const DS3DBUFFER* parameters, DWORD) override { return m_buffer->Set3D(parameters); }
+  HRESULT SetAllParameters(const DS3DBUFFER* parameters, DWORD) override {
+    return m_buffer->Set3D(parameters);
+  }
 
  private:
   SecondaryBuffer* m_buffer;
@@ -415,11 +418,12 @@ class DirectSound : public Counted<IDirectSound8> {
   HRESULT CreateSoundBuffer(const DSBUFFERDESC* d, IDirectSoundBuffer** out, void*) override {
     if (d == nullptr || out == nullptr) return DSERR_INVALIDPARAM;
     *out = nullptr;
-    std::string line = "CreateSoundBuffer size=" + std::to_string(d->dwSize) + " flags=" + std::to_string(d->dwFlags) +
-                       " bytes=" + std::to_string(d->dwBufferBytes);
+    std::string line = "CreateSoundBuffer size=" + std::to_string(d->dwSize) +
+                       " flags=" + std::to_string(d->dwFlags) + " bytes=" + std::to_string(d->dwBufferBytes);
     if (d->lpwfxFormat != nullptr)
-      line += " tag=" + std::to_string(d->lpwfxFormat->wFormatTag) + " channels=" +
-              std::to_string(d->lpwfxFormat->nChannels) + " rate=" + std::to_string(d->lpwfxFormat->nSamplesPerSec) +
+      line += " tag=" + std::to_string(d->lpwfxFormat->wFormatTag) +
+              " channels=" + std::to_string(d->lpwfxFormat->nChannels) +
+              " rate=" + std::to_string(d->lpwfxFormat->nSamplesPerSec) +
               " bits=" + std::to_string(d->lpwfxFormat->wBitsPerSample);
     Log(line);
     if (d->dwSize != 36) return DSERR_INVALIDPARAM;
@@ -430,8 +434,8 @@ class DirectSound : public Counted<IDirectSound8> {
       return DS_OK;
     }
     const WAVEFORMATEX* f = d->lpwfxFormat;
-    if (f == nullptr || d->dwBufferBytes < DSBSIZE_MIN || d->dwBufferBytes > DSBSIZE_MAX || f->nChannels == 0 ||
-        f->nSamplesPerSec == 0 || f->nBlockAlign == 0 || f->nAvgBytesPerSec == 0)
+    if (f == nullptr || d->dwBufferBytes < DSBSIZE_MIN || d->dwBufferBytes > DSBSIZE_MAX ||
+        f->nChannels == 0 || f->nSamplesPerSec == 0 || f->nBlockAlign == 0 || f->nAvgBytesPerSec == 0)
       return DSERR_INVALIDPARAM;
     // A 3D buffer holds one channel.
     if ((d->dwFlags & DSBCAPS_CTRL3D) && f->nChannels != 1) return DSERR_INVALIDPARAM;

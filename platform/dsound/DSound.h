@@ -149,7 +149,8 @@ class IDirectSound3DBuffer : public IDirectSoundUnknown {
 class IDirectSound8 : public IDirectSoundUnknown {
  public:
   virtual HRESULT SetCooperativeLevel(void* window, DWORD level) = 0;
-  virtual HRESULT CreateSoundBuffer(const DSBUFFERDESC* description, IDirectSoundBuffer** buffer, void* outer) = 0;
+  virtual HRESULT CreateSoundBuffer(const DSBUFFERDESC* description, IDirectSoundBuffer** buffer,
+                                    void* outer) = 0;
 };
 
 // device null: the default device.

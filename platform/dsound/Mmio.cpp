@@ -101,7 +101,8 @@ HMMIO mmioOpen(const char* path, MMIOINFO* info, DWORD) {
   auto file = new MmioFile();
   MMRESULT error = MMSYSERR_NOERROR;
   if (path == nullptr) {
-    if (info == nullptr || info->fccIOProc != FOURCC_MEM || info->pchBuffer == nullptr || info->cchBuffer < 0) {
+    if (info == nullptr || info->fccIOProc != FOURCC_MEM || info->pchBuffer == nullptr ||
+        info->cchBuffer < 0) {
       error = MMSYSERR_INVALPARAM;
     } else {
       file->data = reinterpret_cast<const uint8_t*>(info->pchBuffer);
@@ -139,7 +140,9 @@ LONG mmioRead(HMMIO file, char* buffer, LONG count) {
 
 LONG mmioSeek(HMMIO file, LONG offset, int origin) {
   if (file == nullptr) return -1;
-  const int64_t base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? int64_t(file->position) : int64_t(file->size);
+  const int64_t base = origin == SEEK_SET   ? 0
+                       : origin == SEEK_CUR ? int64_t(file->position)
+                                            : int64_t(file->size);
   if (origin != SEEK_SET && origin != SEEK_CUR && origin != SEEK_END) return -1;
   const int64_t target = base + offset;
   if (target < 0 || target > int64_t(file->size)) return -1;
@@ -152,7 +155,9 @@ MMRESULT mmioDescend(HMMIO file, MMCKINFO* chunk, const MMCKINFO* parent, DWORD 
   if (file == nullptr || chunk == nullptr) return MMSYSERR_INVALPARAM;
   DropBuffer(file);
   const size_t end = parent != nullptr ? ChunkEnd(file, *parent) : file->size;
-  const FOURCC wantedId = flags & MMIO_FINDRIFF ? FOURCC_RIFF : flags & MMIO_FINDLIST ? FOURCC_LIST : chunk->ckid;
+  const FOURCC wantedId = flags & MMIO_FINDRIFF   ? FOURCC_RIFF
+                          : flags & MMIO_FINDLIST ? FOURCC_LIST
+                                                  : chunk->ckid;
   const bool byType = (flags & (MMIO_FINDRIFF | MMIO_FINDLIST)) != 0;
   const bool find = (flags & (MMIO_FINDCHUNK | MMIO_FINDRIFF | MMIO_FINDLIST)) != 0;
   const FOURCC wantedType = chunk->fccType;
@@ -179,7 +184,8 @@ MMRESULT mmioAscend(HMMIO file, MMCKINFO* chunk, DWORD) {
 
 MMRESULT mmioGetInfo(HMMIO file, MMIOINFO* info, DWORD) {
   if (file == nullptr || info == nullptr) return MMSYSERR_INVALPARAM;
-  if (file->position < file->bufferStart || file->position > file->bufferStart + file->bufferLength) DropBuffer(file);
+  if (file->position < file->bufferStart || file->position > file->bufferStart + file->bufferLength)
+    DropBuffer(file);
   GiveState(file, info);
   return MMSYSERR_NOERROR;
 }

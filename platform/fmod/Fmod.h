@@ -50,8 +50,14 @@ enum : uint32_t {
 
 typedef uint32_t FMOD_INITFLAGS;
 
-enum FMOD_SOUND_TYPE { FMOD_SOUND_TYPE_UNKNOWN, FMOD_SOUND_TYPE_WAV, FMOD_SOUND_TYPE_MPEG, FMOD_SOUND_TYPE_OGGVORBIS,
-                       FMOD_SOUND_TYPE_USER, FMOD_SOUND_TYPE_BANK };
+enum FMOD_SOUND_TYPE {
+  FMOD_SOUND_TYPE_UNKNOWN,
+  FMOD_SOUND_TYPE_WAV,
+  FMOD_SOUND_TYPE_MPEG,
+  FMOD_SOUND_TYPE_OGGVORBIS,
+  FMOD_SOUND_TYPE_USER,
+  FMOD_SOUND_TYPE_BANK
+};
 enum FMOD_SOUND_FORMAT { FMOD_SOUND_FORMAT_NONE, FMOD_SOUND_FORMAT_PCM8, FMOD_SOUND_FORMAT_PCM16 };
 enum FMOD_DELAYTYPE { FMOD_DELAYTYPE_DSPCLOCK_START, FMOD_DELAYTYPE_DSPCLOCK_END };
 enum FMOD_CHANNEL_CALLBACKTYPE { FMOD_CHANNEL_CALLBACKTYPE_END, FMOD_CHANNEL_CALLBACKTYPE_VIRTUALVOICE };
@@ -201,8 +207,7 @@ class Channel {
 class System {
  public:
   FMOD_RESULT setFileSystem(FMOD_FILE_OPENCALLBACK useropen, FMOD_FILE_CLOSECALLBACK userclose,
-                            FMOD_FILE_READCALLBACK userread, FMOD_FILE_SEEKCALLBACK userseek,
-                            int blockalign);
+                            FMOD_FILE_READCALLBACK userread, FMOD_FILE_SEEKCALLBACK userseek, int blockalign);
   FMOD_RESULT init(int maxchannels, FMOD_INITFLAGS flags, void* extradriverdata);
   FMOD_RESULT setStreamBufferSize(unsigned int filebuffersize, FMOD_TIMEUNIT unit);
   FMOD_RESULT createChannelGroup(const char* name, ChannelGroup** group);

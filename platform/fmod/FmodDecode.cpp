@@ -152,7 +152,9 @@ size_t OggRead(void* buffer, size_t size, size_t count, void* source) {
 
 int OggSeek(void* source, ogg_int64_t offset, int whence) {
   auto* memory = static_cast<OggMemory*>(source);
-  ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? ogg_int64_t(memory->at) : ogg_int64_t(memory->size);
+  ogg_int64_t base = whence == SEEK_SET   ? 0
+                     : whence == SEEK_CUR ? ogg_int64_t(memory->at)
+                                          : ogg_int64_t(memory->size);
   const ogg_int64_t target = base + offset;
   if (target < 0 || target > ogg_int64_t(memory->size)) return -1;
   memory->at = size_t(target);
@@ -204,9 +206,12 @@ bool Decode(const uint8_t* data, size_t size, Pcm* out) {
   switch (Detect(data, size)) {
     case Kind::kWave:
       return DecodeWave(data, size, out, nullptr);
-    case Kind::kOgg: return DecodeOgg(data, size, out);
-    case Kind::kMp3: return DecodeMp3(data, size, out);
-    default: return false;
+    case Kind::kOgg:
+      return DecodeOgg(data, size, out);
+    case Kind::kMp3:
+      return DecodeMp3(data, size, out);
+    default:
+      return false;
   }
 }
 
@@ -247,7 +252,6 @@ bool DecodeBank(const uint8_t* data, size_t size, std::vector<BankEntry>* out) {
   *out = std::move(entries);
   return true;
 }
-
 
 // ---- streams ----------------------------------------------------------------------------------------------
 
@@ -422,7 +426,8 @@ class OggStream : public Stream {
     if (ov_open_callbacks(&m_memory, &m_file, nullptr, 0, callbacks) != 0) return false;
     m_open = true;
     const vorbis_info* info = ov_info(&m_file, -1);
-    if (info == nullptr || !ValidFormat(int(info->rate), info->channels, 16) || ov_streams(&m_file) != 1) return false;
+    if (info == nullptr || !ValidFormat(int(info->rate), info->channels, 16) || ov_streams(&m_file) != 1)
+      return false;
     const ogg_int64_t total = ov_pcm_total(&m_file, -1);
     if (total <= 0) return false;
     format->type = FMOD_SOUND_TYPE_OGGVORBIS;
@@ -441,7 +446,8 @@ class OggStream : public Stream {
     char* bytes = reinterpret_cast<char*>(out);
     while (done < want) {
       int section = 0;
-      const long got = ov_read(&m_file, bytes + done, int(std::min<size_t>(want - done, 1 << 20)), 0, 2, 1, &section);
+      const long got =
+          ov_read(&m_file, bytes + done, int(std::min<size_t>(want - done, 1 << 20)), 0, 2, 1, &section);
       if (got <= 0 || section != 0) break;
       done += size_t(got);
     }
@@ -467,10 +473,14 @@ std::unique_ptr<Stream> OpenAs(const uint8_t* data, size_t size, Pcm* format) {
 
 std::unique_ptr<Stream> Stream::Open(const uint8_t* data, size_t size, Pcm* format) {
   switch (Detect(data, size)) {
-    case Kind::kWave: return OpenAs<WaveStream>(data, size, format);
-    case Kind::kOgg: return OpenAs<OggStream>(data, size, format);
-    case Kind::kMp3: return OpenAs<Mp3Stream>(data, size, format);
-    default: return nullptr;
+    case Kind::kWave:
+      return OpenAs<WaveStream>(data, size, format);
+    case Kind::kOgg:
+      return OpenAs<OggStream>(data, size, format);
+    case Kind::kMp3:
+      return OpenAs<Mp3Stream>(data, size, format);
+    default:
+      return nullptr;
   }
 }
 

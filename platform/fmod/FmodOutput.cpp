@@ -92,14 +92,23 @@ class OpenALOutput : public Output {
     m_rate = rate;
     if (m_loopback) {
       if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return false;
-      auto openLoopback =
-          reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+      auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+          alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
       m_render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
       if (openLoopback == nullptr || m_render == nullptr) return false;
       m_device = openLoopback(nullptr);
       if (m_device == nullptr) return false;
-      const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                                   ALC_FREQUENCY, rate, ALC_MONO_SOURCES, 128, ALC_STEREO_SOURCES, 128, 0};
+      const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                   ALC_STEREO_SOFT,
+                                   ALC_FORMAT_TYPE_SOFT,
+                                   ALC_FLOAT_SOFT,
+                                   ALC_FREQUENCY,
+                                   rate,
+                                   ALC_MONO_SOURCES,
+                                   128,
+                                   ALC_STEREO_SOURCES,
+                                   128,
+                                   0};
       m_context = alcCreateContext(m_device, attributes);
     } else {
       m_device = alcOpenDevice(nullptr);
@@ -192,14 +201,15 @@ class OpenALOutput : public Output {
 
   void Halt(Slot& slot) {
     if (slot.source == 0) return;
-    alSourceRewind(slot.source);  // stopped, and back to the initial state a new sound starts from
+    alSourceRewind(slot.source);           // stopped, and back to the initial state a new sound starts from
     alSourcei(slot.source, AL_BUFFER, 0);  // also empties a queue
     slot.free = slot.queue;
     slot.playing = nullptr;
   }
 
   // Frames of the source as the slot plays them: mono for 3D, else stereo.
-  uint32_t Convert(const VoiceSource& source, bool mono, uint64_t frame, uint32_t frames, std::vector<int16_t>* out) {
+  uint32_t Convert(const VoiceSource& source, bool mono, uint64_t frame, uint32_t frames,
+                   std::vector<int16_t>* out) {
     const int channels = source.Channels();
     m_scratch.resize(size_t(frames) * size_t(channels));
     const uint32_t got = source.Read(frame, m_scratch.data(), frames);
@@ -266,7 +276,8 @@ class OpenALOutput : public Output {
     slot.queued = source.Samples() == nullptr;
     slot.drained = false;
     const uint64_t length = source.Frames();
-    const uint64_t at = length > 0 ? std::min<uint64_t>(uint64_t(std::max(voice.position, 0.0)), length - 1) : 0;
+    const uint64_t at =
+        length > 0 ? std::min<uint64_t>(uint64_t(std::max(voice.position, 0.0)), length - 1) : 0;
     alSourcei(slot.source, AL_SOURCE_RELATIVE, voice.is3D ? AL_FALSE : AL_TRUE);
     if (!voice.is3D) alSource3f(slot.source, AL_POSITION, 0.0f, 0.0f, 0.0f);
     if (m_direct) alSourcei(slot.source, AL_DIRECT_CHANNELS_SOFT, voice.is3D ? AL_FALSE : AL_TRUE);
@@ -294,7 +305,8 @@ class OpenALOutput : public Output {
       alGenSources(1, &slot.source);
       if (slot.source == 0) return;
     }
-    if (slot.playing != voice.source || slot.generation != voice.generation || slot.mono != voice.is3D) Start(slot, voice);
+    if (slot.playing != voice.source || slot.generation != voice.generation || slot.mono != voice.is3D)
+      Start(slot, voice);
     const ALuint s = slot.source;
     if (slot.queued) {
       ALint processed = 0;
@@ -317,7 +329,8 @@ class OpenALOutput : public Output {
       alSourcef(s, AL_MAX_DISTANCE, std::max(voice.maxDistance, minDistance));
       alSourcef(s, AL_ROLLOFF_FACTOR, voice.linear ? 1.0f : voice.rolloff);
       if (m_sourceModels)
-        alSourcei(s, AL_DISTANCE_MODEL, voice.linear ? AL_LINEAR_DISTANCE_CLAMPED : AL_INVERSE_DISTANCE_CLAMPED);
+        alSourcei(s, AL_DISTANCE_MODEL,
+                  voice.linear ? AL_LINEAR_DISTANCE_CLAMPED : AL_INVERSE_DISTANCE_CLAMPED);
     }
     ALint state = 0;
     alGetSourcei(s, AL_SOURCE_STATE, &state);

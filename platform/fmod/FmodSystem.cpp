@@ -43,7 +43,9 @@ struct SoundData : FmodStandIn::VoiceSource {
   int Rate() const override { return pcm.rate; }
   int Channels() const override { return pcm.channels; }
   uint64_t Frames() const override;
-  const int16_t* Samples() const override { return user || stream || pcm.samples.empty() ? nullptr : pcm.samples.data(); }
+  const int16_t* Samples() const override {
+    return user || stream || pcm.samples.empty() ? nullptr : pcm.samples.data();
+  }
   uint32_t Read(uint64_t frame, int16_t* out, uint32_t frames) const override;
 };
 
@@ -136,8 +138,8 @@ class SystemImpl : public System {
   ~SystemImpl();
 
   FMOD_RESULT Init(int maxChannels, FMOD_INITFLAGS flags);
-  FMOD_RESULT CreateSound(const char* nameOrData, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound,
-                          bool stream);
+  FMOD_RESULT CreateSound(const char* nameOrData, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo,
+                          Sound** sound, bool stream);
   FMOD_RESULT PlaySound(Sound* sound, bool paused, Channel** channel);
   FMOD_RESULT Update();
   void ReleaseSound(Sound* sound);
@@ -246,7 +248,8 @@ FMOD_RESULT Sound::getNumSubSounds(int* count) {
   return FMOD_OK;
 }
 FMOD_RESULT Sound::getSubSound(int index, Sound** subsound) {
-  if (index < 0 || size_t(index) >= m_data->subsounds.size() || subsound == nullptr) return FMOD_ERR_INVALID_PARAM;
+  if (index < 0 || size_t(index) >= m_data->subsounds.size() || subsound == nullptr)
+    return FMOD_ERR_INVALID_PARAM;
   *subsound = m_data->subsounds[size_t(index)];
   return *subsound != nullptr ? FMOD_OK : FMOD_ERR_INVALID_PARAM;
 }
@@ -278,8 +281,8 @@ FMOD_RESULT Sound::getFormat(FMOD_SOUND_TYPE* type, FMOD_SOUND_FORMAT* format, i
   const auto& pcm = m_data->pcm;
   if (type) *type = m_data->user ? FMOD_SOUND_TYPE_USER : pcm.type;
   if (format)
-    *format = m_data->user ? m_data->userFormat
-              : pcm.bits == 8 ? FMOD_SOUND_FORMAT_PCM8
+    *format = m_data->user     ? m_data->userFormat
+              : pcm.bits == 8  ? FMOD_SOUND_FORMAT_PCM8
               : pcm.bits == 16 ? FMOD_SOUND_FORMAT_PCM16
                                : FMOD_SOUND_FORMAT_NONE;
   if (channels) *channels = pcm.channels;
@@ -524,7 +527,8 @@ FMOD_RESULT SystemImpl::Init(int maxChannels, FMOD_INITFLAGS flags) {
   g_current = this;
   G().lastOutput.clear();
   G().groupOutput.clear();
-  if (!G().capturePath.empty()) capture = std::make_unique<CaptureFile>(G().capturePath, FmodStandIn::kOutputRate);
+  if (!G().capturePath.empty())
+    capture = std::make_unique<CaptureFile>(G().capturePath, FmodStandIn::kOutputRate);
   return FMOD_OK;
 }
 
@@ -553,13 +557,15 @@ FMOD_RESULT SystemImpl::CreateSound(const char* nameOrData, FMOD_MODE mode, FMOD
   *out = nullptr;
   std::string line = std::string(stream ? "createStream" : "createSound") + " mode=" + Hex(mode);
   if (stream) mode |= FMOD_CREATESTREAM;
-  if (exinfo != nullptr && exinfo->cbsize != int(sizeof(FMOD_CREATESOUNDEXINFO))) return FMOD_ERR_INVALID_PARAM;
-  if (exinfo) line += " cbsize=" + std::to_string(exinfo->cbsize) + " length=" + std::to_string(exinfo->length);
+  if (exinfo != nullptr && exinfo->cbsize != int(sizeof(FMOD_CREATESOUNDEXINFO)))
+    return FMOD_ERR_INVALID_PARAM;
+  if (exinfo)
+    line += " cbsize=" + std::to_string(exinfo->cbsize) + " length=" + std::to_string(exinfo->length);
   auto data = std::make_unique<SoundData>();
   data->mode = mode;
   if (mode & FMOD_OPENUSER) {
-    if (exinfo == nullptr || exinfo->numchannels < 1 || exinfo->numchannels > 2 || exinfo->defaultfrequency <= 0 ||
-        exinfo->numsubsounds < 0 || exinfo->numsubsounds > 4096 ||
+    if (exinfo == nullptr || exinfo->numchannels < 1 || exinfo->numchannels > 2 ||
+        exinfo->defaultfrequency <= 0 || exinfo->numsubsounds < 0 || exinfo->numsubsounds > 4096 ||
         (exinfo->format != FMOD_SOUND_FORMAT_PCM8 && exinfo->format != FMOD_SOUND_FORMAT_PCM16)) {
       Log(line + " failed");
       return FMOD_ERR_INVALID_PARAM;
@@ -706,7 +712,8 @@ uint32_t SoundData::Read(uint64_t frame, int16_t* out, uint32_t frames) const {
     const uint64_t at = frame + done;
     if (at < start + length) {
       const uint32_t want = uint32_t(std::min<uint64_t>(frames - done, start + length - at));
-      const uint32_t got = entry->pcm.channels == pcm.channels ? entry->Read(at - start, out + done * width, want) : 0;
+      const uint32_t got =
+          entry->pcm.channels == pcm.channels ? entry->Read(at - start, out + done * width, want) : 0;
       std::fill(out + (done + got) * width, out + (done + want) * width, int16_t(0));
       done += want;
     }
@@ -812,7 +819,8 @@ bool MixPlain(const PlainBlock& b, uint32_t begin, uint32_t limit, uint64_t step
     }
     if (at < inner) {
       const uint64_t run = std::min<uint64_t>((inner - at + step - 1) / step, limit - i);
-      for (uint64_t k = 0; k < run; ++k, ++i, at += step) MixPlainFrame<kStereo, kDownmix>(b, i, at, (at >> 32) + 1);
+      for (uint64_t k = 0; k < run; ++k, ++i, at += step)
+        MixPlainFrame<kStereo, kDownmix>(b, i, at, (at >> 32) + 1);
     } else {
       const uint64_t index = at >> 32;
       MixPlainFrame<kStereo, kDownmix>(b, i, at, index + 1 < b.frames ? index + 1 : (b.loop ? 0 : index));
@@ -860,7 +868,8 @@ float SystemImpl::Gain(const Channel& c) const {
 float SystemImpl::Doppler(const Channel& c) const {
   const float level = c.m_doppler * dopplerScale;
   if (!(level > 0.0f) || !std::isfinite(level) || !Is3D(c)) return 1.0f;
-  const float speed = 340.0f * (distanceFactor > 0.0f && std::isfinite(distanceFactor) ? distanceFactor : 1.0f);
+  const float speed =
+      340.0f * (distanceFactor > 0.0f && std::isfinite(distanceFactor) ? distanceFactor : 1.0f);
   const Vec toListener{listenerPos.x - c.m_position3D.x, listenerPos.y - c.m_position3D.y,
                        listenerPos.z - c.m_position3D.z};
   const float distance = std::sqrt(Dot(toListener, toListener));
@@ -879,7 +888,8 @@ bool SystemImpl::SpanOf(const Channel& c, uint32_t frames, Span* span, std::vect
   const ChannelGroup* group = c.m_group != nullptr ? c.m_group : master;
   span->total = TotalFrames(data);
   span->loop = (c.m_mode & FMOD_LOOP_NORMAL) != 0;
-  span->step = double(c.m_frequency) * double(group->pitch) * double(Doppler(c)) / double(FmodStandIn::kOutputRate);
+  span->step =
+      double(c.m_frequency) * double(group->pitch) * double(Doppler(c)) / double(FmodStandIn::kOutputRate);
   // The part of this block the channel plays: from its start delay to its end delay.
   span->begin = 0;
   span->limit = frames;
@@ -917,7 +927,8 @@ void SystemImpl::AdvanceChannel(Channel& c, uint32_t frames, std::vector<Channel
   if (span.endsByDelay) ended->push_back(&c);
 }
 
-void SystemImpl::MixChannel(Channel& c, float* out, float* groupOut, uint32_t frames, std::vector<Channel*>* ended) {
+void SystemImpl::MixChannel(Channel& c, float* out, float* groupOut, uint32_t frames,
+                            std::vector<Channel*>* ended) {
   Span span;
   if (!SpanOf(c, frames, &span, ended)) return;
   const SoundData& data = *c.m_sound->m_data;
@@ -957,8 +968,8 @@ void SystemImpl::MixChannel(Channel& c, float* out, float* groupOut, uint32_t fr
   double position = c.m_position;
   if (!data.user && !data.stream) {
     // A plain sound: its samples are read directly, the position in 32.32 fixed point.
-    PlainBlock block{data.pcm.samples.data(), total, loop, gainLeft / 32768.0f, gainRight / 32768.0f,
-                     out, groupOut};
+    PlainBlock block{data.pcm.samples.data(), total, loop,    gainLeft / 32768.0f,
+                     gainRight / 32768.0f,    out,   groupOut};
     uint64_t fixed = uint64_t(position * 4294967296.0);
     const uint64_t fixedStep = uint64_t(step * 4294967296.0);
     bool finished;
@@ -1130,8 +1141,8 @@ FMOD_RESULT SystemImpl::Update() {
 
 // ---- the public face of the system ------------------------------------------------------------------
 
-FMOD_RESULT System::setFileSystem(FMOD_FILE_OPENCALLBACK o, FMOD_FILE_CLOSECALLBACK c, FMOD_FILE_READCALLBACK r,
-                                  FMOD_FILE_SEEKCALLBACK s, int blockalign) {
+FMOD_RESULT System::setFileSystem(FMOD_FILE_OPENCALLBACK o, FMOD_FILE_CLOSECALLBACK c,
+                                  FMOD_FILE_READCALLBACK r, FMOD_FILE_SEEKCALLBACK s, int blockalign) {
   Log("setFileSystem " + std::string(o ? "hooks" : "none") + " " + std::to_string(blockalign));
   SystemImpl* impl = Impl(this);
   impl->open = o;

@@ -451,7 +451,8 @@ std::string DumpDialog(CDialog& dialog) {
     if (control->item->kind == ControlKind::kCheckBox) out += control->check == BST_CHECKED ? " [x]" : " [ ]";
     out += " \"" + Win32::Utf16ToUtf8(control->text) + "\"";
     for (size_t i = 0; i < control->items.size(); ++i) {
-      out += " [" + Win32::Utf16ToUtf8(control->items[i].text) + "]=" + std::to_string(control->items[i].data);
+      out +=
+          " [" + Win32::Utf16ToUtf8(control->items[i].text) + "]=" + std::to_string(control->items[i].data);
       if (static_cast<int>(i) == control->selection) out += "*";
     }
     out += "\n";
@@ -492,8 +493,9 @@ uint32_t CWinApp::GetProfileInt(const char* section, const char* entry, int defa
   if (m_registryKey.empty() || m_profileName.empty()) return static_cast<uint32_t>(defaultValue);
   Win32::HKEY key = nullptr;
   // Reading opens the key only: a run that stores nothing leaves no key behind.
-  if (Win32::RegOpenKeyExA(Win32::HKeyCurrentUser(), SectionPath(m_registryKey, m_profileName, section).c_str(),
-                           Win32::KEY_READ, &key) != Win32::ERROR_SUCCESS ||
+  if (Win32::RegOpenKeyExA(Win32::HKeyCurrentUser(),
+                           SectionPath(m_registryKey, m_profileName, section).c_str(), Win32::KEY_READ,
+                           &key) != Win32::ERROR_SUCCESS ||
       !key)
     return static_cast<uint32_t>(defaultValue);
   uint32_t type = 0, value = 0, size = sizeof(value);
@@ -507,8 +509,9 @@ uint32_t CWinApp::GetProfileInt(const char* section, const char* entry, int defa
 bool CWinApp::WriteProfileInt(const char* section, const char* entry, int value) {
   if (m_registryKey.empty() || m_profileName.empty()) return false;
   Win32::HKEY key = nullptr;
-  if (Win32::RegCreateKeyExA(Win32::HKeyCurrentUser(), SectionPath(m_registryKey, m_profileName, section).c_str(),
-                             Win32::KEY_SET_VALUE | Win32::KEY_CREATE_SUB_KEY, &key) != Win32::ERROR_SUCCESS ||
+  if (Win32::RegCreateKeyExA(
+          Win32::HKeyCurrentUser(), SectionPath(m_registryKey, m_profileName, section).c_str(),
+          Win32::KEY_SET_VALUE | Win32::KEY_CREATE_SUB_KEY, &key) != Win32::ERROR_SUCCESS ||
       !key)
     return false;
   const uint32_t data = static_cast<uint32_t>(value);

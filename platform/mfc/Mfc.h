@@ -197,7 +197,10 @@ class CDialog : public CWnd {
   void Paint() { SendMessage(WM_PAINT, 0, 0); }
   // Escape: the framework's cancel handling.
   void PressEscape() { OnCancel(); }
-  void SetBaseUnits(int x, int y) { m_baseX = x; m_baseY = y; }
+  void SetBaseUnits(int x, int y) {
+    m_baseX = x;
+    m_baseY = y;
+  }
   int BaseUnitX() const { return m_baseX; }
   int BaseUnitY() const { return m_baseY; }
 

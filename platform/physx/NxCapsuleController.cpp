@@ -33,7 +33,8 @@ class NxBulletCharacter : public btKinematicCharacterController {
   // Shapes of groups the move leaves out do not stop the capsule.
   bool needsCollision(const btCollisionObject* body0, const btCollisionObject* body1) override {
     const btCollisionObject* other = body0 == m_ghostObject ? body1 : body0;
-    return NxControllerInGroups(other, m_groups) && btKinematicCharacterController::needsCollision(body0, body1);
+    return NxControllerInGroups(other, m_groups) &&
+           btKinematicCharacterController::needsCollision(body0, body1);
   }
 };
 
@@ -84,7 +85,8 @@ class NxControllerContacts : public btCollisionWorld::ContactResultCallback {
         c.normal += normal;  // one entry per object, its normals summed
         return 0;
       }
-    contacts.push_back(NxControllerContact{other, probeIsA ? cp.getPositionWorldOnB() : cp.getPositionWorldOnA(), normal});
+    contacts.push_back(
+        NxControllerContact{other, probeIsA ? cp.getPositionWorldOnB() : cp.getPositionWorldOnA(), normal});
     return 0;
   }
   std::vector<NxControllerContact> contacts;
@@ -135,7 +137,8 @@ struct NxCapsuleController::Impl {
   }
 };
 
-NxCapsuleController::NxCapsuleController(NxScene* scene, const NxCapsuleControllerDesc& desc) : m_impl(new Impl) {
+NxCapsuleController::NxCapsuleController(NxScene* scene, const NxCapsuleControllerDesc& desc)
+    : m_impl(new Impl) {
   m_userData = desc.userData;
   Impl& c = *m_impl;
   c.scene = scene;
@@ -156,9 +159,9 @@ NxCapsuleController::NxCapsuleController(NxScene* scene, const NxCapsuleControll
   c.character.reset(new NxBulletCharacter(&c.ghost, c.shape.get(), desc.stepOffset, c.upVector));
   c.character->setUp(c.upVector);
   // Setting the up axis turns the object; our capsule shapes are already built along it.
-  c.ghost.setWorldTransform(btTransform(btMatrix3x3::getIdentity(),
-                                        btVector3(btScalar(desc.position.x), btScalar(desc.position.y),
-                                                  btScalar(desc.position.z))));
+  c.ghost.setWorldTransform(btTransform(
+      btMatrix3x3::getIdentity(),
+      btVector3(btScalar(desc.position.x), btScalar(desc.position.y), btScalar(desc.position.z))));
   c.character->setGravity(btVector3(0, 0, 0));
   c.character->setUseGhostSweepTest(false);  // sweep the whole world, not only last step's overlaps
   const float slope = std::clamp(desc.slopeLimit, 0.0f, 1.0f);
@@ -168,8 +171,8 @@ NxCapsuleController::NxCapsuleController(NxScene* scene, const NxCapsuleControll
 
 NxCapsuleController::~NxCapsuleController() { m_impl->leaveWorld(); }
 
-void NxCapsuleController::move(const NxVec3& disp, uint32_t activeGroups, float minDist, uint32_t& collisionFlags,
-                               float, float elapsed) {
+void NxCapsuleController::move(const NxVec3& disp, uint32_t activeGroups, float minDist,
+                               uint32_t& collisionFlags, float, float elapsed) {
   Impl& c = *m_impl;
   collisionFlags = 0;
   btVector3 d = ToBt(disp);

@@ -1,6 +1,7 @@
 // Joints of the physics platform over Bullet constraints: spherical joints with a swing limit as cone-twist
-// constraints (a true cone, asymmetric twist kept by turning frame B), without one as 6-DOF springs; revolute joints as hinges, prismatic joints as sliders and point-on-line
-// joints as 6-DOF constraints free along the axis. Jointed bodies never collide with each other.
+// constraints (a true cone, asymmetric twist kept by turning frame B), without one as 6-DOF springs; revolute
+// joints as hinges, prismatic joints as sliders and point-on-line joints as 6-DOF constraints free along the
+// axis. Jointed bodies never collide with each other.
 #include <algorithm>
 #include <cmath>
 
@@ -61,7 +62,8 @@ void NxJointSetAngularSpring(btGeneric6DofSpring2Constraint& c, int axis, const 
 // --- Utility --------------------------------------------------------------------------------------
 
 void NxUtilLib::NxJointDesc_SetGlobalAnchor(NxJointDesc& desc, const NxVec3& anchor) {
-  for (int i = 0; i < 2; ++i) desc.localAnchor[i] = ToNx(NxJointActorPose(desc.actor[i]).invXform(ToBt(anchor)));
+  for (int i = 0; i < 2; ++i)
+    desc.localAnchor[i] = ToNx(NxJointActorPose(desc.actor[i]).invXform(ToBt(anchor)));
 }
 
 void NxUtilLib::NxJointDesc_SetGlobalAxis(NxJointDesc& desc, const NxVec3& axis) {
@@ -82,7 +84,8 @@ NxUtilLib* NxGetUtilLib() {
 
 // --- Joint ----------------------------------------------------------------------------------------
 
-NxJoint::NxJoint(NxScene* scene, const NxJointDesc& desc) : m_scene(scene), m_type(desc.type), m_impl(new Impl) {
+NxJoint::NxJoint(NxScene* scene, const NxJointDesc& desc)
+    : m_scene(scene), m_type(desc.type), m_impl(new Impl) {
   userData = desc.userData;
   switch (m_type) {
     case NX_JOINT_SPHERICAL:
@@ -103,8 +106,10 @@ NxJoint::NxJoint(NxScene* scene, const NxJointDesc& desc) : m_scene(scene), m_ty
   btRigidBody& a = NxJointBody(d.actor[0], toBody[0]);
   btRigidBody& b = NxJointBody(d.actor[1], toBody[1]);
   const int axisColumn = m_type == NX_JOINT_REVOLUTE ? 2 : 0;
-  const btTransform frameA = toBody[0] * NxJointFrame(d.localAnchor[0], d.localAxis[0], d.localNormal[0], axisColumn);
-  const btTransform frameB = toBody[1] * NxJointFrame(d.localAnchor[1], d.localAxis[1], d.localNormal[1], axisColumn);
+  const btTransform frameA =
+      toBody[0] * NxJointFrame(d.localAnchor[0], d.localAxis[0], d.localNormal[0], axisColumn);
+  const btTransform frameB =
+      toBody[1] * NxJointFrame(d.localAnchor[1], d.localAxis[1], d.localNormal[1], axisColumn);
   btTypedConstraint* made = nullptr;
   switch (m_type) {
     case NX_JOINT_SPHERICAL: {

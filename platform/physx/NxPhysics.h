@@ -415,7 +415,6 @@ class NxActor {
   std::unique_ptr<Impl> m_impl;
 };
 
-
 // --- Joints ---------------------------------------------------------------------------------------
 
 enum NxJointType : int {
@@ -526,8 +525,12 @@ class NxJoint {
   bool addLimitPlane(const NxVec3& normal, const NxVec3& pointInPlane, float restitution = 0);
   uint32_t getNbLimitPlanes() const { return uint32_t(m_planes.size()); }
   // The description the joint was made from (kind fields included for spherical and revolute joints).
-  const NxSphericalJointDesc* getSphericalDesc() const { return m_type == NX_JOINT_SPHERICAL ? &m_spherical : nullptr; }
-  const NxRevoluteJointDesc* getRevoluteDesc() const { return m_type == NX_JOINT_REVOLUTE ? &m_revolute : nullptr; }
+  const NxSphericalJointDesc* getSphericalDesc() const {
+    return m_type == NX_JOINT_SPHERICAL ? &m_spherical : nullptr;
+  }
+  const NxRevoluteJointDesc* getRevoluteDesc() const {
+    return m_type == NX_JOINT_REVOLUTE ? &m_revolute : nullptr;
+  }
   // False once one of its actors was released: the joint then no longer acts.
   bool isAttached() const { return m_attached; }
   void* userData = nullptr;

@@ -122,7 +122,8 @@ void CMatchmakingLoopback::SendTo(uint64_t user, const std::vector<uint8_t>& byt
   if (user != Self()) m_transport.SendLobby(user, bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
-void CMatchmakingLoopback::Broadcast(const SLobby& lobby, uint32_t change, uint64_t changed, uint64_t except) {
+void CMatchmakingLoopback::Broadcast(const SLobby& lobby, uint32_t change, uint64_t changed,
+                                     uint64_t except) {
   std::vector<uint8_t> bytes{kState};
   WriteLobby(bytes, lobby);
   Put32(bytes, change);
@@ -328,8 +329,10 @@ void CMatchmakingLoopback::ApplyState(uint64_t from, const SLobby& state, uint32
   }
   it->second = state;
   for (uint64_t member : old.members)
-    if (member != self && std::find(state.members.begin(), state.members.end(), member) == state.members.end())
-      PostChange(state.id, member, member == changed && change != 0 && change != kMemberEntered ? change : kMemberLeft);
+    if (member != self &&
+        std::find(state.members.begin(), state.members.end(), member) == state.members.end())
+      PostChange(state.id, member,
+                 member == changed && change != 0 && change != kMemberEntered ? change : kMemberLeft);
   for (uint64_t member : state.members)
     if (member != self && std::find(old.members.begin(), old.members.end(), member) == old.members.end())
       PostChange(state.id, member, kMemberEntered);

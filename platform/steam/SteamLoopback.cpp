@@ -148,8 +148,7 @@ void CLoopbackTransport::SendProbe(uint16_t port, uint8_t kind, const std::vecto
 
 bool CLoopbackTransport::Queue(uint64_t to, uint16_t channel, const uint8_t* data, uint32_t size) {
   if (m_socket < 0 || size > kMaxP2PPacketSize) return false;
-  if ((to & 0xFFFF0000ull) != 0 || (to >> 32) != (kUserIdHighWord >> 32) || (to & 0xFFFF) == 0)
-    return false;
+  if ((to & 0xFFFF0000ull) != 0 || (to >> 32) != (kUserIdHighWord >> 32) || (to & 0xFFFF) == 0) return false;
   SPeer* peer = FindOrMakePeer(to);
   if (peer == nullptr) return false;
   SOutChannel& out = peer->out[channel];
@@ -157,7 +156,8 @@ bool CLoopbackTransport::Queue(uint64_t to, uint16_t channel, const uint8_t* dat
   for (uint8_t i = 0; i < count; ++i) {
     const uint32_t begin = i * kFragmentSize;
     const uint32_t length = std::min(kFragmentSize, size - begin);
-    SOutFragment fragment{out.nextSequence++, i, count, std::vector<uint8_t>(data + begin, data + begin + length)};
+    SOutFragment fragment{out.nextSequence++, i, count,
+                          std::vector<uint8_t>(data + begin, data + begin + length)};
     out.queue.push_back(std::move(fragment));
   }
   Flush(to, *peer);
@@ -185,8 +185,8 @@ void CLoopbackTransport::Transmit(uint64_t, SPeer& peer, uint16_t channel, SOutF
   }
   std::vector<uint8_t>& datagram = m_buffer;
   datagram.resize(kHeaderSize + fragment.payload.size());
-  WriteLoopHeader(datagram.data(), SLoopHeader{kKindData, fragment.index, fragment.count, channel, GetUserId(), m_instance,
-                                       fragment.sequence, ack});
+  WriteLoopHeader(datagram.data(), SLoopHeader{kKindData, fragment.index, fragment.count, channel,
+                                               GetUserId(), m_instance, fragment.sequence, ack});
   if (!fragment.payload.empty())
     std::memcpy(datagram.data() + kHeaderSize, fragment.payload.data(), fragment.payload.size());
   fragment.lastSent = Now();
@@ -207,8 +207,8 @@ void CLoopbackTransport::SendDatagram(uint16_t port, const uint8_t* data, size_t
   address.sin_addr.s_addr = htonl(kLoopbackAddress);
   address.sin_port = htons(port);
   // A full send buffer loses the datagram like the network would: it is sent again later.
-  (void)::sendto(m_socket, data, size, MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&address),
-                 sizeof(address));
+  (void)::sendto(m_socket, data, size, MSG_DONTWAIT | MSG_NOSIGNAL,
+                 reinterpret_cast<const sockaddr*>(&address), sizeof(address));
 }
 
 void CLoopbackTransport::Acknowledge(SPeer& peer, uint16_t channel, uint32_t ack) {
@@ -238,7 +238,8 @@ void CLoopbackTransport::Pump() {
       ++m_rejected;  // foreign or cut: longer than any datagram of ours
       continue;
     }
-    HandleDatagram(datagram.data(), static_cast<size_t>(got), ntohl(from.sin_addr.s_addr), ntohs(from.sin_port));
+    HandleDatagram(datagram.data(), static_cast<size_t>(got), ntohl(from.sin_addr.s_addr),
+                   ntohs(from.sin_port));
   }
 
   const double now = Now();
@@ -289,16 +290,24 @@ void CLoopbackTransport::HandleDatagram(const uint8_t* data, size_t size, uint32
     ++m_rejected;
     return;
   }
-  const SLoopHeader h{data[5], data[6], data[7], LoopGet16(data + 8), LoopGet64(data + 10), LoopGet32(data + 18), LoopGet32(data + 22),
-                  LoopGet32(data + 26)};
+  const SLoopHeader h{data[5],
+                      data[6],
+                      data[7],
+                      LoopGet16(data + 8),
+                      LoopGet64(data + 10),
+                      LoopGet32(data + 18),
+                      LoopGet32(data + 22),
+                      LoopGet32(data + 26)};
   const uint32_t payloadSize = static_cast<uint32_t>(size - kHeaderSize);
   const uint8_t* payload = data + kHeaderSize;
   bool fits = false;
   if (h.kind == kKindData) {
     const uint64_t end = static_cast<uint64_t>(h.index) * kFragmentSize + payloadSize;
     fits = h.count >= 1 && h.count <= kMaxFragments && h.index < h.count && payloadSize <= kFragmentSize &&
-           (h.index + 1 == h.count || payloadSize == kFragmentSize) && end <= kMaxP2PPacketSize && h.sequence != 0;
-  } else if (h.kind == kKindAck || h.kind == kKindHeartbeat || h.kind == kKindRefuse || h.kind == kKindLobbyQuery) {
+           (h.index + 1 == h.count || payloadSize == kFragmentSize) && end <= kMaxP2PPacketSize &&
+           h.sequence != 0;
+  } else if (h.kind == kKindAck || h.kind == kKindHeartbeat || h.kind == kKindRefuse ||
+             h.kind == kKindLobbyQuery) {
     fits = payloadSize == 0 && h.index == 0 && h.count == 0;
   } else if (h.kind == kKindLobbyAnswer) {
     fits = payloadSize <= kFragmentSize && h.index == 0 && h.count == 0;
@@ -373,7 +382,8 @@ void CLoopbackTransport::HandleDatagram(const uint8_t* data, size_t size, uint32
     }
   } else if (h.sequence > channel.expected && h.sequence - channel.expected <= kMaxAhead &&
              peer.stored < kMaxStoredPerPeer && channel.ahead.count(h.sequence) == 0) {
-    channel.ahead.emplace(h.sequence, SStored{h.index, h.count, std::vector<uint8_t>(payload, payload + payloadSize)});
+    channel.ahead.emplace(h.sequence,
+                          SStored{h.index, h.count, std::vector<uint8_t>(payload, payload + payloadSize)});
     ++peer.stored;
   }
 }

@@ -35,7 +35,7 @@ class CLoopbackTransport : public CP2PTransport {
   static constexpr uint8_t kKindData = 1;
   static constexpr uint8_t kKindAck = 2;
   static constexpr uint8_t kKindHeartbeat = 3;
-  static constexpr uint8_t kKindRefuse = 4;  // your packets were never taken
+  static constexpr uint8_t kKindRefuse = 4;       // your packets were never taken
   static constexpr uint8_t kKindLobbyQuery = 5;   // a search asks which lobbies a port holds
   static constexpr uint8_t kKindLobbyAnswer = 6;  // and hears them
   // Lobby messages travel reliably on a channel of their own that packets of the game cannot use.
@@ -80,7 +80,9 @@ class CLoopbackTransport : public CP2PTransport {
   // Seconds; the default is a steady clock.
   void SetClock(std::function<double()> clock) { m_clock = std::move(clock); }
   // Asked for each datagram about to go out: true drops it (tests lose datagrams this way).
-  void SetDropHook(std::function<bool(const uint8_t* data, size_t size)> hook) { m_dropHook = std::move(hook); }
+  void SetDropHook(std::function<bool(const uint8_t* data, size_t size)> hook) {
+    m_dropHook = std::move(hook);
+  }
 
   bool Send(uint64_t to, int channel, const uint8_t* data, uint32_t size) override;
   void Pump() override;

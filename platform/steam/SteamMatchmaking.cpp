@@ -28,13 +28,26 @@ bool LobbyMatches(const SLobby& lobby, const std::vector<SLobbyFilter>& filters)
     const int value = it == lobby.data.end() ? 0 : LobbyNumber(it->second);
     bool pass = false;
     switch (filter.comparison) {
-      case kCompareEqualOrLess: pass = value <= filter.value; break;
-      case kCompareLess: pass = value < filter.value; break;
-      case kCompareEqual: pass = value == filter.value; break;
-      case kCompareGreater: pass = value > filter.value; break;
-      case kCompareEqualOrGreater: pass = value >= filter.value; break;
-      case kCompareNotEqual: pass = value != filter.value; break;
-      default: pass = false;
+      case kCompareEqualOrLess:
+        pass = value <= filter.value;
+        break;
+      case kCompareLess:
+        pass = value < filter.value;
+        break;
+      case kCompareEqual:
+        pass = value == filter.value;
+        break;
+      case kCompareGreater:
+        pass = value > filter.value;
+        break;
+      case kCompareEqualOrGreater:
+        pass = value >= filter.value;
+        break;
+      case kCompareNotEqual:
+        pass = value != filter.value;
+        break;
+      default:
+        pass = false;
     }
     if (!pass) return false;
   }
@@ -81,7 +94,9 @@ CallbackHandle CMatchmakingHeadless::JoinLobby(uint64_t id) {
   return call;
 }
 
-void CMatchmakingHeadless::LeaveLobby(uint64_t id) { m_universe.RemoveLobbyMember(id, m_client.GetSteamID(), kMemberLeft); }
+void CMatchmakingHeadless::LeaveLobby(uint64_t id) {
+  m_universe.RemoveLobbyMember(id, m_client.GetSteamID(), kMemberLeft);
+}
 
 uint64_t CMatchmakingHeadless::GetLobbyOwner(uint64_t id) {
   SLobby* lobby = m_universe.FindLobby(id);
@@ -90,8 +105,8 @@ uint64_t CMatchmakingHeadless::GetLobbyOwner(uint64_t id) {
 
 bool CMatchmakingHeadless::SetLobbyData(uint64_t id, const std::string& key, const std::string& value) {
   SLobby* lobby = m_universe.FindLobby(id);
-  if (lobby == nullptr || lobby->owner != m_client.GetSteamID() || key.empty() || key.size() > kMaxLobbyText ||
-      value.size() > kMaxLobbyText)
+  if (lobby == nullptr || lobby->owner != m_client.GetSteamID() || key.empty() ||
+      key.size() > kMaxLobbyText || value.size() > kMaxLobbyText)
     return false;
   if (lobby->data.size() >= kMaxLobbyKeys && lobby->data.count(key) == 0) return false;
   lobby->data[key] = value;

@@ -96,7 +96,8 @@ class CUniverse {
   // The bus: the receiver never took the sender's packets; the sender's session with it fails.
   void RouteRefusal(uint64_t from, uint64_t to);
   // Sees every packet the bus carries (tests).
-  using RouteHook = std::function<void(uint64_t from, uint64_t to, int channel, const uint8_t* data, uint32_t size)>;
+  using RouteHook =
+      std::function<void(uint64_t from, uint64_t to, int channel, const uint8_t* data, uint32_t size)>;
   void SetRouteHook(RouteHook hook) { m_routeHook = std::move(hook); }
   // The bus's clock in seconds (held packets expire by it); tests move it.
   void SetTime(double seconds) { m_time = seconds; }

@@ -10,8 +10,9 @@ bool ParseFrameList(const std::string& text, std::vector<int64_t>* frames, std::
   frames->clear();
   auto refuse = [&](const std::string& why) {
     frames->clear();
-    if (error) *error = "--screenshot-frames needs frame numbers from 1 separated by commas (" + why + "): '" +
-                        text + "'";
+    if (error)
+      *error =
+          "--screenshot-frames needs frame numbers from 1 separated by commas (" + why + "): '" + text + "'";
     return false;
   };
   if (text.empty()) return refuse("the list is empty");
@@ -82,8 +83,8 @@ LaunchOptions ParseLaunchOptions(int argc, const char* const* argv) {
     } else if (argument == "--frames" || argument == "--data" || argument == "--audio-capture" ||
                argument == "--script" || argument == "--input-script" || argument == "--steam-port" ||
                argument == "--screenshot" || argument == "--screenshot-frames" ||
-               argument == "--screenshot-at-events" ||
-               argument == "--log-events" || argument == "--dump-state") {
+               argument == "--screenshot-at-events" || argument == "--log-events" ||
+               argument == "--dump-state") {
       if (i + 1 >= argc) {
         options.valid = false;
         options.error = argument + " needs a value";

@@ -15,17 +15,18 @@ int WinMain(Win32::HINSTANCE instance, Win32::HINSTANCE previous, const char* co
 namespace Win32 {
 
 struct LaunchOptions {
-  bool headless = false;    // no window on screen, even with a display
-  long frames = -1;         // with a value >= 0: close the window after that many pumps that found no message
-  std::string dataFolder;   // the working folder to run in
-  std::string audioCapture;  // a WAVE file that receives the headless mixer's output
-  std::string dialogScript;  // --script: the steps that drive a headless dialog
-  std::string inputScript;   // --input-script: keyboard, mouse and cursor steps, one pump at a time
-  long steamPort = -1;       // --steam-port: the first of the loopback ports the platform client tries
-  std::string screenshotFolder;           // --screenshot: where the chosen frames go as frame-N.png
+  bool headless = false;   // no window on screen, even with a display
+  long frames = -1;        // with a value >= 0: close the window after that many pumps that found no message
+  std::string dataFolder;  // the working folder to run in
+  std::string audioCapture;      // a WAVE file that receives the headless mixer's output
+  std::string dialogScript;      // --script: the steps that drive a headless dialog
+  std::string inputScript;       // --input-script: keyboard, mouse and cursor steps, one pump at a time
+  long steamPort = -1;           // --steam-port: the first of the loopback ports the platform client tries
+  std::string screenshotFolder;  // --screenshot: where the chosen frames go as frame-N.png
   std::vector<int64_t> screenshotFrames;  // --screenshot-frames: presented frames to save, counted from 1
-  std::vector<std::string> screenshotEvents;  // --screenshot-at-events: checkpoints after which a frame is saved
-  std::string eventLog;                   // --log-events: the file the program's checkpoint lines go to
+  std::vector<std::string>
+      screenshotEvents;     // --screenshot-at-events: checkpoints after which a frame is saved
+  std::string eventLog;     // --log-events: the file the program's checkpoint lines go to
   std::string stateDump;    // --dump-state: the file the program writes its state to (at exit and on a key)
   std::string commandLine;  // what is left for the program
   bool valid = true;
@@ -40,7 +41,8 @@ bool ParseFrameList(const std::string& text, std::vector<int64_t>* frames, std::
 // digits and single blanks, separated by commas. False with a message for anything else (the list is then
 // left empty).
 bool ParseEventList(const std::string& text, std::vector<std::string>* names, std::string* error);
-// Whether a checkpoint line is one of the named ones: it starts with the name, followed by a blank or its end.
+// Whether a checkpoint line is one of the named ones: it starts with the name, followed by a blank or its
+// end.
 bool IsNamedCheckpoint(const std::string& line, const std::string& name);
 // The file name (without ".png") of the count-th frame saved after a named checkpoint: "level-entered-2".
 std::string CheckpointFrameName(const std::string& name, int count);

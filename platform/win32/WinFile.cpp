@@ -171,7 +171,9 @@ namespace {
 std::atomic<BytesPerSectorHook> g_bytesPerSectorHook{nullptr};
 }  // namespace
 
-BytesPerSectorHook SetBytesPerSectorHook(BytesPerSectorHook hook) { return g_bytesPerSectorHook.exchange(hook); }
+BytesPerSectorHook SetBytesPerSectorHook(BytesPerSectorHook hook) {
+  return g_bytesPerSectorHook.exchange(hook);
+}
 
 uint32_t GetBytesPerSector(const std::string& root) {
   if (BytesPerSectorHook hook = g_bytesPerSectorHook.load()) return hook(root);
@@ -328,7 +330,8 @@ bool WriteFileReplacing(const std::string& name, const void* data, size_t size) 
   const size_t slash = target.rfind('/');
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   // The temporary file lies in the target's folder, so the final rename never crosses file systems.
-  std::string temporary = target.substr(0, slash == std::string::npos ? 0 : slash + 1) + "~" + base + ".XXXXXX";
+  std::string temporary =
+      target.substr(0, slash == std::string::npos ? 0 : slash + 1) + "~" + base + ".XXXXXX";
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) return false;
   bool ok = !WinFileFaultHits(g_failWrite);
@@ -337,8 +340,10 @@ bool WriteFileReplacing(const std::string& name, const void* data, size_t size) 
   while (ok && written < size) {
     const ssize_t n = ::write(fd, bytes + written, size - written);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else written += static_cast<size_t>(n);
+    if (n <= 0)
+      ok = false;
+    else
+      written += static_cast<size_t>(n);
   }
   ok = ok && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;

@@ -35,14 +35,15 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 // currentDirectory, the working folder. False when the module is missing or the start is refused.
 bool CreateProcessA(const char* applicationName, const char* commandLine, void* processAttributes,
                     void* threadAttributes, bool inheritHandles, uint32_t creationFlags, void* environment,
-                    const char* currentDirectory, STARTUPINFOA* startupInfo, PROCESS_INFORMATION* information);
+                    const char* currentDirectory, STARTUPINFOA* startupInfo,
+                    PROCESS_INFORMATION* information);
 
 enum class ProcessFace { kHeadless, kReal };
 void SetProcessFace(ProcessFace face);
 
 struct ProcessStartRecord {
-  std::string path;                // the module's full path
-  std::vector<std::string> argv;   // argv[0] is the path
+  std::string path;               // the module's full path
+  std::vector<std::string> argv;  // argv[0] is the path
 };
 // The starts so far, oldest first (both faces record; the real one only those that started).
 const std::vector<ProcessStartRecord>& GetProcessStarts();

@@ -23,15 +23,15 @@ bool CBoxTreeMesh::Parse(const std::string& text, std::string& error) {
       float x, y, z;
       if (!(words >> x >> y >> z) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
         return lines.Fail("a vertex needs three finite numbers");
-      if (VertexCount() >= 65536)
-        return lines.Fail("more than 65536 vertices");
+      if (VertexCount() >= 65536) return lines.Fail("more than 65536 vertices");
       vertices.insert(vertices.end(), {x, y, z, 0.0f});
     } else if (kind == "t") {
       long a, b, c;
       if (!(words >> a >> b >> c) || a < 0 || b < 0 || c < 0 || a >= VertexCount() || b >= VertexCount() ||
           c >= VertexCount())
         return lines.Fail("a triangle needs three indices of earlier vertices");
-      indices.insert(indices.end(), {static_cast<uint16_t>(a), static_cast<uint16_t>(b), static_cast<uint16_t>(c)});
+      indices.insert(indices.end(),
+                     {static_cast<uint16_t>(a), static_cast<uint16_t>(b), static_cast<uint16_t>(c)});
     } else {
       return lines.Fail("unknown entry \"" + kind + "\"");
     }
@@ -55,7 +55,8 @@ void CBoxTreeWriter::Write(glowcraft::CBaseStreamOut& out, const std::vector<CMa
     vec(n.box.axis1);
     vec(n.box.axis2);
     vec(n.box.centre);
-    for (uint32_t v : {n.firstChild, n.secondChild, n.skip, n.reserved, n.firstTriangle, n.triangleCount}) u32(v);
+    for (uint32_t v : {n.firstChild, n.secondChild, n.skip, n.reserved, n.firstTriangle, n.triangleCount})
+      u32(v);
   }
   u32(static_cast<uint32_t>(triangles.size()));
   for (const CMatIndexedTriangle& t : triangles)

@@ -98,8 +98,8 @@ bool ReadScalarKey(std::vector<CFmtScalarKey>& keys, bool& given, std::istringst
 namespace CFmtEffectBlocks {
 
 bool IsBlockName(const std::string& word) {
-  for (const char* name : {"emitter", "material", "curves", "physics", "lighting", "orbit", "cluster", "trail",
-                           "lightning", "legacy", "sound", "light"})
+  for (const char* name : {"emitter", "material", "curves", "physics", "lighting", "orbit", "cluster",
+                           "trail", "lightning", "legacy", "sound", "light"})
     if (word == name) return true;
   return false;
 }
@@ -107,8 +107,11 @@ bool IsBlockName(const std::string& word) {
 bool ParseLine(const std::string& block, std::istringstream& rest, std::string& bytes, std::string& error) {
   if (block == "emitter") {
     CFmtEmitterBlock b;
-    if (!ReadBlockKeys(rest, {{"version", 'u', &b.version, 1}, {"particles", 'u', &b.particleCount, 1},
-                              {"lifetime", 'f', &b.lifetime, 1}, {"reverse", 'u', &b.reverse, 1}},
+    if (!ReadBlockKeys(rest,
+                       {{"version", 'u', &b.version, 1},
+                        {"particles", 'u', &b.particleCount, 1},
+                        {"lifetime", 'f', &b.lifetime, 1},
+                        {"reverse", 'u', &b.reverse, 1}},
                        kNoListKeys, error))
       return false;
     bytes += Write(b);
@@ -123,65 +126,87 @@ bool ParseLine(const std::string& block, std::istringstream& rest, std::string& 
       ok = bool(in >> f.u >> f.v >> f.scale >> f.size);
       return true;
     };
-    if (!ReadBlockKeys(rest, {{"version", 'u', &b.version, 1}, {"variation", 'f', b.variation, 4},
-                              {"spin", 'f', &b.spinRate, 1},
-                              {"texture", 's', &b.textureName, 1}, {"blend", 'i', &b.blendMode, 1},
-                              {"animated", 'u', &b.animated, 1}, {"shape", 'i', &b.shape, 1},
-                              {"cycles", 'f', &b.frameCycles, 1}},
-                       [&](const std::string& key, std::istringstream& in, bool& ok) {
-                         if (key == "count") {
-                           uint32_t count = 0;
-                           ok = bool(in >> count);
-                           b.frameCountOverride = count;
-                           return true;
-                         }
-                         return frames(key, in, ok);
-                       },
-                       error))
+    if (!ReadBlockKeys(
+            rest,
+            {{"version", 'u', &b.version, 1},
+             {"variation", 'f', b.variation, 4},
+             {"spin", 'f', &b.spinRate, 1},
+             {"texture", 's', &b.textureName, 1},
+             {"blend", 'i', &b.blendMode, 1},
+             {"animated", 'u', &b.animated, 1},
+             {"shape", 'i', &b.shape, 1},
+             {"cycles", 'f', &b.frameCycles, 1}},
+            [&](const std::string& key, std::istringstream& in, bool& ok) {
+              if (key == "count") {
+                uint32_t count = 0;
+                ok = bool(in >> count);
+                b.frameCountOverride = count;
+                return true;
+              }
+              return frames(key, in, ok);
+            },
+            error))
       return false;
     bytes += Write(b);
   } else if (block == "curves") {
     CFmtCurvesBlock b;
     bool colorsGiven = false, sizesGiven = false;
-    if (!ReadBlockKeys(rest, {{"version", 'u', &b.version, 1}, {"alpha", 'f', b.alphaRange, 4},
-                              {"fade", 'f', b.fade, 4}, {"nonearfade", 'u', &b.noNearFade, 1}},
-                       [&](const std::string& key, std::istringstream& in, bool& ok) {
-                         if (key == "color") {
-                           ok = ReadColorKey(b.colorKeys, colorsGiven, in);
-                           return true;
-                         }
-                         if (key == "size") {
-                           ok = ReadScalarKey(b.sizeKeys, sizesGiven, in);
-                           return true;
-                         }
-                         return false;
-                       },
-                       error))
+    if (!ReadBlockKeys(
+            rest,
+            {{"version", 'u', &b.version, 1},
+             {"alpha", 'f', b.alphaRange, 4},
+             {"fade", 'f', b.fade, 4},
+             {"nonearfade", 'u', &b.noNearFade, 1}},
+            [&](const std::string& key, std::istringstream& in, bool& ok) {
+              if (key == "color") {
+                ok = ReadColorKey(b.colorKeys, colorsGiven, in);
+                return true;
+              }
+              if (key == "size") {
+                ok = ReadScalarKey(b.sizeKeys, sizesGiven, in);
+                return true;
+              }
+              return false;
+            },
+            error))
       return false;
     bytes += Write(b);
   } else if (block == "physics") {
     CFmtPhysicsBlock b;
-    if (!ReadBlockKeys(rest, {{"version", 'u', &b.version, 1}, {"timing", 'f', b.timing, 4},
-                              {"direction", 'f', b.direction, 4}, {"volume", 'f', b.volume, 4},
-                              {"spread", 'f', b.spread, 4}, {"stop", 'f', b.stop, 4},
-                              {"gravity", 'f', b.gravity, 4}, {"swirl", 'f', b.swirl, 4},
-                              {"flags", 'u', &b.flags, 1}},
+    if (!ReadBlockKeys(rest,
+                       {{"version", 'u', &b.version, 1},
+                        {"timing", 'f', b.timing, 4},
+                        {"direction", 'f', b.direction, 4},
+                        {"volume", 'f', b.volume, 4},
+                        {"spread", 'f', b.spread, 4},
+                        {"stop", 'f', b.stop, 4},
+                        {"gravity", 'f', b.gravity, 4},
+                        {"swirl", 'f', b.swirl, 4},
+                        {"flags", 'u', &b.flags, 1}},
                        kNoListKeys, error))
       return false;
     bytes += Write(b);
   } else if (block == "legacy") {
     CFmtPhysicsBlock b;
-    if (!ReadBlockKeys(rest, {{"timing", 'f', b.timing, 4}, {"direction", 'f', b.direction, 4},
-                              {"volume", 'f', b.volume, 4}, {"spread", 'f', b.spread, 4},
-                              {"gravity", 'f', b.gravity, 4}, {"flags", 'u', &b.flags, 1}},
+    if (!ReadBlockKeys(rest,
+                       {{"timing", 'f', b.timing, 4},
+                        {"direction", 'f', b.direction, 4},
+                        {"volume", 'f', b.volume, 4},
+                        {"spread", 'f', b.spread, 4},
+                        {"gravity", 'f', b.gravity, 4},
+                        {"flags", 'u', &b.flags, 1}},
                        kNoListKeys, error))
       return false;
     bytes += WriteLegacyPhysics(b);
   } else if (block == "lighting") {
     CFmtLightingBlock b;
-    if (!ReadBlockKeys(rest, {{"version", 'u', &b.version, 1}, {"lit", 'u', &b.lit, 1},
-                              {"normal", 'u', &b.useNormalTexture, 1}, {"texture", 's', &b.normalTextureName, 1},
-                              {"bend", 'f', &b.bend, 1}, {"wrap", 'f', &b.wrap, 1}},
+    if (!ReadBlockKeys(rest,
+                       {{"version", 'u', &b.version, 1},
+                        {"lit", 'u', &b.lit, 1},
+                        {"normal", 'u', &b.useNormalTexture, 1},
+                        {"texture", 's', &b.normalTextureName, 1},
+                        {"bend", 'f', &b.bend, 1},
+                        {"wrap", 'f', &b.wrap, 1}},
                        kNoListKeys, error))
       return false;
     bytes += Write(b);
@@ -194,75 +219,95 @@ bool ParseLine(const std::string& block, std::istringstream& rest, std::string& 
     bytes += Write(b);
   } else if (block == "cluster") {
     CFmtClusterBlock b;
-    if (!ReadBlockKeys(rest, {{"version", 'u', &b.version, 1}, {"count", 'u', &b.clusterCount, 1},
-                              {"flags", 'u', &b.clusterFlags, 1}, {"placement", 'u', &b.placement, 1},
-                              {"extent", 'f', b.extent, 3}},
+    if (!ReadBlockKeys(rest,
+                       {{"version", 'u', &b.version, 1},
+                        {"count", 'u', &b.clusterCount, 1},
+                        {"flags", 'u', &b.clusterFlags, 1},
+                        {"placement", 'u', &b.placement, 1},
+                        {"extent", 'f', b.extent, 3}},
                        kNoListKeys, error))
       return false;
     bytes += Write(b);
   } else if (block == "trail") {
     CFmtTrailBlock b;
-    if (!ReadBlockKeys(rest, {{"version", 'u', &b.version, 1}, {"blend", 'i', &b.blendMode, 1},
-                              {"texture", 's', &b.textureName, 1}, {"nodes", 'i', &b.nodeCount, 1},
-                              {"lifetime", 'f', &b.nodeLifetime, 1}, {"mapping", 'f', b.textureMapping, 4},
-                              {"start", 'f', b.startPoint, 4}, {"flags", 'u', &b.trailFlags, 1},
-                              {"width", 'f', &b.widthVariation, 1}},
+    if (!ReadBlockKeys(rest,
+                       {{"version", 'u', &b.version, 1},
+                        {"blend", 'i', &b.blendMode, 1},
+                        {"texture", 's', &b.textureName, 1},
+                        {"nodes", 'i', &b.nodeCount, 1},
+                        {"lifetime", 'f', &b.nodeLifetime, 1},
+                        {"mapping", 'f', b.textureMapping, 4},
+                        {"start", 'f', b.startPoint, 4},
+                        {"flags", 'u', &b.trailFlags, 1},
+                        {"width", 'f', &b.widthVariation, 1}},
                        kNoListKeys, error))
       return false;
     bytes += Write(b);
   } else if (block == "lightning") {
     CFmtLightningBlock b;
-    if (!ReadBlockKeys(rest, {{"version", 'u', &b.version, 1}, {"blend", 'i', &b.blendMode, 1},
-                              {"texture", 's', &b.textureName, 1}, {"nodes", 'b', &b.nodeCount, 1},
-                              {"lifetime", 'f', &b.lifetime, 1}, {"period", 'f', &b.strikePeriod, 1},
-                              {"spread", 'f', &b.spreadTime, 1}, {"flags", 'u', &b.lightningFlags, 1},
-                              {"strip", 'f', &b.stripWidth, 1}, {"strips", 'i', &b.stripCount, 1}},
+    if (!ReadBlockKeys(rest,
+                       {{"version", 'u', &b.version, 1},
+                        {"blend", 'i', &b.blendMode, 1},
+                        {"texture", 's', &b.textureName, 1},
+                        {"nodes", 'b', &b.nodeCount, 1},
+                        {"lifetime", 'f', &b.lifetime, 1},
+                        {"period", 'f', &b.strikePeriod, 1},
+                        {"spread", 'f', &b.spreadTime, 1},
+                        {"flags", 'u', &b.lightningFlags, 1},
+                        {"strip", 'f', &b.stripWidth, 1},
+                        {"strips", 'i', &b.stripCount, 1}},
                        kNoListKeys, error))
       return false;
     bytes += Write(b);
   } else if (block == "sound") {
     CFmtSoundBlock b;
-    if (!ReadBlockKeys(rest, {{"version", 'u', &b.version, 1}, {"min", 'f', &b.minDistance, 1},
-                              {"max", 'f', &b.maxDistance, 1}, {"reserved", 'i', &b.reservedValue, 1},
-                              {"selection", 'i', &b.selectionMode, 1}, {"pitch", 'f', &b.pitchVariation, 1},
-                              {"volume", 'f', &b.volumeVariation, 1}},
-                       [&](const std::string& key, std::istringstream& in, bool& ok) {
-                         if (key == "count") {
-                           uint32_t count = 0;
-                           ok = bool(in >> count);
-                           b.countOverride = count;
-                           return true;
-                         }
-                         if (key != "entry") return false;
-                         CFmtSoundEntry& e = b.entries.emplace_back();
-                         ok = bool(in >> e.volume >> e.duration >> e.fileName >> e.flags);
-                         return true;
-                       },
-                       error))
+    if (!ReadBlockKeys(
+            rest,
+            {{"version", 'u', &b.version, 1},
+             {"min", 'f', &b.minDistance, 1},
+             {"max", 'f', &b.maxDistance, 1},
+             {"reserved", 'i', &b.reservedValue, 1},
+             {"selection", 'i', &b.selectionMode, 1},
+             {"pitch", 'f', &b.pitchVariation, 1},
+             {"volume", 'f', &b.volumeVariation, 1}},
+            [&](const std::string& key, std::istringstream& in, bool& ok) {
+              if (key == "count") {
+                uint32_t count = 0;
+                ok = bool(in >> count);
+                b.countOverride = count;
+                return true;
+              }
+              if (key != "entry") return false;
+              CFmtSoundEntry& e = b.entries.emplace_back();
+              ok = bool(in >> e.volume >> e.duration >> e.fileName >> e.flags);
+              return true;
+            },
+            error))
       return false;
     bytes += Write(b);
   } else if (block == "light") {
     CFmtLightBlock b;
     bool colorsGiven = false, radiiGiven = false;
-    if (!ReadBlockKeys(rest, {{"version", 'u', &b.version, 1}, {"lifetime", 'f', &b.lifetime, 1}},
-                       [&](const std::string& key, std::istringstream& in, bool& ok) {
-                         if (key == "colors" || key == "radii") {
-                           uint32_t count = 0;
-                           ok = bool(in >> count);
-                           (key == "colors" ? b.colorCountOverride : b.radiusCountOverride) = count;
-                           return true;
-                         }
-                         if (key == "color") {
-                           ok = ReadColorKey(b.colorKeys, colorsGiven, in);
-                           return true;
-                         }
-                         if (key == "radius") {
-                           ok = ReadScalarKey(b.radiusKeys, radiiGiven, in);
-                           return true;
-                         }
-                         return false;
-                       },
-                       error))
+    if (!ReadBlockKeys(
+            rest, {{"version", 'u', &b.version, 1}, {"lifetime", 'f', &b.lifetime, 1}},
+            [&](const std::string& key, std::istringstream& in, bool& ok) {
+              if (key == "colors" || key == "radii") {
+                uint32_t count = 0;
+                ok = bool(in >> count);
+                (key == "colors" ? b.colorCountOverride : b.radiusCountOverride) = count;
+                return true;
+              }
+              if (key == "color") {
+                ok = ReadColorKey(b.colorKeys, colorsGiven, in);
+                return true;
+              }
+              if (key == "radius") {
+                ok = ReadScalarKey(b.radiusKeys, radiiGiven, in);
+                return true;
+              }
+              return false;
+            },
+            error))
       return false;
     bytes += Write(b);
   } else {

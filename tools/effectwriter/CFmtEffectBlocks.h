@@ -27,10 +27,10 @@ struct CFmtMaterialBlock {
   // Written as the count when set, in place of the number of frames (a count the frames do not match).
   int64_t frameCountOverride = -1;
   std::string textureName = "std_particles.dds";  // written into 256 raw bytes
-  bool terminateName = true;  // false: the name fills all 256 bytes without a zero
+  bool terminateName = true;                      // false: the name fills all 256 bytes without a zero
   int32_t blendMode = 1;
-  uint32_t animated = 0;  // a word in versions 2 to 4, a byte from 5, absent before
-  int32_t shape = 0;      // from version 3
+  uint32_t animated = 0;     // a word in versions 2 to 4, a byte from 5, absent before
+  int32_t shape = 0;         // from version 3
   float frameCycles = 1.0f;  // from version 4
 };
 
@@ -61,7 +61,7 @@ struct CFmtPhysicsBlock {
   float stop[4] = {30, 10, 0, 0};
   float gravity[4] = {0, -2.45f, 0, 1};
   float swirl[4] = {0, 1, 0, 0};  // from version 5
-  uint32_t flags = 2;  // a byte in versions 0 and 1, a word from 2
+  uint32_t flags = 2;             // a byte in versions 0 and 1, a word from 2
 };
 
 struct CFmtLightingBlock {
@@ -75,8 +75,8 @@ struct CFmtLightingBlock {
 
 struct CFmtOrbitBlock {
   uint32_t version = 1;
-  float keys[10][4] = {{0, 1, 0, 1}, {0, 0.25f, 0.5f, 0}, {1, 1, 1, 0}, {1, 1, 1, 0}, {0, 0, 0, 0},
-                       {0.5f, 0.5f, 0.5f, 1}, {0, 2.5f, 0, 0}, {0, 0, 0, 0}, {0, 1, 0, 0}, {2, 0, 2, 0}};
+  float keys[10][4] = {{0, 1, 0, 1},          {0, 0.25f, 0.5f, 0}, {1, 1, 1, 0}, {1, 1, 1, 0}, {0, 0, 0, 0},
+                       {0.5f, 0.5f, 0.5f, 1}, {0, 2.5f, 0, 0},     {0, 0, 0, 0}, {0, 1, 0, 0}, {2, 0, 2, 0}};
   uint32_t flags = 2;
 };
 
@@ -153,15 +153,17 @@ namespace CFmtEffectBlocks {
 //              animated n | shape n | cycles f
 //   curves:    color r g b time | size value time (each adds a key; the first of a kind replaces the
 //              defaults) | alpha f f f f | fade f f f f | nonearfade n
-//   physics:   timing f f f f (age rate, spawn spread, time offset, time scale) | direction | volume | spread |
+//   physics:   timing f f f f (age rate, spawn spread, time offset, time scale) | direction | volume | spread
+//   |
 //              stop | gravity | swirl (each f f f f) | flags n
 //   legacy:    timing | direction | volume | spread | gravity (each f f f f) | flags n (the old record)
 //   lighting:  lit n | normal n | texture s | bend f | wrap f
 //   orbit:     o0 ... o9 (each f f f f) | flags n
 //   cluster:   count n | flags n | placement n | extent f f f
-//   trail:     blend n | texture s | nodes n | lifetime f | mapping f f f f | start f f f f | flags n | width f
-//   lightning: blend n | texture s | nodes n | lifetime f | period f | spread f | flags n | strip f | strips n
-//   sound:     min f | max f | reserved n | selection n | pitch f | volume f | entry volume duration name flags
+//   trail:     blend n | texture s | nodes n | lifetime f | mapping f f f f | start f f f f | flags n | width
+//   f lightning: blend n | texture s | nodes n | lifetime f | period f | spread f | flags n | strip f |
+//   strips n sound:     min f | max f | reserved n | selection n | pitch f | volume f | entry volume duration
+//   name flags
 //              (each adds an entry; the fields the version lacks are left out) | count n
 //   light:     lifetime f | color r g b time | radius value time (each adds a key; the first of a kind
 //              replaces the defaults) | colors n | radii n (written in place of the key counts)

@@ -64,8 +64,8 @@ bool Build(const std::vector<uint8_t>& ttf, const std::vector<int>& sizes, const
         return false;
       }
       if (w > 0 && h > 0)
-        stbtt_MakeGlyphBitmap(&font, &alpha[size_t(shelfY) * kPageWidth + shelfX], w, h, kPageWidth, scale, scale,
-                              index);
+        stbtt_MakeGlyphBitmap(&font, &alpha[size_t(shelfY) * kPageWidth + shelfX], w, h, kPageWidth, scale,
+                              scale, index);
       CFmtFontWriter::Glyph glyph;
       glyph.left = int16_t(shelfX);
       glyph.top = int16_t(shelfY);

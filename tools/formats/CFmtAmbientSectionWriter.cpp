@@ -19,8 +19,8 @@ std::vector<uint8_t> Write(const CFmtAmbientSection& section, bool swap) {
     for (size_t c = 0; c < channels; ++c) {
       const CFmtAmbientChannel& ch = t.channels[c];
       const size_t entries = std::min<size_t>(ch.entries.size(), 255);
-      out << uint8_t(0) << ch.flags << ch.volume << ch.minDistance << ch.maxDistance << ch.minDelay << ch.maxDelay
-          << ch.selection << ch.spread << uint8_t(entries);
+      out << uint8_t(0) << ch.flags << ch.volume << ch.minDistance << ch.maxDistance << ch.minDelay
+          << ch.maxDelay << ch.selection << ch.spread << uint8_t(entries);
       for (size_t e = 0; e < entries; ++e) out << ch.entries[e].weight << ch.entries[e].sound;
     }
   }
@@ -43,22 +43,26 @@ bool Parse(const std::string& text, CFmtAmbientSection& section, std::string& er
     } else if (key == "channel") {
       CFmtAmbientChannel c;
       unsigned selection = 0, spread = 0;
-      if (section.templates.empty() || !(words >> c.flags >> c.volume >> c.minDistance >> c.maxDistance >>
-                                         c.minDelay >> c.maxDelay >> selection >> spread) ||
+      if (section.templates.empty() ||
+          !(words >> c.flags >> c.volume >> c.minDistance >> c.maxDistance >> c.minDelay >> c.maxDelay >>
+            selection >> spread) ||
           selection > 255 || spread > 255 || section.templates.back().channels.size() >= 255)
-        return lines.Fail("channel FLAGS VOLUME MIN_DISTANCE MAX_DISTANCE MIN_DELAY MAX_DELAY SELECTION SPREAD after a template");
+        return lines.Fail(
+            "channel FLAGS VOLUME MIN_DISTANCE MAX_DISTANCE MIN_DELAY MAX_DELAY SELECTION SPREAD after a "
+            "template");
       c.selection = uint8_t(selection);
       c.spread = uint8_t(spread);
       section.templates.back().channels.push_back(c);
     } else if (key == "entry") {
       CFmtAmbientEntry e;
-      if (section.templates.empty() || section.templates.back().channels.empty() || !(words >> e.weight >> e.sound) ||
-          section.templates.back().channels.back().entries.size() >= 255)
+      if (section.templates.empty() || section.templates.back().channels.empty() ||
+          !(words >> e.weight >> e.sound) || section.templates.back().channels.back().entries.size() >= 255)
         return lines.Fail("entry WEIGHT SOUND after a channel");
       section.templates.back().channels.back().entries.push_back(e);
     } else if (key == "instance") {
       CFmtAmbientInstance i;
-      if (!(words >> i.id >> i.name >> i.templateName >> i.position[0] >> i.position[1] >> i.position[2] >> i.scale))
+      if (!(words >> i.id >> i.name >> i.templateName >> i.position[0] >> i.position[1] >> i.position[2] >>
+            i.scale))
         return lines.Fail("instance ID NAME TEMPLATE X Y Z SCALE");
       section.instances.push_back(i);
     } else {

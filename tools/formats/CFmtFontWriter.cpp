@@ -28,7 +28,8 @@ std::string CFmtFontWriter::Write() const {
     U16(out, size.lastCharacter);
     U16(out, uint16_t(size.glyphs.size()));
     for (const Glyph& g : size.glyphs) {
-      for (int16_t v : {g.left, g.top, g.right, g.bottom, g.offsetX, g.width, g.advanceAfter, g.height, g.offsetY})
+      for (int16_t v :
+           {g.left, g.top, g.right, g.bottom, g.offsetX, g.width, g.advanceAfter, g.height, g.offsetY})
         U16(out, uint16_t(v));
       U16(out, 0);
       out.U32(g.page);

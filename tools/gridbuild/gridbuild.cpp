@@ -30,7 +30,8 @@ std::vector<std::pair<CMatVector3, CMatVector3>> ReadSceneBoxes(std::istream& sc
     std::istringstream in(line);
     std::string word;
     CMatVector3 lo, hi;
-    if (in >> word && word == "box" && in >> lo.x >> lo.y >> lo.z >> hi.x >> hi.y >> hi.z) boxes.emplace_back(lo, hi);
+    if (in >> word && word == "box" && in >> lo.x >> lo.y >> lo.z >> hi.x >> hi.y >> hi.z)
+      boxes.emplace_back(lo, hi);
   }
   return boxes;
 }
@@ -54,7 +55,8 @@ int main(int argc, char** argv) {
     std::cerr << "gridbuild: cannot read " << (sectionFile ? argv[arg + 1] : argv[arg]) << "\n";
     return 1;
   }
-  const std::vector<uint8_t> section((std::istreambuf_iterator<char>(sectionFile)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> section((std::istreambuf_iterator<char>(sectionFile)),
+                                     std::istreambuf_iterator<char>());
 
   CPskMain* physics = CPskMain::Create(CMatVector3(0, -92, 0));
   g_pPskMain = physics;

@@ -68,8 +68,8 @@ bool Parse(const std::string& text, Image* out, std::string* error) {
       }
     } else if (key == "disc") {
       float centre[2] = {}, r0 = 0.0f, r1 = 0.0f;
-      ok = !image.rgba.empty() && bool(words >> centre[0] >> centre[1] >> r0 >> r1) && r0 >= 0.0f && r1 >= r0 &&
-           r1 <= 8192.0f;
+      ok = !image.rgba.empty() && bool(words >> centre[0] >> centre[1] >> r0 >> r1) && r0 >= 0.0f &&
+           r1 >= r0 && r1 <= 8192.0f;
       for (int i = 0; i < 4 && ok; ++i) ok = bool(words >> v[i]) && v[i] >= 0 && v[i] <= 255;
       if (ok) {
         for (int f = firstFace; f <= lastFace; ++f)
@@ -90,7 +90,8 @@ bool Parse(const std::string& text, Image* out, std::string* error) {
         for (int x = 0; x < image.width; ++x) {
           const float t = image.width > 1 ? float(x) / float(image.width - 1) : 0.0f;
           uint8_t c[4];
-          for (int k = 0; k < 4; ++k) c[k] = uint8_t(std::lround(float(v[k]) + (float(v[4 + k]) - float(v[k])) * t));
+          for (int k = 0; k < 4; ++k)
+            c[k] = uint8_t(std::lround(float(v[k]) + (float(v[4 + k]) - float(v[k])) * t));
           for (int f = firstFace; f <= lastFace; ++f)
             for (int y = 0; y < image.height; ++y) std::copy(c, c + 4, at(f, x, y));
         }
@@ -146,7 +147,7 @@ std::vector<uint8_t> WriteDds(const Image& image) {
   word(32);
   for (uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) word(mask);
   word(cube ? 0x1008 : 0x1000);  // a texture; a cube map is a complex one
-  word(cube ? 0xFE00 : 0);        // a cube map with all six faces
+  word(cube ? 0xFE00 : 0);       // a cube map with all six faces
   for (int i = 0; i < 3; ++i) word(0);
   out.reserve(out.size() + image.rgba.size());
   for (size_t i = 0; i + 3 < image.rgba.size(); i += 4) {

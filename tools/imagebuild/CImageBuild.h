@@ -1,4 +1,5 @@
-// Image descriptions turned into 32-bit TGA, RGBA PNG or uncompressed 32-bit DDS. Lines ('#' starts a comment):
+// Image descriptions turned into 32-bit TGA, RGBA PNG or uncompressed 32-bit DDS. Lines ('#' starts a
+// comment):
 //   size W H                   pixels (1..4096)
 //   fill R G B A               the whole picture
 //   rect X0 Y0 X1 Y1 R G B A   a rectangle, right and bottom exclusive

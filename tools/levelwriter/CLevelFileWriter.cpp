@@ -26,7 +26,8 @@ bool SetVersion(CLevelFileParts& parts, uint8_t version) {
   constexpr size_t kRecord = 4 + 12 * 4 + 3 * 4;
   const std::vector<uint8_t>& in = parts.entities;
   auto u32 = [&in](size_t at) {
-    return uint32_t(in[at]) | uint32_t(in[at + 1]) << 8 | uint32_t(in[at + 2]) << 16 | uint32_t(in[at + 3]) << 24;
+    return uint32_t(in[at]) | uint32_t(in[at + 1]) << 8 | uint32_t(in[at + 2]) << 16 |
+           uint32_t(in[at + 3]) << 24;
   };
   if (in.size() < 4) return false;
   const uint64_t count = u32(0);

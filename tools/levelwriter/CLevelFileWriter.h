@@ -6,7 +6,7 @@
 #include <vector>
 
 struct CLevelFileParts {
-  uint8_t version = 2;           // 0: no logic section; 2 on: every entity record ends with its flag byte
+  uint8_t version = 2;            // 0: no logic section; 2 on: every entity record ends with its flag byte
   std::vector<uint8_t> visual;    // the whole visual section
   std::vector<uint8_t> entities;  // entity count, records, state size and state block
   std::vector<uint8_t> logic;     // the logic section, written from version 1

@@ -73,8 +73,9 @@ int main(int argc, char** argv) {
     ++arg;
   }
   if (argc - arg != 2 && argc - arg != 3) {
-    std::cerr << "usage: levelwriter [--big-endian] description.txt out.logic [navigation folder]\n"
-                 "       levelwriter --level [--version N] visual.section level.entities section.logic out.lvl\n";
+    std::cerr
+        << "usage: levelwriter [--big-endian] description.txt out.logic [navigation folder]\n"
+           "       levelwriter --level [--version N] visual.section level.entities section.logic out.lvl\n";
     return 2;
   }
   const std::string descriptionPath = argv[arg];
@@ -103,7 +104,8 @@ int main(int argc, char** argv) {
       std::cerr << "levelwriter: cannot read " << path << "\n";
       return 1;
     }
-    description.section.navigation.assign(std::istreambuf_iterator<char>(nav), std::istreambuf_iterator<char>());
+    description.section.navigation.assign(std::istreambuf_iterator<char>(nav),
+                                          std::istreambuf_iterator<char>());
   }
   const std::vector<uint8_t> bytes = CLevelSectionWriter::Write(description.section, big);
   std::ofstream out(argv[arg + 1], std::ios::binary);

@@ -10,13 +10,16 @@ void PutBytes(std::vector<uint8_t>& out, const void* value, size_t size, bool bi
   for (size_t i = 0; i < size; ++i) out.push_back(bigEndian ? p[size - 1 - i] : p[i]);
 }
 
-void PutU32(std::vector<uint8_t>& out, uint32_t value, bool bigEndian) { PutBytes(out, &value, 4, bigEndian); }
+void PutU32(std::vector<uint8_t>& out, uint32_t value, bool bigEndian) {
+  PutBytes(out, &value, 4, bigEndian);
+}
 
 void PutF32(std::vector<uint8_t>& out, float value, bool bigEndian) { PutBytes(out, &value, 4, bigEndian); }
 
 }  // namespace MaterialWriterDetail
 
-CMaterialStreamWriter& CMaterialStreamWriter::AddTexture(uint32_t code, const std::string& name, uint32_t levelSkip) {
+CMaterialStreamWriter& CMaterialStreamWriter::AddTexture(uint32_t code, const std::string& name,
+                                                         uint32_t levelSkip) {
   m_textures.push_back({code, name, levelSkip});
   return *this;
 }

@@ -354,7 +354,8 @@ bool ReadNavBuildScene(std::istream& in, CNavBuild& build, CNavBuildSettings& se
     } else if (word == "flags") {
       int area = -1;
       long flags = -1;
-      ok = static_cast<bool>(words >> area >> flags) && area >= 0 && area < 64 && flags >= 0 && flags <= 0xFFFF;
+      ok = static_cast<bool>(words >> area >> flags) && area >= 0 && area < 64 && flags >= 0 &&
+           flags <= 0xFFFF;
       if (ok) settings.flagsByArea[area] = static_cast<uint16_t>(flags);
     } else if (word == "heightfield") {
       int columns = 0, rows = 0;

@@ -74,8 +74,8 @@ std::string SafeRelativePath(const std::string& folder, const std::string& name)
 
 }  // namespace
 
-bool CPakTool::Create(const std::string& archive, const std::string& folder, bool bigEndian, std::ostream& err,
-                      bool checksums) {
+bool CPakTool::Create(const std::string& archive, const std::string& folder, bool bigEndian,
+                      std::ostream& err, bool checksums) {
   std::error_code ec;
   if (!fsys::is_directory(folder, ec)) {
     err << "paktool: " << folder << " is not a folder\n";

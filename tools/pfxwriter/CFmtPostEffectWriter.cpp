@@ -193,14 +193,29 @@ std::vector<uint8_t> CFmtPostEffectWriter::WriteBlock(const CFmtPfxElement& e) {
   PfxBytes b;
   const uint32_t v = e.version ? e.version : NewestVersion(e.code);
   switch (e.code) {
-    case 0x6F766C79: PfxOverlay(b, e.fields, v); break;
-    case 0x676C6F77: PfxGlow(b, e.fields, v); break;
-    case 0x626C7572: PfxBlur(b, e.fields, v); break;
-    case 0x636F6D78: PfxColorMatrix(b, e, v); break;
-    case 0x67617261: PfxGammaRamp(b, e.fields, v); break;
-    case 0x736C7368: PfxSlideShow(b, e, v); break;
-    case 0x65766E74: PfxEvents(b, e, v); break;
-    default: break;
+    case 0x6F766C79:
+      PfxOverlay(b, e.fields, v);
+      break;
+    case 0x676C6F77:
+      PfxGlow(b, e.fields, v);
+      break;
+    case 0x626C7572:
+      PfxBlur(b, e.fields, v);
+      break;
+    case 0x636F6D78:
+      PfxColorMatrix(b, e, v);
+      break;
+    case 0x67617261:
+      PfxGammaRamp(b, e.fields, v);
+      break;
+    case 0x736C7368:
+      PfxSlideShow(b, e, v);
+      break;
+    case 0x65766E74:
+      PfxEvents(b, e, v);
+      break;
+    default:
+      break;
   }
   return b.bytes;
 }
@@ -256,7 +271,8 @@ bool CFmtPostEffectWriter::Parse(const std::string& text, CFmtPfxSequence& out, 
     if (w[0] == "element") {
       if (w.size() < 2) return fail("element needs a kind");
       CFmtPfxElement e;
-      e.code = w[1].rfind("0x", 0) == 0 ? uint32_t(std::strtoul(w[1].c_str(), nullptr, 16)) : CodeOfKind(w[1]);
+      e.code =
+          w[1].rfind("0x", 0) == 0 ? uint32_t(std::strtoul(w[1].c_str(), nullptr, 16)) : CodeOfKind(w[1]);
       if (e.code == 0) return fail("unknown kind '" + w[1] + "'");
       if (w.size() >= 4 && w[2] == "version") e.version = uint32_t(std::strtoul(w[3].c_str(), nullptr, 0));
       out.elements.push_back(std::move(e));
@@ -270,7 +286,8 @@ bool CFmtPostEffectWriter::Parse(const std::string& text, CFmtPfxSequence& out, 
       k.start = std::strtof(w[1].c_str(), nullptr);
       k.length = std::strtof(w[2].c_str(), nullptr);
       for (size_t i = 3; i < w.size(); i += 4) {
-        if (i + 3 >= w.size() || (w[i] != "in" && w[i] != "out")) return fail("a fade is 'in|out type parameter duration'");
+        if (i + 3 >= w.size() || (w[i] != "in" && w[i] != "out"))
+          return fail("a fade is 'in|out type parameter duration'");
         CFmtPfxFade& f = w[i] == "in" ? k.fadeIn : k.fadeOut;
         f.type = int32_t(std::strtol(w[i + 1].c_str(), nullptr, 0));
         f.parameter = std::strtof(w[i + 2].c_str(), nullptr);

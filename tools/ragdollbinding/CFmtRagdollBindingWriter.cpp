@@ -113,7 +113,8 @@ bool CFmtRagdollBindingWriter::Parse(const std::string& source, CFmtRagdollBindi
       CFmtBomBind bind;
       ok = bool(line >> bind.key) && FmtBomOptions(line, [&](const std::string& k) {
              if (k == "version") return bool(line >> bind.version);
-             if (k == "position") return bool(line >> bind.position[0] >> bind.position[1] >> bind.position[2]);
+             if (k == "position")
+               return bool(line >> bind.position[0] >> bind.position[1] >> bind.position[2]);
              if (k == "rotation") {
                for (float& r : bind.rotation)
                  if (!(line >> r)) return false;

@@ -35,16 +35,19 @@ constexpr float kInvariantMeshSlack = 4.0f;
 // Health and stamina are rounded to whole points against their maximum.
 constexpr float kInvariantPoolSlack = 0.5f;
 
-bool InvariantFinite(const CMatVector3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+bool InvariantFinite(const CMatVector3& p) {
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
 
 // The queue's length as planning counts it: a repeat of its predecessor's attack counts once.
 int32_t InvariantQueueLength(const CPlayerControl& control) {
   int32_t n = 0;
   const CPlayerCommand* before = nullptr;
   for (const CPlayerCommand& c : control.GetQueue()) {
-    const bool repeat = before && c.type == before->type &&
-                        ((c.type == CMD_ATTACK_PLAYER && c.first == before->first && c.second == before->second) ||
-                         (c.type == CMD_MELEE_ATTACK && c.first == before->first));
+    const bool repeat =
+        before && c.type == before->type &&
+        ((c.type == CMD_ATTACK_PLAYER && c.first == before->first && c.second == before->second) ||
+         (c.type == CMD_MELEE_ATTACK && c.first == before->first));
     if (!repeat) ++n;
     before = &c;
   }
@@ -65,7 +68,8 @@ std::vector<std::string> CheckInvariants(Logic::BK::CSystem& rules, SInvariantSt
     // Below zero is how a soldier falls; the character's next update marks it dying or dead.
     const bool down = (c->flags & (CHARFLAG_DYING | CHARFLAG_DEAD)) != 0;
     if (c->health < 0.0f && !down) {
-      if (state.fallen.count(c->playerId)) broken.push_back("health " + std::to_string(c->health) + " below zero and not dying: " + who);
+      if (state.fallen.count(c->playerId))
+        broken.push_back("health " + std::to_string(c->health) + " below zero and not dying: " + who);
       fallen.insert(c->playerId);
     }
     if (!std::isfinite(c->health) || c->health > float(c->GetConditionMaximum(0)) + kInvariantPoolSlack)
@@ -81,8 +85,8 @@ std::vector<std::string> CheckInvariants(Logic::BK::CSystem& rules, SInvariantSt
     for (int32_t place = 0; place < CWorldCharacterInventory::kPlaceCount; ++place)
       sum += GetItemStackWeight(world->GetConfig(), c->inventory.GetSlotStack(SLOT_BACKPACK, place));
     if (sum != c->inventory.GetWeight())
-      broken.push_back("inventory weight " + std::to_string(c->inventory.GetWeight()) + " is not its contents' " +
-                       std::to_string(sum) + ": " + who);
+      broken.push_back("inventory weight " + std::to_string(c->inventory.GetWeight()) +
+                       " is not its contents' " + std::to_string(sum) + ": " + who);
   }
 
   // Each mercenary in one squad at most.
@@ -97,9 +101,11 @@ std::vector<std::string> CheckInvariants(Logic::BK::CSystem& rules, SInvariantSt
   }
 
   const CWorldFinances& finances = world->GetFinances();
-  const int32_t book = finances.GetTransactions().empty() ? openingMoney : finances.GetTransactions().back().balance;
+  const int32_t book =
+      finances.GetTransactions().empty() ? openingMoney : finances.GetTransactions().back().balance;
   if (finances.money != book)
-    broken.push_back("money " + std::to_string(finances.money) + " is not the transaction book's " + std::to_string(book));
+    broken.push_back("money " + std::to_string(finances.money) + " is not the transaction book's " +
+                     std::to_string(book));
 
   state.fallen = fallen;
   CSystemLevelInstance* level = rules.GetLevelInstance();
@@ -118,24 +124,27 @@ std::vector<std::string> CheckInvariants(Logic::BK::CSystem& rules, SInvariantSt
       const bool found = Navigation::FindNearestPoint(4, *mesh, snapped, polygon, 1);
       const float dx = snapped.x - p.x, dz = snapped.z - p.z;
       if (!found || dx * dx + dz * dz > kInvariantMeshSlack * kInvariantMeshSlack)
-        broken.push_back("position " + std::to_string(p.x) + " " + std::to_string(p.y) + " " + std::to_string(p.z) +
-                         " off the mesh: " + who);
+        broken.push_back("position " + std::to_string(p.x) + " " + std::to_string(p.y) + " " +
+                         std::to_string(p.z) + " off the mesh: " + who);
     }
     auto [it, fresh] = soldierOf.emplace(&player->GetCharacter(), id);
-    if (!fresh) broken.push_back("character " + player->GetCharacter().name + " is soldiers " + std::to_string(it->second) +
-                                 " and " + std::to_string(id));
+    if (!fresh)
+      broken.push_back("character " + player->GetCharacter().name + " is soldiers " +
+                       std::to_string(it->second) + " and " + std::to_string(id));
     // A soldier of the player's has its local control and stands in a squad, any other is the AI's.
     const bool local = rules.GetArmy().FindLocalControl(id) != nullptr;
     const bool ai = rules.GetArmy().GetController().GetControls().count(id) != 0;
     if (local && ai) broken.push_back("both a local and an AI control: " + who);
-    if (local && player->GetSide() != 0) broken.push_back("a local control on side " + std::to_string(player->GetSide()) + ": " + who);
+    if (local && player->GetSide() != 0)
+      broken.push_back("a local control on side " + std::to_string(player->GetSide()) + ": " + who);
     if (local && !squadOf.count(&player->GetCharacter()) && !(player->GetCharacter().flags & CHARFLAG_DEAD))
       broken.push_back("in no squad: " + who);
   }
   for (const CPlayerControlLocal* control : rules.GetArmy().GetLocalControls()) {
     const int32_t n = InvariantQueueLength(*control);
     if (n > CPlayerControl::kPlanningLimit)
-      broken.push_back(std::to_string(n) + " queued orders: soldier " + std::to_string(control->GetPlayer().GetId()));
+      broken.push_back(std::to_string(n) + " queued orders: soldier " +
+                       std::to_string(control->GetPlayer().GetId()));
   }
   return broken;
 }

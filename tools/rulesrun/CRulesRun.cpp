@@ -23,15 +23,13 @@
 #include "code_shared/base/CBaseRandom.h"
 #include "code_shared/base/CMatMatrix43.h"
 #include "code_shared/fs/CFsFileSystem.h"
+#include "engine/input/CCntrlMain.h"
 #include "engine/physics/CPskActorLayout.h"
 #include "engine/physics/CPskMain.h"
 #include "engine/physics/navigation/CNavMeshRECAST.h"
 #include "engine/physics/navigation/CNavMoveEntities.h"
+#include "engine/sound/CSndMain.h"
 #include "game/client/CCursor.h"
-#include "game/network/CGameRegistryKey.h"
-#include "game/network/CMainSteam.h"
-#include "game/network/CNetworkContentKey.h"
-#include "game/network/content/CManager.h"
 #include "game/client/CInterfaceHost.h"
 #include "game/client/CSystem.h"
 #include "game/client/interface/CDesktop.h"
@@ -40,8 +38,10 @@
 #include "game/game/tactical/CPlayer.h"
 #include "game/game/tactical/CPlayerControlMouse.h"
 #include "game/game/tactical/CSystem.h"
-#include "engine/input/CCntrlMain.h"
-#include "engine/sound/CSndMain.h"
+#include "game/network/CGameRegistryKey.h"
+#include "game/network/CMainSteam.h"
+#include "game/network/CNetworkContentKey.h"
+#include "game/network/content/CManager.h"
 // The device whose counters a run sets frame by frame, as the input tests do.
 #include "engine/display/CDspMain.h"
 #include "engine/display/CDspView.h"
@@ -153,7 +153,8 @@ std::vector<uint8_t> BuildRulesRunNav(const std::string& scenePath, std::string&
 
 // The harbour's cover grid as the sample build makes it: the scene's boxes stand in the physics while the
 // probes run.
-bool BuildRulesRunGrid(const std::vector<uint8_t>& section, const std::string& scenePath, const std::string& out) {
+bool BuildRulesRunGrid(const std::vector<uint8_t>& section, const std::string& scenePath,
+                       const std::string& out) {
   CPskMain* physics = CPskMain::Create(CMatVector3(0, -92, 0));
   CPskMain* previous = g_pPskMain;
   g_pPskMain = physics;
@@ -180,7 +181,8 @@ bool BuildRulesRunGrid(const std::vector<uint8_t>& section, const std::string& s
       grid.Build();
       CBaseMemoryStreamOut bytes;
       WriteGridFile(bytes, grid);
-      ok = WriteRulesRunFile(out, std::vector<uint8_t>(bytes.GetBuffer(), bytes.GetBuffer() + bytes.GetPosition()));
+      ok = WriteRulesRunFile(
+          out, std::vector<uint8_t>(bytes.GetBuffer(), bytes.GetBuffer() + bytes.GetPosition()));
     }
   }
   g_pPskMain = previous;
@@ -190,9 +192,10 @@ bool BuildRulesRunGrid(const std::vector<uint8_t>& section, const std::string& s
 
 // A plain data root from the sample's sources: the configuration texts, the strategic map's mesh, the
 // harbour's level file (with its logic section and tiles) and its grid, the two post-effect sequences, the
-// template package with the meshes it names and, with `characters`, the soldiers' figures, clips and ragdolls,
-// so that their eyes and hit parts follow their skeletons.
-bool BuildRulesRunData(const std::string& sample, const std::string& data, bool characters, std::string& error) {
+// template package with the meshes it names and, with `characters`, the soldiers' figures, clips and
+// ragdolls, so that their eyes and hit parts follow their skeletons.
+bool BuildRulesRunData(const std::string& sample, const std::string& data, bool characters,
+                       std::string& error) {
   namespace fs = std::filesystem;
   std::error_code ec;
   for (const char* sub : {"configs", "levels", "postfx"}) fs::create_directories(data + "/" + sub, ec);
@@ -201,14 +204,16 @@ bool BuildRulesRunData(const std::string& sample, const std::string& data, bool 
     return false;
   }
   for (const auto& entry : fs::directory_iterator(sample + "/configs")) {
-    if (entry.is_regular_file()) fs::copy_file(entry.path(), data + "/configs/" + entry.path().filename().string(),
-                                               fs::copy_options::overwrite_existing, ec);
+    if (entry.is_regular_file())
+      fs::copy_file(entry.path(), data + "/configs/" + entry.path().filename().string(),
+                    fs::copy_options::overwrite_existing, ec);
   }
   const std::vector<uint8_t> world = BuildRulesRunNav(sample + "/world/main_worldnavmesh.txt", error);
   if (world.empty() || !WriteRulesRunFile(data + "/configs/main_worldnavmesh.nav", world)) return false;
 
   CLevelDescription description;
-  if (!ReadLevelDescription(ReadRulesRunFile(sample + "/levels/harbour/harbour_logic.txt"), description, error))
+  if (!ReadLevelDescription(ReadRulesRunFile(sample + "/levels/harbour/harbour_logic.txt"), description,
+                            error))
     return false;
   description.section.navigation = BuildRulesRunNav(sample + "/levels/harbour/harbour.txt", error);
   if (description.section.navigation.empty()) return false;
@@ -221,7 +226,8 @@ bool BuildRulesRunData(const std::string& sample, const std::string& data, bool 
     CFmtPfxSequence sequence;
     if (!CFmtPostEffectWriter::Parse(ReadRulesRunFile(sample + "/postfx/" + name + ".txt"), sequence, error))
       return false;
-    if (!WriteRulesRunFile(data + "/postfx/" + name + ".pfx", CFmtPostEffectWriter::Write(sequence))) return false;
+    if (!WriteRulesRunFile(data + "/postfx/" + name + ".pfx", CFmtPostEffectWriter::Write(sequence)))
+      return false;
   }
   if (!BuildContentSample(sample, data, kNetworkContentKey, error)) return false;
   // The level file carries the logic section beside the visual one.
@@ -247,7 +253,9 @@ std::atomic<int64_t> g_rulesRunCounter{0};
 constexpr int64_t kRulesRunCounterFrequency = 1000000000;
 constexpr int64_t kRulesRunCounterReading = 1000000;
 
-int64_t RulesRunCounter() { return g_rulesRunCounter.fetch_add(kRulesRunCounterReading) + kRulesRunCounterReading; }
+int64_t RulesRunCounter() {
+  return g_rulesRunCounter.fetch_add(kRulesRunCounterReading) + kRulesRunCounterReading;
+}
 
 // The tick count a shot's deviation is seeded from has a clock of its own, in nanoseconds: it moves with the
 // frames and a millisecond with each of its readings, which only the rules make. The counter above also
@@ -263,7 +271,8 @@ uint32_t RulesRunTickCount() {
 
 std::string RulesRunClock(uint32_t seconds) {
   char text[32];
-  std::snprintf(text, sizeof(text), "day %u %02u:%02u", seconds / 86400 + 1, seconds / 3600 % 24, seconds / 60 % 60);
+  std::snprintf(text, sizeof(text), "day %u %02u:%02u", seconds / 86400 + 1, seconds / 3600 % 24,
+                seconds / 60 % 60);
   return text;
 }
 
@@ -312,8 +321,9 @@ class CRulesRunDecisions : public Logic::BK::CAIDecisionLog {
   }
 
   void OnHelpCalled(const CSharedCommand& call, const std::vector<int32_t>& answering) override {
-    std::string line = "t " + RulesRunNumber(m_clock) + " ai " + std::to_string(call.callerId) + " " + Name(call.callerId) + " calls for help kind " +
-                       std::to_string(call.kind) + ", heard by " + std::to_string(call.heard.size()) + ", answered by";
+    std::string line = "t " + RulesRunNumber(m_clock) + " ai " + std::to_string(call.callerId) + " " +
+                       Name(call.callerId) + " calls for help kind " + std::to_string(call.kind) +
+                       ", heard by " + std::to_string(call.heard.size()) + ", answered by";
     if (answering.empty()) line += " nobody";
     for (size_t i = 0; i < answering.size(); ++i) line += (i ? ", " : " ") + Name(answering[i]);
     m_log.push_back(line);
@@ -321,7 +331,8 @@ class CRulesRunDecisions : public Logic::BK::CAIDecisionLog {
 
  private:
   std::string Prefix(const CPlayer& soldier) const {
-    return "t " + RulesRunNumber(m_clock) + " ai " + std::to_string(soldier.GetId()) + " " + soldier.GetCharacter().name + " ";
+    return "t " + RulesRunNumber(m_clock) + " ai " + std::to_string(soldier.GetId()) + " " +
+           soldier.GetCharacter().name + " ";
   }
 
   std::string Name(int32_t id) const {
@@ -358,7 +369,8 @@ uint64_t DigestDrawLog(uint64_t digest, const D3D9Rec::Log& log) {
     if (!call.data.empty()) fold(call.data.data(), call.data.size() * sizeof(float));
   }
   for (const D3D9Rec::DrawRecord& draw : log.draws) {
-    const uint32_t counts[6] = {uint32_t(draw.type), uint32_t(draw.baseVertex), draw.minIndex, draw.vertexCount,
+    const uint32_t counts[6] = {uint32_t(draw.type), uint32_t(draw.baseVertex),
+                                draw.minIndex,       draw.vertexCount,
                                 draw.primitiveCount, draw.indexed ? draw.startIndex : draw.startVertex};
     fold(counts, sizeof(counts));
     fold(draw.renderStates, sizeof(draw.renderStates));
@@ -440,8 +452,10 @@ class CRulesRunner {
     if (!::mkdtemp(pattern)) return Fail("cannot make a temporary folder");
     m_root = pattern;
     std::string error;
-    if (!BuildRulesRunData(m_options.sampleFolder, m_root + "/data", m_options.characters, error)) return Fail(error);
-    if (m_options.audio.on && !BuildRulesRunSounds(m_options.sampleFolder, m_root + "/data", error)) return Fail(error);
+    if (!BuildRulesRunData(m_options.sampleFolder, m_root + "/data", m_options.characters, error))
+      return Fail(error);
+    if (m_options.audio.on && !BuildRulesRunSounds(m_options.sampleFolder, m_root + "/data", error))
+      return Fail(error);
     std::filesystem::create_directories(m_root + "/saves");
     m_previousExit = Win32::SetExitProcessHook(IgnoreRulesRunExit);
     CEftManager::SetEffectsShown(m_options.effects);
@@ -487,13 +501,16 @@ class CRulesRunner {
     if (m_options.audio.on) m_audio = std::make_unique<CRulesRunAudio>(m_options.audio, m_root + "\\data\\");
     m_system = std::make_unique<Client::CSystem>(m_root + "\\saves\\", m_cursor.get(), m_root + "\\data\\",
                                                  m_network.get());
-    if (!m_system->GetGameSystem() || !m_system->GetGameSystem()->GetRules()) return Fail("the game system did not start");
+    if (!m_system->GetGameSystem() || !m_system->GetGameSystem()->GetRules())
+      return Fail("the game system did not start");
     m_game = m_system->GetGameSystem();
     m_rules = m_game->GetRules();
     m_rules->GetArmy().GetController().SetDecisionLog(&m_decisions);
     m_desktop = m_system->GetInterfaceHost()->GetDesktop();
     if (Client::CLoadingScreen* loading = m_system->GetLoadingScreen())
-      loading->SetStepListener([this](const std::string& label, float weight, uint32_t depth) { LogLoadStep(label, weight, depth); });
+      loading->SetStepListener([this](const std::string& label, float weight, uint32_t depth) {
+        LogLoadStep(label, weight, depth);
+      });
     m_system->Start();
     m_orders.Seed(m_options.randomOrders);
     return true;
@@ -554,7 +571,8 @@ class CRulesRunner {
     m_desktop->SwitchModule(Client::Interface::kModuleStrategicMap);
     WatchWorld();
     m_log.push_back("new game seed " + std::to_string(m_options.seed ? m_options.seed : m_scenario.seed) +
-                    " difficulty " + std::to_string(m_scenario.difficulty) + " money " + std::to_string(m_openingMoney));
+                    " difficulty " + std::to_string(m_scenario.difficulty) + " money " +
+                    std::to_string(m_openingMoney));
     return true;
   }
 
@@ -592,8 +610,8 @@ class CRulesRunner {
     for (const auto& c : world.GetCharacters()) {
       SUnsavedState::SCharacterTimers t;
       t.id = c->playerId;
-      const float values[7] = {c->staminaRestTimer, c->bleedingTimer, c->dyingTimer, c->stunTimer,
-                               c->gasExposure, c->gasDamageTimer, c->gasBuildUp};
+      const float values[7] = {c->staminaRestTimer, c->bleedingTimer,  c->dyingTimer, c->stunTimer,
+                               c->gasExposure,      c->gasDamageTimer, c->gasBuildUp};
       std::copy(std::begin(values), std::end(values), t.timers);
       t.flags = c->flags;
       s.characters.push_back(t);
@@ -615,8 +633,8 @@ class CRulesRunner {
     for (const SUnsavedState::SCharacterTimers& t : s.characters) {
       CWorldCharacter* c = world.FindCharacterById(t.id);
       if (!c) continue;
-      float* fields[7] = {&c->staminaRestTimer, &c->bleedingTimer, &c->dyingTimer, &c->stunTimer,
-                          &c->gasExposure, &c->gasDamageTimer, &c->gasBuildUp};
+      float* fields[7] = {&c->staminaRestTimer, &c->bleedingTimer,  &c->dyingTimer, &c->stunTimer,
+                          &c->gasExposure,      &c->gasDamageTimer, &c->gasBuildUp};
       for (int i = 0; i < 7; ++i) *fields[i] = t.timers[i];
       c->flags = t.flags;
     }
@@ -631,7 +649,9 @@ class CRulesRunner {
     return nullptr;
   }
 
-  static bool IsDown(const CPlayer& p) { return (p.GetCharacter().flags & (CHARFLAG_DEAD | CHARFLAG_DYING)) != 0; }
+  static bool IsDown(const CPlayer& p) {
+    return (p.GetCharacter().flags & (CHARFLAG_DEAD | CHARFLAG_DYING)) != 0;
+  }
 
   // Where the soldier stands once its current and queued orders are done: what planning shows the player.
   CMatVector3 PlannedPosition(const CPlayer& soldier) const {
@@ -666,8 +686,8 @@ class CRulesRunner {
     CPlayer* best = nullptr;
     float bestDistance = 1e30f;
     for (const auto& [id, player] : m_rules->GetLevelInstance()->GetCombat().GetPlayers()) {
-      if (player->GetSide() == from.GetSide() || player->GetSide() == 5 || player->GetSide() == 4 || IsDown(*player) ||
-          (skip && skip->count(id)))
+      if (player->GetSide() == from.GetSide() || player->GetSide() == 5 || player->GetSide() == 4 ||
+          IsDown(*player) || (skip && skip->count(id)))
         continue;
       const CMatVector3 d = player->GetPosition() - at;
       const float distance = d.x * d.x + d.z * d.z;
@@ -683,9 +703,11 @@ class CRulesRunner {
     std::vector<CCombatItem*> items;
     m_rules->GetLevelInstance()->GetCombat().GetCombatItemsOfKind(items, kind);
     for (CCombatItem* item : items) {
-      if (kind == ITEMKIND_DOOR && static_cast<CCombatItemDoor*>(item)->GetNumber() == number) return item->GetId();
+      if (kind == ITEMKIND_DOOR && static_cast<CCombatItemDoor*>(item)->GetNumber() == number)
+        return item->GetId();
     }
-    if (kind != ITEMKIND_DOOR && number >= 1 && size_t(number) <= items.size()) return items[size_t(number - 1)]->GetId();
+    if (kind != ITEMKIND_DOOR && number >= 1 && size_t(number) <= items.size())
+      return items[size_t(number - 1)]->GetId();
     return -1;
   }
 
@@ -693,7 +715,8 @@ class CRulesRunner {
     CPlayer* soldier = FindSoldier(s.words[0]);
     if (!soldier || IsDown(*soldier)) {
       // A fallen or absent soldier takes no orders; the scenario goes on.
-      m_log.push_back("t " + RulesRunNumber(m_clock) + " order " + s.words[0] + " " + s.keyword + ": not standing");
+      m_log.push_back("t " + RulesRunNumber(m_clock) + " order " + s.words[0] + " " + s.keyword +
+                      ": not standing");
       return true;
     }
     CPlayerControlLocal* control = m_rules->GetArmy().FindLocalControl(soldier->GetId());
@@ -739,7 +762,8 @@ class CRulesRunner {
     FollowSoldier(*soldier);
     if (k != "Plan") {
       m_log.push_back("t " + RulesRunNumber(m_clock) + " order " + s.words[0] + " " + k + " queue " +
-                      std::to_string(control->GetQueue().size()) + (control->GetQueue().size() == queued && control->IsPlanning() ? " (full)" : ""));
+                      std::to_string(control->GetQueue().size()) +
+                      (control->GetQueue().size() == queued && control->IsPlanning() ? " (full)" : ""));
     }
     return true;
   }
@@ -789,8 +813,8 @@ class CRulesRunner {
     const auto frame = [&] {
       static const Game::BK::CCombat::PlayerMap kNone;
       mouse->SetInput(&input);
-      mouse->Update(m_game->GetCombat() ? m_game->GetCombat()->GetPlayers() : kNone, kRulesRunStep, &camera, m_rules,
-                    true, true);
+      mouse->Update(m_game->GetCombat() ? m_game->GetCombat()->GetPlayers() : kNone, kRulesRunStep, &camera,
+                    m_rules, true, true);
       mouse->SetInput(nullptr);
       for (int32_t& key : input.m_keys) key = CCntrlMain::AdvanceCounter(key, false);
       for (int32_t& button : input.m_buttons) button = CCntrlMain::AdvanceCounter(button, false);
@@ -803,7 +827,8 @@ class CRulesRunner {
     frame();
     const bool given = control.GetCounter() != counter;
     m_log.push_back("t " + RulesRunNumber(m_clock) + " mouse " + std::to_string(digit) + " at " +
-                    std::to_string(int32_t(x)) + "," + std::to_string(int32_t(y)) + (given ? " queued" : " refused"));
+                    std::to_string(int32_t(x)) + "," + std::to_string(int32_t(y)) +
+                    (given ? " queued" : " refused"));
     return given;
   }
 
@@ -813,10 +838,12 @@ class CRulesRunner {
     CPlayerControlLocal* ca = a ? m_rules->GetArmy().FindLocalControl(a->GetId()) : nullptr;
     CPlayerControlLocal* cb = b ? m_rules->GetArmy().FindLocalControl(b->GetId()) : nullptr;
     if (!ca || !cb || ca->GetQueue().empty() || cb->GetQueue().empty()) {
-      m_log.push_back("t " + RulesRunNumber(m_clock) + " link " + s.words[0] + " + " + s.words[1] + ": nothing to link");
+      m_log.push_back("t " + RulesRunNumber(m_clock) + " link " + s.words[0] + " + " + s.words[1] +
+                      ": nothing to link");
       return true;
     }
-    m_rules->GetArmy().GetLinks().LinkPair(a->GetId(), ca->GetQueue().back().id, b->GetId(), cb->GetQueue().back().id);
+    m_rules->GetArmy().GetLinks().LinkPair(a->GetId(), ca->GetQueue().back().id, b->GetId(),
+                                           cb->GetQueue().back().id);
     m_log.push_back("t " + RulesRunNumber(m_clock) + " link " + s.words[0] + " + " + s.words[1]);
     return true;
   }
@@ -849,9 +876,10 @@ class CRulesRunner {
     m_system->Update(dt);
     const double updateSeconds = RulesRunThreadSeconds() - updateStart;
     if (interruptions.GetReleaseCount() != releases && !interruptions.GetCurrentPauses().empty())
-      m_log.push_back("auto pause " + std::to_string(interruptions.GetCurrentPauses().front().index) + " at " +
-                      RulesRunNumber(m_clock));
-    if (interruptions.GetKillCamStarts() != killCams) m_log.push_back("kill camera at " + RulesRunNumber(m_clock));
+      m_log.push_back("auto pause " + std::to_string(interruptions.GetCurrentPauses().front().index) +
+                      " at " + RulesRunNumber(m_clock));
+    if (interruptions.GetKillCamStarts() != killCams)
+      m_log.push_back("kill camera at " + RulesRunNumber(m_clock));
     // The game's tick updates the online services after the client system.
     m_network->Update(dt);
     const bool clockMoves = level && InLevel() && !m_game->IsPlayerPaused();
@@ -889,8 +917,8 @@ class CRulesRunner {
     for (const CMatVector3& at : m_steps) {
       char time[32];
       std::snprintf(time, sizeof(time), "%.2f", double(m_clock));
-      std::string line = "t " + std::string(time) + " step at " + RulesRunNumber(at.x) + " " + RulesRunNumber(at.y) +
-                         " " + RulesRunNumber(at.z);
+      std::string line = "t " + std::string(time) + " step at " + RulesRunNumber(at.x) + " " +
+                         RulesRunNumber(at.y) + " " + RulesRunNumber(at.z);
       // How far the listener (the camera) is from it: the distance the mixer fades the step by.
       if (const CSndMain* sound = CSndMain::Get())
         line += " from " + RulesRunNumber((at - sound->GetListener().translation).Length());
@@ -907,7 +935,8 @@ class CRulesRunner {
       const CItemStack& weapon = player->GetCharacter().inventory.GetSlotStack(SLOT_WEAPON, 0);
       auto known = m_weapons.find(id);
       // The fallen drop what they carry: what is left in the hand then is no shot.
-      const bool standing = player->IsActive() && !(player->GetCharacter().flags & (CHARFLAG_DEAD | CHARFLAG_DYING));
+      const bool standing =
+          player->IsActive() && !(player->GetCharacter().flags & (CHARFLAG_DEAD | CHARFLAG_DYING));
       if (standing && known != m_weapons.end() && known->second.id == weapon.id && !weapon.IsEmpty())
         for (int shots = known->second.condition - weapon.condition; shots > 0; --shots)
           m_log.push_back("t " + RulesRunNumber(m_clock) + " fired by " + player->GetCharacter().name);
@@ -925,7 +954,8 @@ class CRulesRunner {
     for (CCombatItem* item : items) {
       if (!m_seenItems.insert(item->GetId()).second) continue;
       const CMatVector3 at = item->GetPosition();
-      m_log.push_back("t " + RulesRunNumber(m_clock) + " explosion at " + RulesRunNumber(at.x) + " " + RulesRunNumber(at.z));
+      m_log.push_back("t " + RulesRunNumber(m_clock) + " explosion at " + RulesRunNumber(at.x) + " " +
+                      RulesRunNumber(at.z));
     }
     if (m_options.soundLog) WatchShots(combat);
     items.clear();
@@ -938,25 +968,28 @@ class CRulesRunner {
         const CPlayer* by = combat.GetPlayer(item->GetOwnerId());
         const CMatVector3 lands = item->GetPosition();
         m_log.push_back("t " + RulesRunNumber(m_clock) + " shot by " +
-                        (by ? by->GetCharacter().name : "soldier " + std::to_string(item->GetOwnerId())) + " lands at " +
-                        RulesRunNumber(lands.x) + " " + RulesRunNumber(lands.z));
+                        (by ? by->GetCharacter().name : "soldier " + std::to_string(item->GetOwnerId())) +
+                        " lands at " + RulesRunNumber(lands.x) + " " + RulesRunNumber(lands.z));
       }
       if (!g_pPskMain) continue;
       // The surface under the impact, found again by a short ray into it against its normal.
       const CMatVector3 normal = item->GetEffectVector();
       if (normal.Dot(normal) < 0.25f) continue;
       const CMatVector3 at = item->GetPosition();
-      const CPskRaycastHit hit = g_pPskMain->Raycast(at + normal * 0.25f, normal * -1.0f, 0xFFFFFFFFu, 0.5f, false);
+      const CPskRaycastHit hit =
+          g_pPskMain->Raycast(at + normal * 0.25f, normal * -1.0f, 0xFFFFFFFFu, 0.5f, false);
       // Soldiers' and vehicles' bodies (groups 3 and 4) carry character ids, not entity ids.
       if (!hit.m_hit || !hit.m_userObject || hit.m_shapeGroup == 3 || hit.m_shapeGroup == 4) continue;
       const Game::CLevel* visual = m_game->GetGameLevel();
-      const Game::CEntity* entity = visual ? visual->FindEntity(uint32_t(hit.m_userObject->m_userId)) : nullptr;
+      const Game::CEntity* entity =
+          visual ? visual->FindEntity(uint32_t(hit.m_userObject->m_userId)) : nullptr;
       if (!entity || entity->GetDescription().name.find("wall") == std::string::npos) continue;
       const CPlayer* shooter = combat.GetPlayer(item->GetOwnerId());
-      m_log.push_back("t " + RulesRunNumber(m_clock) + " shot by " +
-                      (shooter ? shooter->GetCharacter().name : "soldier " + std::to_string(item->GetOwnerId())) +
-                      " stopped by wall " + std::to_string(hit.m_userObject->m_userId) + " " +
-                      entity->GetDescription().name);
+      m_log.push_back(
+          "t " + RulesRunNumber(m_clock) + " shot by " +
+          (shooter ? shooter->GetCharacter().name : "soldier " + std::to_string(item->GetOwnerId())) +
+          " stopped by wall " + std::to_string(hit.m_userObject->m_userId) + " " +
+          entity->GetDescription().name);
     }
   }
 
@@ -1005,10 +1038,12 @@ class CRulesRunner {
       world.EndOpening();
     } else if (k == "Travel") {
       CWorldObjectPlayerSquad* squad = world.GetTroops().GetPlayerSquad(int32_t(s.numbers[0]));
-      CWorldObjectLocation* location = world.GetWorldMap().GetLocations().FindLocationById(int32_t(s.numbers[1]));
+      CWorldObjectLocation* location =
+          world.GetWorldMap().GetLocations().FindLocationById(int32_t(s.numbers[1]));
       if (!squad || !location || !squad->SetTarget(location, 1, false))
         return Fail("line " + std::to_string(s.line) + ": no way for that squad to that location");
-      m_log.push_back("travel squad " + std::to_string(int32_t(s.numbers[0])) + " to " + location->definition.name);
+      m_log.push_back("travel squad " + std::to_string(int32_t(s.numbers[0])) + " to " +
+                      location->definition.name);
     } else if (k == "Advance") {
       return Advance(s.numbers[0]);
     } else if (k == "Days") {
@@ -1019,8 +1054,8 @@ class CRulesRunner {
       m_log.push_back("t " + RulesRunNumber(m_clock) + " " + (k == "Pause" ? "paused" : "resumed"));
     } else if (k == "AutoPause") {
       m_game->SetAutoPause(int32_t(s.numbers[0]), true);
-    } else if (k == "Plan" || k == "Goto" || k == "Door" || k == "Ladder" || k == "Grenade" || k == "Attack" ||
-               k == "Wait" || k == "Approach") {
+    } else if (k == "Plan" || k == "Goto" || k == "Door" || k == "Ladder" || k == "Grenade" ||
+               k == "Attack" || k == "Wait" || k == "Approach") {
       if (!InLevel()) return true;  // the soldier's level did not come: nothing to order
       return SoldierOrder(s);
     } else if (k == "Link") {
@@ -1038,8 +1073,8 @@ class CRulesRunner {
       m_desktop->SwitchModule(Client::Interface::kModuleStrategicMap);
       size_t members = 0;
       for (const auto& squad : world.GetTroops().GetPlayerSquads()) members += squad->members.size();
-      m_log.push_back("level left " + RulesRunClock(world.seconds) + " mercenaries on the map " + std::to_string(members) +
-                      " money " + std::to_string(world.GetFinances().money));
+      m_log.push_back("level left " + RulesRunClock(world.seconds) + " mercenaries on the map " +
+                      std::to_string(members) + " money " + std::to_string(world.GetFinances().money));
       Observe();
     } else if (k == "Save") {
       return Save();
@@ -1058,7 +1093,8 @@ class CRulesRunner {
   // 06:00).
   bool Hour(const SStatement& s) {
     const float hour = s.numbers[0];
-    if (!(hour >= 0.0f && hour < 24.0f)) return Fail("line " + std::to_string(s.line) + ": Hour needs 0 to 23");
+    if (!(hour >= 0.0f && hour < 24.0f))
+      return Fail("line " + std::to_string(s.line) + ": Hour needs 0 to 23");
     CWorld& world = *World();
     const uint32_t into = world.seconds % 86400u, target = uint32_t(hour) * 3600u;
     world.seconds += (target + 86400u - into) % 86400u;
@@ -1068,7 +1104,8 @@ class CRulesRunner {
     const SSectorEntry* sector = world.GetWorldMap().FindSectorByName(name);
     if (!sector) return Fail("line " + std::to_string(s.line) + ": the level " + name + " has no sector");
     SPendingEntry entry;
-    entry.position = CMatVector2((sector->rect.x0 + sector->rect.x1) * 0.5f, (sector->rect.y0 + sector->rect.y1) * 0.5f);
+    entry.position =
+        CMatVector2((sector->rect.x0 + sector->rect.x1) * 0.5f, (sector->rect.y0 + sector->rect.y1) * 0.5f);
     m_game->UnloadLevel();
     m_desktop->SwitchModule(Client::Interface::kModuleStrategicMap);
     Observe();
@@ -1120,7 +1157,8 @@ class CRulesRunner {
     ++m_result.presentedFrames;
     if (!m_window || !m_options.paced) return;
     const auto now = std::chrono::steady_clock::now();
-    const auto frame = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<float>(kRulesRunStep));
+    const auto frame = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<float>(kRulesRunStep));
     if (m_lastPresent.time_since_epoch().count() != 0 && now < m_lastPresent + frame)
       std::this_thread::sleep_until(m_lastPresent + frame);
     m_lastPresent = std::max(now, m_lastPresent + frame);
@@ -1269,9 +1307,9 @@ class CRulesRunner {
       const CMatVector3& at = used.translation;
       const CMatVector3& forward = used.rotation.row[2];
       char text[160];
-      std::snprintf(text, sizeof(text), " camera %.3f %.3f %.3f forward %.5f %.5f %.5f fov %.5f", double(at.x),
-                    double(at.y), double(at.z), double(forward.x), double(forward.y), double(forward.z),
-                    double(m_game->GetCamera().fov));
+      std::snprintf(text, sizeof(text), " camera %.3f %.3f %.3f forward %.5f %.5f %.5f fov %.5f",
+                    double(at.x), double(at.y), double(at.z), double(forward.x), double(forward.y),
+                    double(forward.z), double(m_game->GetCamera().fov));
       m_log.push_back("frame " + path + text);
     }
     return true;
@@ -1291,22 +1329,31 @@ class CRulesRunner {
           agent->GetTarget(target);
           if (target.x < 1e30f)
             orders += " walking to " + RulesRunNumber(target.x) + " " + RulesRunNumber(target.z) + " left " +
-                      RulesRunNumber(agent->GetDistanceToTarget()) + " state " + std::to_string(agent->GetState());
+                      RulesRunNumber(agent->GetDistanceToTarget()) + " state " +
+                      std::to_string(agent->GetState());
         }
-        orders += " weapon " + std::to_string(weapon ? weapon->GetId() : -1) + " clip " + RulesRunNumber(c.inventory.GetClipFill()) +
-                 " rounds " + std::to_string(c.inventory.CountAmmunition()) + " current " +
-                 std::to_string(control->GetCurrent().type) + " queue";
-        for (const CPlayerCommand& command : control->GetQueue()) orders += " " + std::to_string(command.type);
+        orders += " weapon " + std::to_string(weapon ? weapon->GetId() : -1) + " clip " +
+                  RulesRunNumber(c.inventory.GetClipFill()) + " rounds " +
+                  std::to_string(c.inventory.CountAmmunition()) + " current " +
+                  std::to_string(control->GetCurrent().type) + " queue";
+        for (const CPlayerCommand& command : control->GetQueue())
+          orders += " " + std::to_string(command.type);
       } else if (m_rules->GetArmy().GetController().GetControl(id)) {
-        orders += " alert " + std::to_string(player->GetAlertLevel()) + " " + GetAlertLevelName(player->GetAlertLevel());
+        orders += " alert " + std::to_string(player->GetAlertLevel()) + " " +
+                  GetAlertLevelName(player->GetAlertLevel());
       }
-      m_log.push_back("  soldier " + std::to_string(id) + " " + c.name + " side " + std::to_string(player->GetSide()) +
-                      " at " + RulesRunNumber(p.x) + " " + RulesRunNumber(p.y) + " " + RulesRunNumber(p.z) + " health " +
-                      RulesRunNumber(c.health) + ((c.flags & CHARFLAG_DEAD) ? " dead" : (c.flags & CHARFLAG_DYING) ? " dying" : "") +
+      m_log.push_back("  soldier " + std::to_string(id) + " " + c.name + " side " +
+                      std::to_string(player->GetSide()) + " at " + RulesRunNumber(p.x) + " " +
+                      RulesRunNumber(p.y) + " " + RulesRunNumber(p.z) + " health " +
+                      RulesRunNumber(c.health) +
+                      ((c.flags & CHARFLAG_DEAD)    ? " dead"
+                       : (c.flags & CHARFLAG_DYING) ? " dying"
+                                                    : "") +
                       orders);
     }
     for (const auto& group : m_rules->GetLevelInstance()->GetCombat().GetPathManager().GetGroups())
-      m_log.push_back("  ground of location " + std::to_string(group->GetId()) + " side " + std::to_string(group->GetSide()));
+      m_log.push_back("  ground of location " + std::to_string(group->GetId()) + " side " +
+                      std::to_string(group->GetSide()));
   }
 
   bool Save() {
@@ -1341,7 +1388,8 @@ class CRulesRunner {
     // The files' times of writing: a slot written again within the same second still shows.
     for (const SSavegameEntry& e : m_rules->GetSavegames().GetEntries()) {
       std::error_code ec;
-      const auto written = std::filesystem::last_write_time(RulesRunHostPath(m_rules->GetSavegames().GetFileName(e.number)), ec);
+      const auto written = std::filesystem::last_write_time(
+          RulesRunHostPath(m_rules->GetSavegames().GetFileName(e.number)), ec);
       out << e.slotKey << e.number << uint64_t(ec ? 0 : written.time_since_epoch().count());
     }
     out << uint32_t(m_rules->GetSavegames().GetEntries().size());
@@ -1374,18 +1422,22 @@ class CRulesRunner {
       if (level) {
         if (!m_options.loadBytes || m_enteredOnce) m_clock = 0.0f;
         m_enteredOnce = true;
-        m_log.push_back("level entered " + (m_rules->GetLevelInfo() ? m_rules->GetLevelInfo()->name : std::string("?")) +
+        m_log.push_back("level entered " +
+                        (m_rules->GetLevelInfo() ? m_rules->GetLevelInfo()->name : std::string("?")) +
                         " soldiers " + std::to_string(level->GetCombat().GetPlayers().size()));
-        if (const PatchGround::CWorld* terrain = m_game->GetVisual() ? m_game->GetVisual()->GetTerrain().GetWorld() : nullptr)
+        if (const PatchGround::CWorld* terrain =
+                m_game->GetVisual() ? m_game->GetVisual()->GetTerrain().GetWorld() : nullptr)
           m_log.push_back("terrain: " + std::to_string(terrain->GetPatches().size()) + " patches");
         m_log.push_back(m_game->GetEffectRulesReport());
         for (const auto& [id, player] : level->GetCombat().GetPlayers()) {
           const auto& controls = m_rules->GetArmy().GetController().GetControls();
           const auto ai = controls.find(id);
           const CMatVector3 p = player->GetPosition();
-          m_log.push_back("  soldier " + std::to_string(id) + " " + player->GetCharacter().name + " side " +
-                          std::to_string(player->GetSide()) + " at " + RulesRunNumber(p.x) + " " + RulesRunNumber(p.z) +
-                          (ai != controls.end() ? " brain " + std::to_string(ai->second->GetBrainInfo().order.kind) : " player"));
+          m_log.push_back(
+              "  soldier " + std::to_string(id) + " " + player->GetCharacter().name + " side " +
+              std::to_string(player->GetSide()) + " at " + RulesRunNumber(p.x) + " " + RulesRunNumber(p.z) +
+              (ai != controls.end() ? " brain " + std::to_string(ai->second->GetBrainInfo().order.kind)
+                                    : " player"));
         }
         m_peaceful = level->GetCombat().IsPeaceful();
         if (!m_peaceful) m_log.push_back("t " + RulesRunNumber(m_clock) + " combat started");
@@ -1401,15 +1453,18 @@ class CRulesRunner {
     for (const auto& c : world->GetCharacters()) {
       auto [health, fresh] = m_health.try_emplace(c->playerId, c->health);
       if (!fresh && c->health < health->second - 0.5f && level)
-        m_log.push_back("t " + RulesRunNumber(m_clock) + " hit " + c->name + " health " + RulesRunNumber(c->health));
+        m_log.push_back("t " + RulesRunNumber(m_clock) + " hit " + c->name + " health " +
+                        RulesRunNumber(c->health));
       health->second = c->health;
       auto [down, newDown] = m_down.try_emplace(c->playerId, c->flags & (CHARFLAG_DYING | CHARFLAG_DEAD));
       const uint32_t nowDown = c->flags & (CHARFLAG_DYING | CHARFLAG_DEAD);
       if (!newDown && nowDown != down->second && level) {
         if ((nowDown & CHARFLAG_DEAD) && !(down->second & CHARFLAG_DEAD))
-          m_log.push_back("t " + RulesRunNumber(m_clock) + " killed " + c->name + " side " + std::to_string(c->GetSide()));
+          m_log.push_back("t " + RulesRunNumber(m_clock) + " killed " + c->name + " side " +
+                          std::to_string(c->GetSide()));
         else if ((nowDown & CHARFLAG_DYING) && !(down->second & CHARFLAG_DYING))
-          m_log.push_back("t " + RulesRunNumber(m_clock) + " down " + c->name + " side " + std::to_string(c->GetSide()));
+          m_log.push_back("t " + RulesRunNumber(m_clock) + " down " + c->name + " side " +
+                          std::to_string(c->GetSide()));
       }
       down->second = nowDown;
       // A wound: bleeding that began in the level.
@@ -1421,14 +1476,16 @@ class CRulesRunner {
       wound->second = bleeding;
       auto [points, newPoints] = m_experience.try_emplace(c->playerId, c->experience.points);
       if (!newPoints && c->experience.points != points->second)
-        m_log.push_back("experience " + c->name + " +" + std::to_string(c->experience.points - points->second));
+        m_log.push_back("experience " + c->name + " +" +
+                        std::to_string(c->experience.points - points->second));
       points->second = c->experience.points;
     }
   }
 
   void Check() {
     for (std::string& broken : CheckInvariants(*m_rules, m_invariants)) {
-      const std::string where = (InLevel() ? "t " + RulesRunNumber(m_clock) : RulesRunClock(World() ? World()->seconds : 0));
+      const std::string where =
+          (InLevel() ? "t " + RulesRunNumber(m_clock) : RulesRunClock(World() ? World()->seconds : 0));
       m_result.brokenInvariants.push_back(where + " " + broken);
       m_log.push_back("INVARIANT " + where + " " + broken);
     }
@@ -1454,16 +1511,33 @@ class CRulesRunner {
       const CMatVector3 at = p.GetPosition();
       const float dx = m_orders.NextRange(-40.0f, 40.0f), dz = m_orders.NextRange(-40.0f, 40.0f);
       switch (m_orders.NextU32() % 9) {
-        case 0: case 1: control->QueueGoto(CMatVector3(at.x + dx, at.y, at.z + dz)); break;
-        case 2:
-          if (CPlayer* enemy = NearestEnemy(p)) control->QueueAttackRepeated(enemy->GetId(), int32_t(m_orders.NextU32() % 4));
+        case 0:
+        case 1:
+          control->QueueGoto(CMatVector3(at.x + dx, at.y, at.z + dz));
           break;
-        case 3: control->QueueWait(m_orders.NextRange(0.1f, 2.0f)); break;
-        case 4: control->QueueHandleDoor(int32_t(m_orders.NextU32() % 5), ItemIdByNumber(ITEMKIND_DOOR, 1 + int32_t(m_orders.NextU32() % 2))); break;
-        case 5: control->QueueAccessLadder(ItemIdByNumber(ITEMKIND_LADDER, 1)); break;
-        case 6: control->QueueThrowGrenade(CMatVector3(at.x + dx, at.y, at.z + dz), at, 1.0f); break;
-        case 7: control->QueueReload(); break;
-        default: control->QueueTakeStance(int32_t(m_orders.NextU32() % 3)); break;
+        case 2:
+          if (CPlayer* enemy = NearestEnemy(p))
+            control->QueueAttackRepeated(enemy->GetId(), int32_t(m_orders.NextU32() % 4));
+          break;
+        case 3:
+          control->QueueWait(m_orders.NextRange(0.1f, 2.0f));
+          break;
+        case 4:
+          control->QueueHandleDoor(int32_t(m_orders.NextU32() % 5),
+                                   ItemIdByNumber(ITEMKIND_DOOR, 1 + int32_t(m_orders.NextU32() % 2)));
+          break;
+        case 5:
+          control->QueueAccessLadder(ItemIdByNumber(ITEMKIND_LADDER, 1));
+          break;
+        case 6:
+          control->QueueThrowGrenade(CMatVector3(at.x + dx, at.y, at.z + dz), at, 1.0f);
+          break;
+        case 7:
+          control->QueueReload();
+          break;
+        default:
+          control->QueueTakeStance(int32_t(m_orders.NextU32() % 3));
+          break;
       }
       if (m_orders.NextU32() % 16 == 0) control->RemoveLastQueued();
     }
@@ -1473,15 +1547,16 @@ class CRulesRunner {
       CPlayerControlLocal* a = controls[m_orders.NextU32() % controls.size()];
       CPlayerControlLocal* b = controls[m_orders.NextU32() % controls.size()];
       if (a != b && !a->GetQueue().empty() && !b->GetQueue().empty())
-        m_rules->GetArmy().GetLinks().LinkPair(a->GetPlayer().GetId(), a->GetQueue().back().id, b->GetPlayer().GetId(),
-                                               b->GetQueue().back().id);
+        m_rules->GetArmy().GetLinks().LinkPair(a->GetPlayer().GetId(), a->GetQueue().back().id,
+                                               b->GetPlayer().GetId(), b->GetQueue().back().id);
     }
   }
 
   void Finish() {
     CWorld* world = World();
     if (m_scenario.expectLocation >= 0 && world) {
-      if (CWorldObjectLocation* l = world->GetWorldMap().GetLocations().FindLocationById(m_scenario.expectLocation)) {
+      if (CWorldObjectLocation* l =
+              world->GetWorldMap().GetLocations().FindLocationById(m_scenario.expectLocation)) {
         m_result.holder = l->side;
         m_log.push_back("holder " + l->definition.name + " side " + std::to_string(l->side));
       }
@@ -1499,7 +1574,8 @@ class CRulesRunner {
       // random part is the same in every run's hash.
       std::string bytes(reinterpret_cast<const char*>(out.GetBuffer()), out.GetPosition());
       const std::string random = m_root.substr(m_root.size() - 6);
-      for (size_t at = bytes.find(m_root); at != std::string::npos; at = bytes.find(m_root, at + m_root.size()))
+      for (size_t at = bytes.find(m_root); at != std::string::npos;
+           at = bytes.find(m_root, at + m_root.size()))
         bytes.replace(at + m_root.size() - random.size(), random.size(), "XXXXXX");
       m_result.hash = HashBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
@@ -1510,7 +1586,8 @@ class CRulesRunner {
     Steam::CStatsStore& store = Steam::GetClient().UserStats().GetStore();
     for (const auto& [name, achieved] : store.achievements)
       if (achieved) m_log.push_back("store achievement " + name);
-    for (const auto& [name, value] : store.ints) m_log.push_back("store stat " + name + " " + std::to_string(value));
+    for (const auto& [name, value] : store.ints)
+      m_log.push_back("store stat " + name + " " + std::to_string(value));
   }
 
   const SScenario& m_scenario;
@@ -1561,7 +1638,7 @@ class CRulesRunner {
   Game::CMoveEffectManager* m_stepsFrom = nullptr;
   std::vector<CMatVector3> m_steps;
   std::map<int32_t, CItemStack> m_weapons;  // by soldier: the weapon in hand at the last step
-  std::set<int32_t> m_seenItems;  // the current level's impacts and explosions already looked at
+  std::set<int32_t> m_seenItems;            // the current level's impacts and explosions already looked at
   bool m_frameFailed = false;
   std::map<int32_t, float> m_health;
   std::map<int32_t, int32_t> m_experience;
@@ -1595,7 +1672,8 @@ bool ParseSortedList(const std::string& text, std::vector<T>& out, std::string& 
   size_t start = 0;
   while (true) {
     const size_t comma = text.find(',', start);
-    const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    const std::string item =
+        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     T value{};
     if (!read(item, value, error)) {
       out.clear();

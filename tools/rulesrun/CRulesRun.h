@@ -21,9 +21,10 @@
 //   Door("name", door, op)        op 0 open, 1 close, 2 key, 3 force, 4 pick the lock
 //   Ladder("name", n)             the level's n-th ladder
 //   Grenade("name", x, z)
-//   Attack("name", "target")      a repeated attack on the named soldier, or on the "nearest" living enemy that
-//                                 no attack of the player's aims at yet, nearest to where the soldier's queued
-//                                 orders leave it (close by, the soldier fights hand to hand)
+//   Attack("name", "target")      a repeated attack on the named soldier, or on the "nearest" living enemy
+//   that
+//                                 no attack of the player's aims at yet, nearest to where the soldier's
+//                                 queued orders leave it (close by, the soldier fights hand to hand)
 //   Approach("name", "target")    a Goto to four steps short of the target ("nearest" as for Attack)
 //   Wait("name", seconds)
 //   Link("a", "b")              links the last queued orders of two soldiers: they start together

@@ -37,7 +37,8 @@ bool BuildRulesRunSounds(const std::string& sample, const std::string& data, std
         return false;
       }
       const fs::path wav = to / (score.stem().string() + ".wav");
-      if (!Synth::WriteFile(wav.string(), Synth::WriteWave(rendered.samples, rendered.rate, rendered.channels))) {
+      if (!Synth::WriteFile(wav.string(),
+                            Synth::WriteWave(rendered.samples, rendered.rate, rendered.channels))) {
         error = "cannot write " + wav.string();
         return false;
       }
@@ -46,7 +47,8 @@ bool BuildRulesRunSounds(const std::string& sample, const std::string& data, std
   return true;
 }
 
-CRulesRunAudio::CRulesRunAudio(const SAudioOptions& options, const std::string& soundRoot) : m_options(options) {
+CRulesRunAudio::CRulesRunAudio(const SAudioOptions& options, const std::string& soundRoot)
+    : m_options(options) {
   // The mixer's clock is the driver's frames: a capture lasts as long as the game time it heard, however
   // fast the frames ran.
   FmodStandIn::SetHeadlessClock([this] { return m_frames; });

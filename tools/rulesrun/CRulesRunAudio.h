@@ -59,8 +59,8 @@ class CRulesRunAudio {
 
   SAudioOptions m_options;
   bool m_mixing = false;
-  bool m_owned = false;  // a sound main object made before stays its maker's
-  uint64_t m_frames = 0;  // the clock, in output frames
+  bool m_owned = false;    // a sound main object made before stays its maker's
+  uint64_t m_frames = 0;   // the clock, in output frames
   double m_pending = 0.0;  // the part of a frame not yet on the clock
   bool m_wasAdvancing = false;
   AudioClockPoints m_points;

@@ -16,12 +16,12 @@ struct SScenarioKeyword {
 };
 
 constexpr SScenarioKeyword kScenarioKeywords[] = {
-    {"Seed", 0, 1},      {"Difficulty", 0, 1}, {"NewGame", 0, 0},  {"Hire", 1, 0},    {"EndOpening", 0, 0},
-    {"Travel", 0, 2},    {"Advance", 0, 1},    {"Pause", 0, 0},    {"Resume", 0, 0},  {"Plan", 1, 1},
-    {"Goto", 1, 2},      {"Door", 1, 2},       {"Ladder", 1, 1},   {"Grenade", 1, 2}, {"Attack", 2, 0},
-    {"Wait", 1, 1},      {"Approach", 2, 0},      {"Link", 2, 0},       {"At", 0, 1},       {"Fight", 0, 1},   {"Leave", 0, 0},
-    {"Save", 0, 0},      {"Report", 0, 0},      {"Days", 0, 1},       {"Expect", 0, 2},
-    {"Picture", 1, 6},   {"Hour", 0, 1},         {"AutoPause", 0, 1},
+    {"Seed", 0, 1},    {"Difficulty", 0, 1}, {"NewGame", 0, 0},   {"Hire", 1, 0},    {"EndOpening", 0, 0},
+    {"Travel", 0, 2},  {"Advance", 0, 1},    {"Pause", 0, 0},     {"Resume", 0, 0},  {"Plan", 1, 1},
+    {"Goto", 1, 2},    {"Door", 1, 2},       {"Ladder", 1, 1},    {"Grenade", 1, 2}, {"Attack", 2, 0},
+    {"Wait", 1, 1},    {"Approach", 2, 0},   {"Link", 2, 0},      {"At", 0, 1},      {"Fight", 0, 1},
+    {"Leave", 0, 0},   {"Save", 0, 0},       {"Report", 0, 0},    {"Days", 0, 1},    {"Expect", 0, 2},
+    {"Picture", 1, 6}, {"Hour", 0, 1},       {"AutoPause", 0, 1},
 };
 
 const SScenarioKeyword* FindScenarioKeyword(const std::string& word) {

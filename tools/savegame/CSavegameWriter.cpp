@@ -101,7 +101,8 @@ std::vector<uint8_t> WriteLevelState(const SLevelStateRecord& r) {
   return out;
 }
 
-void PutLevelStateSoldierHead(std::vector<uint8_t>& out, int32_t characterId, float x, float y, float z, float yaw) {
+void PutLevelStateSoldierHead(std::vector<uint8_t>& out, int32_t characterId, float x, float y, float z,
+                              float yaw) {
   PutSavegameValue(out, characterId);
   for (float v : {x, y, z, yaw}) {
     uint32_t bits = 0;

@@ -38,7 +38,7 @@ struct SRootRecord {
   uint32_t seed = 0;
   std::vector<uint8_t> world;  // the world's tagged object, as the world writes it
   bool hasLevel = false;
-  std::string levelRoot;       // the level information's tagged object: data root, name, centre
+  std::string levelRoot;  // the level information's tagged object: data root, name, centre
   std::string levelName;
   float levelCentre[3] = {0, 0, 0};
   std::vector<uint8_t> levelState;  // appended after the level information as given
@@ -60,7 +60,8 @@ struct SLevelStateRecord {
 // Version 2 and later store no vehicles here.
 std::vector<uint8_t> WriteLevelState(const SLevelStateRecord& record);
 // The head of a soldier entry: character id, position and yaw.
-void PutLevelStateSoldierHead(std::vector<uint8_t>& out, int32_t characterId, float x, float y, float z, float yaw);
+void PutLevelStateSoldierHead(std::vector<uint8_t>& out, int32_t characterId, float x, float y, float z,
+                              float yaw);
 // A savegame file: the file byte 1, the visual layer's byte 1, then the root record.
 std::vector<uint8_t> WriteSavegameFile(const SRootRecord& record);
 

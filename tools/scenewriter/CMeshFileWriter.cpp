@@ -165,7 +165,8 @@ void ComputeShadowData(MeshFileDescription& file) {
       if (it == open.end()) {
         open[key] = {t, a, b};
       } else {
-        file.shadowEdges.push_back({{uint16_t(it->second.second), uint16_t(it->second.first)}, {it->second.triangle, t}});
+        file.shadowEdges.push_back(
+            {{uint16_t(it->second.second), uint16_t(it->second.first)}, {it->second.triangle, t}});
         open.erase(it);
       }
     }
@@ -176,7 +177,8 @@ void ComputeShadowData(MeshFileDescription& file) {
   for (uint32_t t = 0; t < n; ++t) {
     const auto a = Position(mesh, mesh.indices[t * 3]), b = Position(mesh, mesh.indices[t * 3 + 1]),
                c = Position(mesh, mesh.indices[t * 3 + 2]);
-    const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]},
+                v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
     float nrm[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
     const float len = std::sqrt(nrm[0] * nrm[0] + nrm[1] * nrm[1] + nrm[2] * nrm[2]);
     for (float& f : nrm) f = len > 0 ? f / len : 0;
@@ -188,7 +190,8 @@ void ComputeShadowData(MeshFileDescription& file) {
 }
 
 std::vector<uint8_t> WriteGeometryMeshChunk(const std::vector<uint16_t>& indices,
-                                            const std::vector<std::array<float, 4>>& positions, uint32_t version) {
+                                            const std::vector<std::array<float, 4>>& positions,
+                                            uint32_t version) {
   using mesh_writer_detail::Put;
   std::vector<uint8_t> out;
   Put(out, version);

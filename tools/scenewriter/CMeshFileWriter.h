@@ -59,8 +59,8 @@ struct MeshFileDescription {
   std::vector<SubMesh> subMeshes;
   bool hasShadowMesh = false;
   StaticMeshRecord shadowMesh;
-  std::vector<ShadowEdgeRecord> shadowEdges;  // version 5 on
-  uint32_t shadowTriangleCount = 0;           // version 6 on
+  std::vector<ShadowEdgeRecord> shadowEdges;                       // version 5 on
+  uint32_t shadowTriangleCount = 0;                                // version 6 on
   std::vector<std::array<float, 4>> shadowNormals, shadowCentres;  // ((count + 3) / 4) x 3 items each
   std::vector<Group> groups;  // version 3 on; the terminator is written below 50 groups
 };

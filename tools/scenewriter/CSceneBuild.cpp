@@ -26,7 +26,8 @@ SceneBuildMesh SceneBuildFlatMesh(const SceneBuildMesh& m) {
   for (uint32_t i : m.indices) {
     flat.indices.push_back(uint32_t(flat.positions.size()));
     flat.positions.push_back(m.positions[i]);
-    flat.weights.push_back(i < m.weights.size() ? m.weights[i] : std::vector<std::pair<std::string, float>>());
+    flat.weights.push_back(i < m.weights.size() ? m.weights[i]
+                                                : std::vector<std::pair<std::string, float>>());
   }
   return flat;
 }
@@ -50,8 +51,8 @@ bool SceneBuildCheckMesh(const SceneBuildMesh& m, const std::string& what, std::
   }
   for (uint32_t i : m.indices)
     if (i >= m.positions.size()) {
-      error = what + ": triangle index " + std::to_string(i) + " beyond its " + std::to_string(m.positions.size()) +
-              " vertices";
+      error = what + ": triangle index " + std::to_string(i) + " beyond its " +
+              std::to_string(m.positions.size()) + " vertices";
       return false;
     }
   return true;
@@ -72,7 +73,8 @@ bool SceneBuildCheckWeights(const SceneBuildDescription& d, const SceneBuildMesh
     }
     for (const auto& entry : w) {
       const std::string& bone = entry.first;
-      if (std::none_of(d.bones.begin(), d.bones.end(), [&](const SceneBuildBone& b) { return b.name == bone; })) {
+      if (std::none_of(d.bones.begin(), d.bones.end(),
+                       [&](const SceneBuildBone& b) { return b.name == bone; })) {
         error = what + ": vertex " + std::to_string(v) + " names an unknown bone '" + bone + "'";
         return false;
       }
@@ -174,14 +176,16 @@ bool ParseSceneDescription(const std::string& text, SceneBuildDescription& out, 
     } else if (word == "geomesh") {
       SceneBuildDescription::Geometry g;
       in >> g.name;
-      if (out.geometry.empty() != g.name.empty()) return fail("the first geomesh has no name, the others one");
+      if (out.geometry.empty() != g.name.empty())
+        return fail("the first geomesh has no name, the others one");
       out.geometry.push_back(g);
       current = &out.geometry.back().mesh;
       currentName = g.name.empty() ? "geomesh" : g.name;
     } else if (word == "v") {
       std::array<float, 3> p{};
       if (!current) return fail("vertex outside a mesh");
-      if (!(in >> p[0] >> p[1] >> p[2]) || !std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]))
+      if (!(in >> p[0] >> p[1] >> p[2]) || !std::isfinite(p[0]) || !std::isfinite(p[1]) ||
+          !std::isfinite(p[2]))
         return fail("vertex needs three numbers");
       current->positions.push_back(p);
       current->weights.emplace_back();
@@ -205,7 +209,8 @@ bool ParseSceneDescription(const std::string& text, SceneBuildDescription& out, 
       if (parent != "-") {
         const auto it = std::find_if(out.bones.begin(), out.bones.end(),
                                      [&](const SceneBuildBone& other) { return other.name == parent; });
-        if (it == out.bones.end()) return fail("bone '" + b.name + "': its parent '" + parent + "' is not an earlier bone");
+        if (it == out.bones.end())
+          return fail("bone '" + b.name + "': its parent '" + parent + "' is not an earlier bone");
         b.parent = int32_t(it - out.bones.begin());
       }
       if (out.bones.size() == 255) return fail("more than 255 bones");
@@ -217,7 +222,8 @@ bool ParseSceneDescription(const std::string& text, SceneBuildDescription& out, 
       std::string bone;
       float weight = 0.0f, sum = 0.0f;
       while (in >> bone) {
-        if (!(in >> weight) || !std::isfinite(weight) || weight < 0.0f) return fail("a bone's weight must be a number of 0 or more");
+        if (!(in >> weight) || !std::isfinite(weight) || weight < 0.0f)
+          return fail("a bone's weight must be a number of 0 or more");
         if (w.size() == 4) return fail("more than four bones on a vertex");
         w.emplace_back(bone, weight);
         sum += weight;
@@ -316,7 +322,8 @@ std::vector<uint8_t> BuildSceneResource(const SceneBuildDescription& d) {
         const SceneBuildMesh flat = SceneBuildFlatMesh(s.mesh);
         std::vector<std::array<float, 3>> normals;
         for (size_t i = 0; i < flat.indices.size(); i += 3) {
-          const std::array<float, 3> n = SceneBuildFaceNormal(flat.positions[i], flat.positions[i + 1], flat.positions[i + 2]);
+          const std::array<float, 3> n =
+              SceneBuildFaceNormal(flat.positions[i], flat.positions[i + 1], flat.positions[i + 2]);
           normals.insert(normals.end(), {n, n, n});
         }
         sub.mesh = MakeStaticMesh(flat.positions, flat.indices, StdStream(flat.positions, normals, {}));
@@ -343,7 +350,8 @@ std::vector<uint8_t> BuildSceneResource(const SceneBuildDescription& d) {
     }
     if (v.hasShadow) {
       file.hasShadowMesh = true;
-      file.shadowMesh = MakeStaticMesh(v.shadow.positions, v.shadow.indices, PositionStream(v.shadow.positions));
+      file.shadowMesh =
+          MakeStaticMesh(v.shadow.positions, v.shadow.indices, PositionStream(v.shadow.positions));
       if (d.hasSkeleton) file.shadowMesh.streams.push_back(SceneBuildSkinStream(influencesOf(v.shadow)));
       ComputeShadowData(file);
     }
@@ -388,7 +396,8 @@ bool ParseClipDescription(const std::string& text, SceneBuildClip& out, std::str
     if (word == "clip") {
       std::string mode;
       if (haveClip) return fail("a second clip line");
-      if (!(in >> out.length >> mode) || !std::isfinite(out.length) || out.length <= 0.0f || (mode != "loop" && mode != "clamp"))
+      if (!(in >> out.length >> mode) || !std::isfinite(out.length) || out.length <= 0.0f ||
+          (mode != "loop" && mode != "clamp"))
         return fail("clip needs a length above 0 and 'loop' or 'clamp'");
       out.mode = mode == "loop" ? 1 : 0;
       haveClip = true;
@@ -414,7 +423,8 @@ bool ParseClipDescription(const std::string& text, SceneBuildClip& out, std::str
       } else {
         float axis[4] = {};
         if (!t.channel) return fail("an axis-angle key on a translation track");
-        if (!SceneBuildParseKeyValues(in, axis, 4)) return fail("an axis-angle key needs an axis and degrees");
+        if (!SceneBuildParseKeyValues(in, axis, 4))
+          return fail("an axis-angle key needs an axis and degrees");
         const float length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
         if (!(length > 0.0f)) return fail("an axis-angle key needs an axis of some length");
         const float half = axis[3] * 3.14159265f / 360.0f;
@@ -442,7 +452,9 @@ bool ParseClipDescription(const std::string& text, SceneBuildClip& out, std::str
   return true;
 }
 
-std::vector<uint8_t> BuildClipFile(const SceneBuildClip& clip) { return WriteClipFile(clip.tracks, clip.length, clip.mode); }
+std::vector<uint8_t> BuildClipFile(const SceneBuildClip& clip) {
+  return WriteClipFile(clip.tracks, clip.length, clip.mode);
+}
 
 std::vector<std::string> SceneBuildWarnings(const SceneBuildDescription& description) {
   std::vector<std::string> warnings;
@@ -457,8 +469,9 @@ std::vector<std::string> SceneBuildWarnings(const SceneBuildDescription& descrip
     size_t open = 0;
     for (const auto& [edge, count] : uses) open += count == 1 ? 1 : 0;
     if (open)
-      warnings.push_back("meshfile " + std::to_string(v.quality) + ": shadow mesh has " + std::to_string(open) +
-                         (open == 1 ? " edge" : " edges") + " used by one triangle only");
+      warnings.push_back("meshfile " + std::to_string(v.quality) + ": shadow mesh has " +
+                         std::to_string(open) + (open == 1 ? " edge" : " edges") +
+                         " used by one triangle only");
   }
   return warnings;
 }

@@ -167,21 +167,23 @@ bool ParseSource(const std::string& text, const std::string& folder, Source* out
       bool needs = false, shifted = false, off = false, perSlot = false;
       while (at < words.size()) {
         uint32_t count = 0;
-        if (words[at] == "off" && !off && at + 1 < words.size() && ShaderGenNumber(words[at + 1], &input.offBits) &&
-            input.offBits != 0) {
+        if (words[at] == "off" && !off && at + 1 < words.size() &&
+            ShaderGenNumber(words[at + 1], &input.offBits) && input.offBits != 0) {
           off = true;
           at += 2;
-        } else if (words[at] == "perslot" && !perSlot && input.kind == 'c' && !input.none && at + 1 < words.size() &&
-                   ShaderGenNumber(words[at + 1], &count) && count > 0 && count < 32) {
+        } else if (words[at] == "perslot" && !perSlot && input.kind == 'c' && !input.none &&
+                   at + 1 < words.size() && ShaderGenNumber(words[at + 1], &count) && count > 0 &&
+                   count < 32) {
           input.perSlot = int(count);
           perSlot = true;
           at += 2;
-        } else if (words[at] == "needs" && !needs && at + 1 < words.size() && ShaderGenNumber(words[at + 1], &input.needs)) {
+        } else if (words[at] == "needs" && !needs && at + 1 < words.size() &&
+                   ShaderGenNumber(words[at + 1], &input.needs)) {
           needs = true;
           at += 2;
         } else if (words[at] == "shift" && !shifted && input.kind == 'c' && at + 2 < words.size() &&
-                   ShaderGenNumber(words[at + 1], &input.shiftBits) && ShaderGenNumber(words[at + 2], &count) &&
-                   input.shiftBits != 0 && count < 256) {
+                   ShaderGenNumber(words[at + 1], &input.shiftBits) &&
+                   ShaderGenNumber(words[at + 2], &count) && input.shiftBits != 0 && count < 256) {
           input.shift = int(count);
           shifted = true;
           at += 3;
@@ -243,7 +245,8 @@ std::vector<std::pair<uint32_t, uint32_t>> ExpandRows(const Source& source) {
 
 int SourceLightSlots(const Source& source, uint32_t feature) {
   const int slots = LightSlots(feature);
-  return (feature & 0x20) && source.slotsWith20 > 0 && slots > source.slotsWith20 ? source.slotsWith20 : slots;
+  return (feature & 0x20) && source.slotsWith20 > 0 && slots > source.slotsWith20 ? source.slotsWith20
+                                                                                  : slots;
 }
 
 static int32_t ShaderGenColumn(const Source& source, const Input& input, uint32_t feature) {
@@ -316,7 +319,8 @@ bool WriteOutput(const std::vector<Source>& sources, std::string* header, std::s
       << "();\n  void GetDescriptor(int index, CDspShaderDescriptor* out) const override;\n"
       << "  const int32_t* GetConstantRow(int index) const override;\n";
     for (int i = 0; i < 4; ++i)
-      if (source.roles[i] >= 0) h << "  int " << kShaderGenRoleNames[source.pixel][i] << "() const override;\n";
+      if (source.roles[i] >= 0)
+        h << "  int " << kShaderGenRoleNames[source.pixel][i] << "() const override;\n";
     h << "};\n\n";
 
     std::vector<std::string> dataNames;
@@ -334,10 +338,12 @@ bool WriteOutput(const std::vector<Source>& sources, std::string* header, std::s
         }
         const std::string name = "kShdData" + std::to_string(blobs.size());
         c << "const unsigned char " << name << "[] = {";
-        for (uLongf i = 0; i < packedSize; ++i) c << (i % 24 == 0 ? "\n    " : "") << unsigned(packed[i]) << ",";
+        for (uLongf i = 0; i < packedSize; ++i)
+          c << (i % 24 == 0 ? "\n    " : "") << unsigned(packed[i]) << ",";
         c << "\n};\n";
-        it = blobs.emplace(variant.tokens, std::make_pair(name, std::make_pair(uint32_t(packedSize),
-                                                                               uint32_t(unpacked))))
+        it = blobs
+                 .emplace(variant.tokens,
+                          std::make_pair(name, std::make_pair(uint32_t(packedSize), uint32_t(unpacked))))
                  .first;
       }
       dataNames.push_back(it->second.first);
@@ -362,8 +368,8 @@ bool WriteOutput(const std::vector<Source>& sources, std::string* header, std::s
     c << "\n";
 
     const std::string name = source.className;
-    defs << name << "::" << name << "() : " << base << "(" << variants.size() << ", " << ShaderGenHex(source.mask)
-         << ") {}\n";
+    defs << name << "::" << name << "() : " << base << "(" << variants.size() << ", "
+         << ShaderGenHex(source.mask) << ") {}\n";
     defs << "void " << name << "::GetDescriptor(int index, CDspShaderDescriptor* out) const {\n"
          << "  if (index >= 0 && index < " << variants.size() << ") *out = " << rowsName << "[index];\n}\n";
     defs << "const int32_t* " << name << "::GetConstantRow(int index) const {\n";

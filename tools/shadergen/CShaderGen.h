@@ -49,9 +49,9 @@ struct Source {
   std::vector<RowSpec> rows;
   std::vector<Input> inputs;
   int roles[4] = {-1, -1, -1, -1};
-  int slotsWith20 = 0;  // 0: the light code's count
+  int slotsWith20 = 0;    // 0: the light code's count
   uint32_t sameBits = 0;  // bits the program text ignores
-  std::string body;  // includes resolved
+  std::string body;       // includes resolved
 };
 
 struct Variant {

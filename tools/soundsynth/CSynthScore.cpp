@@ -54,8 +54,10 @@ bool ParsePitch(const std::string& text, float* hz) {
 }
 
 bool ParseTimbre(const std::string& text, Timbre* timbre) {
-  static const std::map<std::string, Timbre> kNames = {{"sine", Timbre::kSine}, {"square", Timbre::kSquare},
-                                                       {"saw", Timbre::kSaw}, {"triangle", Timbre::kTriangle},
+  static const std::map<std::string, Timbre> kNames = {{"sine", Timbre::kSine},
+                                                       {"square", Timbre::kSquare},
+                                                       {"saw", Timbre::kSaw},
+                                                       {"triangle", Timbre::kTriangle},
                                                        {"noise", Timbre::kNoise}};
   auto it = kNames.find(text);
   if (it == kNames.end()) return false;
@@ -171,7 +173,8 @@ void Render(const Parsed& p, Rendered* out) {
       const float t = float(i) / float(p.rate);
       float hz = e.pitch;
       if (e.glideTo > 0.0f) hz = e.pitch * std::pow(e.glideTo / e.pitch, std::min(t / held, 1.0f));
-      const float s = Wave(e.noise ? Timbre::kNoise : v.timbre, phase, &noise) * v.gain * EnvelopeAt(v.envelope, t, held);
+      const float s =
+          Wave(e.noise ? Timbre::kNoise : v.timbre, phase, &noise) * v.gain * EnvelopeAt(v.envelope, t, held);
       phase += hz / float(p.rate);
       phase -= std::floor(phase);
       if (p.channels == 1) {

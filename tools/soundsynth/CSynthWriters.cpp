@@ -132,9 +132,11 @@ std::vector<uint8_t> EncodeMp3(const std::vector<int16_t>& samples, int rate, in
   std::vector<unsigned char> buffer(frames * 5 / 4 + 7200 + 16384);
   int written = 0;
   if (channels == 1)
-    written = lame_encode_buffer(lame, mono.data(), mono.data(), int(frames), buffer.data(), int(buffer.size()));
+    written =
+        lame_encode_buffer(lame, mono.data(), mono.data(), int(frames), buffer.data(), int(buffer.size()));
   else
-    written = lame_encode_buffer_interleaved(lame, mono.data(), int(frames), buffer.data(), int(buffer.size()));
+    written =
+        lame_encode_buffer_interleaved(lame, mono.data(), int(frames), buffer.data(), int(buffer.size()));
   if (written >= 0) {
     out.insert(out.end(), buffer.begin(), buffer.begin() + written);
     written = lame_encode_flush(lame, buffer.data(), int(buffer.size()));

@@ -11,7 +11,8 @@ namespace Synth {
 // bits 8 or 16; 8-bit samples are the high bytes of the 16-bit ones.
 std::vector<uint8_t> WriteWave(const std::vector<int16_t>& samples, int rate, int channels, int bits = 16);
 // quality -0.1 .. 1 (libvorbisenc's VBR scale). Empty on failure.
-std::vector<uint8_t> EncodeOgg(const std::vector<int16_t>& samples, int rate, int channels, float quality = 0.4f);
+std::vector<uint8_t> EncodeOgg(const std::vector<int16_t>& samples, int rate, int channels,
+                               float quality = 0.4f);
 // Constant bit rate in kbit/s. Empty on failure.
 std::vector<uint8_t> EncodeMp3(const std::vector<int16_t>& samples, int rate, int channels, int kbps = 128);
 

@@ -69,7 +69,8 @@ void CFmtUIWriter::AddColour(int32_t id, uint8_t effect, uint32_t text, uint32_t
   m_colours.push_back({id, effect, text, effectColour});
 }
 
-void CFmtUIWriter::AddImage(int32_t id, int32_t textureId, int16_t left, int16_t top, int16_t right, int16_t bottom) {
+void CFmtUIWriter::AddImage(int32_t id, int32_t textureId, int16_t left, int16_t top, int16_t right,
+                            int16_t bottom) {
   m_images.push_back({id, textureId, {left, top, right, bottom}});
 }
 
@@ -161,7 +162,8 @@ std::string CFmtUIWriter::FirstDuplicateId() const {
   auto check = [&found](const char* kind, const auto& entries) {
     std::set<int32_t> seen;
     for (const auto& entry : entries)
-      if (found.empty() && !seen.insert(entry.id).second) found = std::string(kind) + " " + std::to_string(entry.id);
+      if (found.empty() && !seen.insert(entry.id).second)
+        found = std::string(kind) + " " + std::to_string(entry.id);
   };
   check("sound", m_sounds);
   check("colour", m_colours);

@@ -58,7 +58,9 @@ class CFmtUIWriter {
   void AddEmptyNamedId() { m_named.push_back({-1, {}, {}}); }
   void AddSound(int32_t id, const std::string& name) { m_sounds.push_back({id, name}); }
   void AddColour(int32_t id, uint8_t effect, uint32_t text, uint32_t effectColour);
-  void AddFont(int32_t id, const std::string& name, const std::string& file) { m_fonts.push_back({id, name, file}); }
+  void AddFont(int32_t id, const std::string& name, const std::string& file) {
+    m_fonts.push_back({id, name, file});
+  }
   void AddTexture(int32_t id, const std::string& name, const std::string& file) {
     m_textures.push_back({id, name, file});
   }

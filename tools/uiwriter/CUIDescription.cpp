@@ -87,7 +87,8 @@ bool ParseUIDescription(const std::string& text, CFmtUIWriter& writer, std::stri
       if (!inStyle) return fail(word + " outside a style");
       if (word == "state") {
         CFmtUIWriter::StateColour c;
-        if (!ints(0, 1) || args.size() < 3 || !ParseColour(args[1], c.text) || !ParseColour(args[2], c.effect))
+        if (!ints(0, 1) || args.size() < 3 || !ParseColour(args[1], c.text) ||
+            !ParseColour(args[2], c.effect))
           return fail("state <id> <RRGGBBAA> <RRGGBBAA> [<effect>]");
         c.state = int32_t(n[0]);
         if (args.size() > 3 && ints(3, 1)) c.effectType = uint8_t(n[0]);
@@ -122,24 +123,37 @@ bool ParseUIDescription(const std::string& text, CFmtUIWriter& writer, std::stri
       for (size_t i = 1; i < args.size(); ++i) {
         const size_t eq = args[i].find('=');
         std::vector<long> v;
-        if (eq == std::string::npos || !ParseInts(args[i].substr(eq + 1), v)) return fail("bad field " + args[i]);
+        if (eq == std::string::npos || !ParseInts(args[i].substr(eq + 1), v))
+          return fail("bad field " + args[i]);
         const std::string key = args[i].substr(0, eq);
         auto text = [&](CFmtUIWriter::Text& t) {
           t.id = int32_t(v[0]);
           t.context = v.size() > 1 ? int32_t(v[1]) : 0;
         };
-        if (key == "kind") w.kind = uint8_t(v[0]);
-        else if (key == "style") w.styleId = int32_t(v[0]);
-        else if (key == "layer") w.layer = uint8_t(v[0]);
-        else if (key == "flags") w.flags = uint32_t(v[0]);
-        else if (key == "image") w.imageId = int32_t(v[0]);
-        else if (key == "align") w.textAlignment = uint8_t(v[0]);
-        else if (key == "command") w.command = int32_t(v[0]);
-        else if (key == "parameter") w.parameter = int32_t(v[0]);
-        else if (key == "text") text(w.texts[0]);
-        else if (key == "tip") text(w.texts[1]);
-        else if (key == "tip2") text(w.texts[2]);
-        else if (key == "prop" && v.size() == 2) w.properties.push_back({int16_t(v[0]), int32_t(v[1])});
+        if (key == "kind")
+          w.kind = uint8_t(v[0]);
+        else if (key == "style")
+          w.styleId = int32_t(v[0]);
+        else if (key == "layer")
+          w.layer = uint8_t(v[0]);
+        else if (key == "flags")
+          w.flags = uint32_t(v[0]);
+        else if (key == "image")
+          w.imageId = int32_t(v[0]);
+        else if (key == "align")
+          w.textAlignment = uint8_t(v[0]);
+        else if (key == "command")
+          w.command = int32_t(v[0]);
+        else if (key == "parameter")
+          w.parameter = int32_t(v[0]);
+        else if (key == "text")
+          text(w.texts[0]);
+        else if (key == "tip")
+          text(w.texts[1]);
+        else if (key == "tip2")
+          text(w.texts[2]);
+        else if (key == "prop" && v.size() == 2)
+          w.properties.push_back({int16_t(v[0]), int32_t(v[1])});
         else if (key == "layout" && v.size() == 6) {
           w.horizontal = uint8_t(v[0]);
           w.vertical = uint8_t(v[1]);
@@ -147,7 +161,8 @@ bool ParseUIDescription(const std::string& text, CFmtUIWriter& writer, std::stri
           w.offsetY = int16_t(v[3]);
           w.width = int16_t(v[4]);
           w.height = int16_t(v[5]);
-        } else return fail("unknown field " + args[i]);
+        } else
+          return fail("unknown field " + args[i]);
       }
       open.push_back({indent, std::move(w)});
       continue;
@@ -172,7 +187,8 @@ bool ParseUIDescription(const std::string& text, CFmtUIWriter& writer, std::stri
         writer.AddTexture(int32_t(n[0]), args[1], args[2]);
     } else if (word == "image") {
       if (!ints(0, 6)) return fail("image <id> <texture id> <left> <top> <right> <bottom>");
-      writer.AddImage(int32_t(n[0]), int32_t(n[1]), int16_t(n[2]), int16_t(n[3]), int16_t(n[4]), int16_t(n[5]));
+      writer.AddImage(int32_t(n[0]), int32_t(n[1]), int16_t(n[2]), int16_t(n[3]), int16_t(n[4]),
+                      int16_t(n[5]));
     } else if (word == "style") {
       if (!ints(0, 1) || args.size() < 2) return fail("style <id> <name> key=value ...");
       style = CFmtUIWriter::Style();
@@ -181,21 +197,29 @@ bool ParseUIDescription(const std::string& text, CFmtUIWriter& writer, std::stri
       for (size_t i = 2; i < args.size(); ++i) {
         const size_t eq = args[i].find('=');
         std::vector<long> v;
-        if (eq == std::string::npos || !ParseInts(args[i].substr(eq + 1), v)) return fail("bad field " + args[i]);
+        if (eq == std::string::npos || !ParseInts(args[i].substr(eq + 1), v))
+          return fail("bad field " + args[i]);
         const std::string key = args[i].substr(0, eq);
-        if (key == "font") style.fontId = int32_t(v[0]);
-        else if (key == "size") style.fontSize = int16_t(v[0]);
-        else if (key == "line") style.lineHeight = int16_t(v[0]);
-        else if (key == "h") style.horizontal = uint8_t(v[0]);
-        else if (key == "v") style.vertical = uint8_t(v[0]);
-        else if (key == "effect") style.effect = uint8_t(v[0]);
+        if (key == "font")
+          style.fontId = int32_t(v[0]);
+        else if (key == "size")
+          style.fontSize = int16_t(v[0]);
+        else if (key == "line")
+          style.lineHeight = int16_t(v[0]);
+        else if (key == "h")
+          style.horizontal = uint8_t(v[0]);
+        else if (key == "v")
+          style.vertical = uint8_t(v[0]);
+        else if (key == "effect")
+          style.effect = uint8_t(v[0]);
         else if (key == "offset" && v.size() == 2) {
           style.effectX = int16_t(v[0]);
           style.effectY = int16_t(v[1]);
         } else if (key == "border" && v.size() == 2) {
           style.borderWidth = int16_t(v[0]);
           style.borderHeight = int16_t(v[1]);
-        } else return fail("unknown field " + args[i]);
+        } else
+          return fail("unknown field " + args[i]);
       }
       inStyle = true;
     } else if (word == "template") {

@@ -35,7 +35,8 @@ bool Parse(const std::string& text, Description* out, std::string* error) {
   while (lines.Next(key, words)) {
     bool ok = false;
     if (key == "size") {
-      ok = bool(words >> d.width >> d.height) && d.width > 0 && d.height > 0 && d.width <= 4096 && d.height <= 4096;
+      ok = bool(words >> d.width >> d.height) && d.width > 0 && d.height > 0 && d.width <= 4096 &&
+           d.height <= 4096;
     } else if (key == "rate") {
       ok = bool(words >> d.rate) && d.rate > 0 && d.rate <= 120;
     } else if (key == "seconds") {
@@ -52,8 +53,10 @@ bool Parse(const std::string& text, Description* out, std::string* error) {
         f.x1 = step + width;
       }
       ok = ok && Channel(r, &f.r) && Channel(g, &f.g) && Channel(b, &f.b);
-      if (key == "fill") d.fills.push_back(f);
-      else d.bar = f, d.hasBar = true;
+      if (key == "fill")
+        d.fills.push_back(f);
+      else
+        d.bar = f, d.hasBar = true;
     }
     std::string rest;
     if (!ok || (words >> rest)) return lines.Fail("cannot read '" + lines.Line() + "'");
@@ -133,12 +136,14 @@ bool Write(const Description& d, const std::string& path, std::string* error) {
     codec->flags |= AV_CODEC_FLAG_QSCALE;
     codec->global_quality = FF_QP2LAMBDA * 2;
     if (format->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(codec, encoder, nullptr) < 0 || avcodec_parameters_from_context(stream->codecpar, codec) < 0) {
+    if (avcodec_open2(codec, encoder, nullptr) < 0 ||
+        avcodec_parameters_from_context(stream->codecpar, codec) < 0) {
       fail("cannot open the encoder");
       break;
     }
     stream->time_base = codec->time_base;
-    if (!(format->oformat->flags & AVFMT_NOFILE) && avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) {
+    if (!(format->oformat->flags & AVFMT_NOFILE) &&
+        avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) {
       fail("cannot create the file");
       break;
     }

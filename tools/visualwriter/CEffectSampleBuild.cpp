@@ -45,7 +45,7 @@ bool BuildEffectSample(const std::string& sample, const std::string& data, std::
     }
     const std::string bytes = CFmtEffectWriter::Write(file);
     if (!WriteBytes(fs::path(data) / "effects" / (entry.path().stem().string() + ".eff"), bytes.data(),
-                          bytes.size())) {
+                    bytes.size())) {
       error = "cannot write " + entry.path().stem().string() + ".eff";
       return false;
     }
@@ -68,7 +68,7 @@ bool BuildEffectSample(const std::string& sample, const std::string& data, std::
     }
     const std::vector<uint8_t> tga = ImageBuild::WriteTga(image);
     if (!WriteBytes(fs::path(data) / "textures" / (name + ".tga"), reinterpret_cast<const char*>(tga.data()),
-                          tga.size())) {
+                    tga.size())) {
       error = "cannot write " + name + ".tga";
       return false;
     }
@@ -92,7 +92,8 @@ bool BuildDdsPictureSample(const std::string& sample, const std::string& data, s
     }
     const std::vector<uint8_t> dds = ImageBuild::WriteDds(image);
     const std::string name = entry.path().stem().string() + ".dds";
-    if (!WriteBytes(fs::path(data) / "textures" / name, reinterpret_cast<const char*>(dds.data()), dds.size())) {
+    if (!WriteBytes(fs::path(data) / "textures" / name, reinterpret_cast<const char*>(dds.data()),
+                    dds.size())) {
       error = "cannot write " + name;
       return false;
     }

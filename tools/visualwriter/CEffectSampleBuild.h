@@ -5,7 +5,8 @@
 #include <string>
 
 // data/effects/<name>.eff from sample/effects/<name>.txt, and the pictures their materials name in
-// data/textures. Nothing is written when the sample has no effects; a source that does not parse fails with its name.
+// data/textures. Nothing is written when the sample has no effects; a source that does not parse fails with
+// its name.
 bool BuildEffectSample(const std::string& sample, const std::string& data, std::string& error);
 
 // The pictures the archive holds as DDS (the environment cube, the planning previews' textures):

@@ -7,8 +7,8 @@
 struct CFmtHeightfield {
   uint32_t columns = 0;
   uint32_t rows = 0;
-  float origin[2] = {0, 0};  // world x, z of sample (0, 0)
-  float extent[2] = {0, 0};  // world size along x, z
+  float origin[2] = {0, 0};    // world x, z of sample (0, 0)
+  float extent[2] = {0, 0};    // world size along x, z
   std::vector<float> heights;  // row by row; its size is written as the sample count
 };
 

@@ -33,8 +33,15 @@ std::vector<uint8_t> WriteLightMapSet(uint8_t version, const std::vector<CFmtLig
 CFmtLightSettings DefaultSettings(uint8_t variant) {
   CFmtLightSettings s;
   s.variant = variant;
-  s.colors = {{{0.5f, 0.5f, 0.7f}, {0.2f, 0.3f, 0.15f}, {1, 1, 1}, {0.5f, 0.6f, 0.8f}, {1, 0, 1}, {1, 0, 1}, {1, 0, 1}}};
-  s.vectors = {{{0.8164966f, -0.4082483f, 0.4082483f}, {250, 2000, 0}, {-200, 200, 0}, {0, -100, 0}, {}, {}, {}}};
+  s.colors = {{{0.5f, 0.5f, 0.7f},
+               {0.2f, 0.3f, 0.15f},
+               {1, 1, 1},
+               {0.5f, 0.6f, 0.8f},
+               {1, 0, 1},
+               {1, 0, 1},
+               {1, 0, 1}}};
+  s.vectors = {
+      {{0.8164966f, -0.4082483f, 0.4082483f}, {250, 2000, 0}, {-200, 200, 0}, {0, -100, 0}, {}, {}, {}}};
   return s;
 }
 

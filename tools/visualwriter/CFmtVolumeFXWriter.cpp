@@ -20,7 +20,8 @@ std::vector<uint8_t> Write(const CFmtVolumeFXSection& section) {
   for (const CFmtVolumeFXTemplate& t : section.templates) {
     out << t.name << t.typeCode << t.kind << t.slices << t.variantMask;
     out << VolumeFXCount(t.vectorCount, t.vectors.size()) << VolumeFXCount(t.scalarCount, t.scalars.size())
-        << VolumeFXCount(t.integerCount, t.integers.size()) << VolumeFXCount(t.textureCount, t.textures.size());
+        << VolumeFXCount(t.integerCount, t.integers.size())
+        << VolumeFXCount(t.textureCount, t.textures.size());
     for (const auto& v : t.vectors) out << v[0] << v[1] << v[2];
     for (float s : t.scalars) out << s;
     for (int32_t i : t.integers) out << i;
@@ -47,10 +48,14 @@ bool Build(const std::string& text, CFmtVolumeFXSection& out, std::string& error
       unsigned cut = 0, slices = 0, mask = 0;
       if (!(words >> t.name >> kind >> cut >> slices >> mask) || cut > 255 || slices > 65535)
         return lines.Fail("template NAME fog|color|texture KIND SLICES MASK");
-      if (kind == "fog") t.typeCode = 0x5646;
-      else if (kind == "color") t.typeCode = 0x434D;
-      else if (kind == "texture") t.typeCode = 0x5432;
-      else return lines.Fail("unknown material kind " + kind);
+      if (kind == "fog")
+        t.typeCode = 0x5646;
+      else if (kind == "color")
+        t.typeCode = 0x434D;
+      else if (kind == "texture")
+        t.typeCode = 0x5432;
+      else
+        return lines.Fail("unknown material kind " + kind);
       t.kind = uint8_t(cut);
       t.slices = uint16_t(slices);
       t.variantMask = mask;
@@ -79,8 +84,8 @@ bool Build(const std::string& text, CFmtVolumeFXSection& out, std::string& error
     } else if (key == "instance") {
       CFmtVolumeFXInstance i;
       float yaw = 0;
-      if (!(words >> i.templateName >> i.id >> i.name >> i.translation[0] >> i.translation[1] >> i.translation[2] >>
-            yaw >> i.size[0] >> i.size[1] >> i.size[2]))
+      if (!(words >> i.templateName >> i.id >> i.name >> i.translation[0] >> i.translation[1] >>
+            i.translation[2] >> yaw >> i.size[0] >> i.size[1] >> i.size[2]))
         return lines.Fail("instance TEMPLATE ID NAME X Y Z YAW SIZE_X SIZE_Y SIZE_Z");
       const float a = yaw * 3.14159265f / 180.0f, c = std::cos(a), s = std::sin(a);
       const float rotation[9] = {c, 0, s, 0, 1, 0, -s, 0, c};

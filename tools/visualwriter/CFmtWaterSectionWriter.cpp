@@ -15,7 +15,8 @@ std::vector<uint8_t> Write(const CFmtWaterSection& section) {
     CMatMatrix43 transform;
     transform.translation = CMatVector3(w.translation[0], w.translation[1], w.translation[2]);
     CScnWaterMeshNode node(transform, nullptr, nullptr);
-    node.SetBounds(CMatBox(CMatVector3(w.min[0], w.min[1], w.min[2]), CMatVector3(w.max[0], w.max[1], w.max[2])));
+    node.SetBounds(
+        CMatBox(CMatVector3(w.min[0], w.min[1], w.min[2]), CMatVector3(w.max[0], w.max[1], w.max[2])));
     node.UpdateWorldBox();
     node.SetGrid(w.cellSize, w.columns, w.rows);
     node.Write(out);

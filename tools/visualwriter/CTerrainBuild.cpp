@@ -20,8 +20,9 @@ bool ParseImage(std::istringstream& rest, std::vector<uint8_t>& tga, std::string
     error = "an image needs W H R G B A";
     return false;
   }
-  std::string description = "size " + std::to_string(w) + " " + std::to_string(h) + "\nfill " + std::to_string(r) +
-                            " " + std::to_string(g) + " " + std::to_string(b) + " " + std::to_string(a) + "\n";
+  std::string description = "size " + std::to_string(w) + " " + std::to_string(h) + "\nfill " +
+                            std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b) + " " +
+                            std::to_string(a) + "\n";
   int v[8];
   while (rest >> v[0]) {
     for (int i = 1; i < 8; ++i)
@@ -86,7 +87,9 @@ bool ParseLightMap(std::istringstream& rest, CFmtTerrainLightMaps& lightMaps, st
   return true;
 }
 
-int16_t Sample(float height) { return int16_t(std::lround(std::fmax(-32767.0f, std::fmin(32767.0f, height / kHeightStep)))); }
+int16_t Sample(float height) {
+  return int16_t(std::lround(std::fmax(-32767.0f, std::fmin(32767.0f, height / kHeightStep))));
+}
 
 }  // namespace
 
@@ -203,16 +206,16 @@ bool ParseTerrain(const std::string& text, CFmtTerrainWorld& out, std::vector<CT
     } else if (word == "decaltemplate") {
       CFmtTerrainDecals::Template t;
       int kind = 0, normal = 0;
-      if (!(rest >> t.id >> kind >> t.material >> t.width >> t.depth >> t.uStart >> t.vStart >> t.uEnd >> t.vEnd >>
-            normal))
+      if (!(rest >> t.id >> kind >> t.material >> t.width >> t.depth >> t.uStart >> t.vStart >> t.uEnd >>
+            t.vEnd >> normal))
         return lines.Fail("decaltemplate needs ID KIND MATERIAL WIDTH DEPTH U0 V0 U1 V1 NORMALMAP");
       t.kind = kind != 0;
       t.normalMap = normal != 0;
       out.decals.templates.push_back(t);
     } else if (word == "decal") {
       CFmtTerrainDecals::Decal d;
-      if (!(rest >> d.templateId >> d.variantMask >> d.x >> d.z >> d.angle >> d.scaleX >> d.scaleZ >> d.opacity >>
-            d.order))
+      if (!(rest >> d.templateId >> d.variantMask >> d.x >> d.z >> d.angle >> d.scaleX >> d.scaleZ >>
+            d.opacity >> d.order))
         return lines.Fail("decal needs TEMPLATE VARIANTMASK X Z ANGLE SCALEX SCALEZ OPACITY ORDER");
       d.id = uint32_t(out.decals.decals.size() + 1);
       out.decals.decals.push_back(d);
@@ -239,8 +242,8 @@ bool ParseTerrain(const std::string& text, CFmtTerrainWorld& out, std::vector<CT
   // A patch naming a record that is not there would be drawn with whatever the renderer falls back to.
   for (const CFmtTerrainPatch& p : out.patches)
     if (!p.lightMaps.empty() && p.lightMaps[0] >= 0 && size_t(p.lightMaps[0]) >= records) {
-      error = "patch " + std::to_string(p.id) + " names light-map record " + std::to_string(p.lightMaps[0]) + " of " +
-              std::to_string(records);
+      error = "patch " + std::to_string(p.id) + " names light-map record " + std::to_string(p.lightMaps[0]) +
+              " of " + std::to_string(records);
       return false;
     }
   return true;
@@ -288,11 +291,13 @@ void LinkNeighbours(std::vector<CFmtTerrainPatch>& patches, float spacing) {
   }
 }
 
-bool WriteImages(const std::vector<CTerrainBuildImage>& images, const std::string& folder, std::string& error) {
+bool WriteImages(const std::vector<CTerrainBuildImage>& images, const std::string& folder,
+                 std::string& error) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   for (const CTerrainBuildImage& image : images) {
-    std::ofstream out(std::filesystem::path(folder) / (image.name + ".tga"), std::ios::binary | std::ios::trunc);
+    std::ofstream out(std::filesystem::path(folder) / (image.name + ".tga"),
+                      std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(image.tga.data()), std::streamsize(image.tga.size()));
     if (!out) {
       error = "cannot write " + image.name + ".tga";

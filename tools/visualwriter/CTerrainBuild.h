@@ -42,5 +42,6 @@ bool ParseTerrain(const std::string& text, CFmtTerrainWorld& out, std::vector<CT
 // Links every pair of patches of one size that share a side.
 void LinkNeighbours(std::vector<CFmtTerrainPatch>& patches, float spacing = 5.0f);
 // Writes the pictures as folder/NAME.tga.
-bool WriteImages(const std::vector<CTerrainBuildImage>& images, const std::string& folder, std::string& error);
+bool WriteImages(const std::vector<CTerrainBuildImage>& images, const std::string& folder,
+                 std::string& error);
 }  // namespace TerrainBuild

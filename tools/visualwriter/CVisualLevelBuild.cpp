@@ -6,14 +6,14 @@
 #include <sstream>
 
 #include "game/visual/CPgfCodec.h"
+#include "tools/formats/CFmtAmbientSectionWriter.h"
 #include "tools/formats/CFmtDescriptionLines.h"
 #include "tools/imagebuild/CImageBuild.h"
 #include "tools/visualwriter/CFmtHeightfieldWriter.h"
 #include "tools/visualwriter/CFmtLightSceneWriter.h"
-#include "tools/visualwriter/CFmtWaterSectionWriter.h"
-#include "tools/formats/CFmtAmbientSectionWriter.h"
 #include "tools/visualwriter/CFmtTerrainWriter.h"
 #include "tools/visualwriter/CFmtVolumeFXWriter.h"
+#include "tools/visualwriter/CFmtWaterSectionWriter.h"
 #include "tools/visualwriter/CTerrainBuild.h"
 
 namespace {
@@ -74,7 +74,8 @@ bool BuildVisualLevel(const std::string& text, std::vector<uint8_t>& out, CVisua
       field.heights.assign(size_t(field.columns) * field.rows, base);
     } else if (key == "raise") {
       float x0, z0, x1, z1, h;
-      if (!(words >> x0 >> z0 >> x1 >> z1 >> h) || field.heights.empty()) return fail("raise X0 Z0 X1 Z1 HEIGHT");
+      if (!(words >> x0 >> z0 >> x1 >> z1 >> h) || field.heights.empty())
+        return fail("raise X0 Z0 X1 Z1 HEIGHT");
       for (uint32_t z = 0; z < field.rows; ++z)
         for (uint32_t x = 0; x < field.columns; ++x) {
           const float wx = field.origin[0] + field.extent[0] * float(x) / float(field.columns);
@@ -100,7 +101,8 @@ bool BuildVisualLevel(const std::string& text, std::vector<uint8_t>& out, CVisua
     } else if (key == "name") {
       int n = 0;
       std::string value;
-      if (scene.variants.empty() || !(words >> n >> value) || n < 0 || n > 4) return fail("name N TEXT after a variant");
+      if (scene.variants.empty() || !(words >> n >> value) || n < 0 || n > 4)
+        return fail("name N TEXT after a variant");
       scene.variants.back().names[size_t(n)] = value;
     } else if (key == "lampkind") {
       CFmtLightParameter p;
@@ -208,7 +210,8 @@ bool BuildVisualLevel(const std::string& text, std::vector<uint8_t>& out, CVisua
 namespace {
 
 // A source named by the description, beside it.
-bool ReadVisualSource(const std::string& folder, const std::string& name, std::string& text, std::string& error) {
+bool ReadVisualSource(const std::string& folder, const std::string& name, std::string& text,
+                      std::string& error) {
   const std::string path = folder.empty() ? name : folder + "/" + name;
   std::ifstream in(path, std::ios::binary);
   if (!in) {

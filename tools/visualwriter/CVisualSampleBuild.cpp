@@ -29,7 +29,8 @@ using SampleFiles::WriteBytes;
 // extension.
 template <typename Build>
 bool BuildFolder(const std::filesystem::path& folder, const std::filesystem::path& meshes,
-                 const char* extension, std::string& error, Build&& build, const std::string& suffix = ".txt") {
+                 const char* extension, std::string& error, Build&& build,
+                 const std::string& suffix = ".txt") {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
     const std::string file = entry.path().filename().string();
@@ -207,7 +208,8 @@ bool BuildTerrainSample(const std::string& sample, const std::string& data, std:
     std::vector<CFmtGroundMaterial> materials;
     fs::create_directories(fs::path(data) / "configs", ec);
     if (!TerrainBuild::ParseGroundMaterials(text, materials, images, error) ||
-        !WriteBytes(fs::path(data) / "configs" / "main.deg", CFmtTerrainWriter::WriteGroundMaterials(materials)))
+        !WriteBytes(fs::path(data) / "configs" / "main.deg",
+                    CFmtTerrainWriter::WriteGroundMaterials(materials)))
       return false;
   }
   return TerrainBuild::WriteImages(images, (fs::path(data) / "textures").string(), error);

@@ -88,10 +88,10 @@ TEST(CMatSphereTest, FromBoxAndMerge) {
     CMatSphere a, b, merged;
   };
   const Case cases[] = {
-      {{1, {0, 0, 0}}, {1, {4, 0, 0}}, {3, {2, 0, 0}}},      // apart: both grow the radius
-      {{5, {0, 0, 0}}, {1, {2, 0, 0}}, {6, {1, 0, 0}}},      // b inside a: still recentred
-      {{1, {0, 0, 0}}, {1, {0, 0, 0}}, {1, {0, 0, 0}}},      // equal
-      {{1, {0, 0, 0}}, {4, {0, 6, 0}}, {7, {0, 3, 0}}},      // b larger
+      {{1, {0, 0, 0}}, {1, {4, 0, 0}}, {3, {2, 0, 0}}},  // apart: both grow the radius
+      {{5, {0, 0, 0}}, {1, {2, 0, 0}}, {6, {1, 0, 0}}},  // b inside a: still recentred
+      {{1, {0, 0, 0}}, {1, {0, 0, 0}}, {1, {0, 0, 0}}},  // equal
+      {{1, {0, 0, 0}}, {4, {0, 6, 0}}, {7, {0, 3, 0}}},  // b larger
   };
   for (const Case& c : cases) {
     CMatSphere a = c.a;

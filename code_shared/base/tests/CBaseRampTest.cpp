@@ -5,8 +5,7 @@
 #include <cmath>
 #include <limits>
 
-TEST(BaseRampTest, StepsTowardsTheTargetAndSnapsWhenItWouldPassIt)
-{
+TEST(BaseRampTest, StepsTowardsTheTargetAndSnapsWhenItWouldPassIt) {
   CBaseRamp ramp(0.0f);
   ramp.target = 1.5707964f;
   ramp.Step(1.0f);
@@ -23,8 +22,7 @@ TEST(BaseRampTest, StepsTowardsTheTargetAndSnapsWhenItWouldPassIt)
   EXPECT_EQ(still.current, 0.25f);
 }
 
-TEST(BaseRampTest, TurnsTheShortWayAcrossTheSeamWithoutWrapping)
-{
+TEST(BaseRampTest, TurnsTheShortWayAcrossTheSeamWithoutWrapping) {
   CBaseRamp ramp(3.0f);
   ramp.target = -3.0f;
   ramp.Step(0.1f);
@@ -35,24 +33,17 @@ TEST(BaseRampTest, TurnsTheShortWayAcrossTheSeamWithoutWrapping)
   EXPECT_EQ(ramp.current, -3.0f);  // the target's own value, exactly
 }
 
-TEST(BaseRampTest, ComparesAnglesModuloAFullTurn)
-{
+TEST(BaseRampTest, ComparesAnglesModuloAFullTurn) {
   const float pi = 3.14159265f;
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  struct Case
-  {
+  struct Case {
     float a, b;
     int32_t expected;
   } cases[] = {
-      {0.0f, pi, 0},      // half a turn either way wraps to -pi: increase
-      {pi, 0.0f, 0},
-      {1.0f, 1.0f, 2},
-      {0.5f, 0.5f + 6.2831855f, 2},
-      {1.0f, 0.5f, 1},
-      {0.5f, 1.0f, 0},
-      {3.0f, -3.0f, 0},
-      {3.3f, -3.0f, 1},
-      {nan, 0.0f, 1},
+      {0.0f, pi, 0},  // half a turn either way wraps to -pi: increase
+      {pi, 0.0f, 0},    {1.0f, 1.0f, 2}, {0.5f, 0.5f + 6.2831855f, 2},
+      {1.0f, 0.5f, 1},  {0.5f, 1.0f, 0}, {3.0f, -3.0f, 0},
+      {3.3f, -3.0f, 1}, {nan, 0.0f, 1},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CompareWrappedAngles(c.a, c.b), c.expected) << c.a << " against " << c.b;

@@ -33,13 +33,14 @@ CDspMeshToolDX9::~CDspMeshToolDX9() {
 void CDspMeshToolDX9::Build() {
   if (!m_sourceIndices || !m_sourceVertices || !m_vertices) return;
   const uint32_t format = m_sourceVertices->GetFormat();
-  const std::vector<D3DVERTEXELEMENT9> declaration = CDspMainDX9::BuildDeclarationForFormats(&format, &format, 1);
+  const std::vector<D3DVERTEXELEMENT9> declaration =
+      CDspMainDX9::BuildDeclarationForFormats(&format, &format, 1);
   const uint32_t vertexCount = m_sourceVertices->GetCount();
   DWORD options = D3DXMESH_MANAGED;
   if (vertexCount > 0xFFFF) options |= D3DXMESH_32BIT;
   ID3DXMesh* mesh = nullptr;
-  if (FAILED(D3DXCreateMesh(m_sourceIndices->GetCount() / 3, vertexCount, options, declaration.data(), m_device,
-                            &mesh)) ||
+  if (FAILED(D3DXCreateMesh(m_sourceIndices->GetCount() / 3, vertexCount, options, declaration.data(),
+                            m_device, &mesh)) ||
       !mesh)
     return;
   void *from = nullptr, *to = nullptr;
@@ -97,7 +98,8 @@ bool CDspMeshToolDX9::Simplify(float ratio) {
   if (SUCCEEDED(m_mesh->LockIndexBuffer(D3DLOCK_READONLY, &from)) && from) {
     if (indices->Lock(&to) && to) {
       for (uint32_t i = 0; i < faces * 3; ++i) {
-        const uint32_t v = meshBig ? static_cast<const uint32_t*>(from)[i] : static_cast<const uint16_t*>(from)[i];
+        const uint32_t v =
+            meshBig ? static_cast<const uint32_t*>(from)[i] : static_cast<const uint16_t*>(from)[i];
         if (big)
           static_cast<uint32_t*>(to)[i] = v;
         else
@@ -112,8 +114,9 @@ bool CDspMeshToolDX9::Simplify(float ratio) {
   CreateVertices(vertexCount);
   if (m_vertices && SUCCEEDED(m_mesh->LockVertexBuffer(D3DLOCK_READONLY, &from)) && from) {
     if (m_vertices->Lock(&to) && to) {
-      const uint32_t stride = m_vertices->GetStride() < m_mesh->GetNumBytesPerVertex() ? m_vertices->GetStride()
-                                                                                      : m_mesh->GetNumBytesPerVertex();
+      const uint32_t stride = m_vertices->GetStride() < m_mesh->GetNumBytesPerVertex()
+                                  ? m_vertices->GetStride()
+                                  : m_mesh->GetNumBytesPerVertex();
       for (uint32_t i = 0; i < vertexCount; ++i)
         std::memcpy(static_cast<uint8_t*>(to) + size_t(i) * m_vertices->GetStride(),
                     static_cast<const uint8_t*>(from) + size_t(i) * m_mesh->GetNumBytesPerVertex(), stride);

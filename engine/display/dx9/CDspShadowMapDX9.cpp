@@ -7,9 +7,11 @@
 
 CDspShadowMapDX9::CDspShadowMapDX9(int width, int height)
     : CDspShadowMap(width, height),
-      m_target(std::make_unique<CDspRendertargetTexture>(uint32_t(width), uint32_t(height), 16, false, false)),
+      m_target(
+          std::make_unique<CDspRendertargetTexture>(uint32_t(width), uint32_t(height), 16, false, false)),
       m_depth(std::make_unique<CDspDepthTexture>(uint32_t(width), uint32_t(height))) {
-  if (CDspMain* display = CDspMain::Get()) m_view = display->CreateTextureView(m_target.get(), 0, m_depth.get(), 1);
+  if (CDspMain* display = CDspMain::Get())
+    m_view = display->CreateTextureView(m_target.get(), 0, m_depth.get(), 1);
 }
 
 CDspShadowMapDX9::~CDspShadowMapDX9() {

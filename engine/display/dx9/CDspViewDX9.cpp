@@ -178,9 +178,12 @@ void CDspViewDX9::ApplyViewport() {
   IDirect3DDevice9* device = m_display->GetDevice();
   if (!device) return;
   auto clamp0 = [](int v) { return DWORD(v < 0 ? 0 : v); };
-  const D3DVIEWPORT9 viewport = {clamp0(m_viewport[0]), clamp0(int(m_targetHeight) - m_viewport[3]),
-                                 clamp0(m_viewport[2] - m_viewport[0]), clamp0(m_viewport[3] - m_viewport[1]),
-                                 m_minDepth, m_maxDepth};
+  const D3DVIEWPORT9 viewport = {clamp0(m_viewport[0]),
+                                 clamp0(int(m_targetHeight) - m_viewport[3]),
+                                 clamp0(m_viewport[2] - m_viewport[0]),
+                                 clamp0(m_viewport[3] - m_viewport[1]),
+                                 m_minDepth,
+                                 m_maxDepth};
   device->SetViewport(&viewport);
 }
 
@@ -424,7 +427,8 @@ void CDspViewDX9::ApplyPostRender(CDspPostRender* postRender) {
   surface->Release();
 }
 
-void CDspViewDX9::RunPostEffectChain(IDirect3DSurface9* surface, const std::vector<CDspPostEffect*>& effects) {
+void CDspViewDX9::RunPostEffectChain(IDirect3DSurface9* surface,
+                                     const std::vector<CDspPostEffect*>& effects) {
   CDspRenderStateDX9* rs = CDspRenderStateDX9::Get();
   IDirect3DDevice9* device = m_display->GetDevice();
   if (!rs || !device) return;
@@ -449,5 +453,6 @@ void CDspViewDX9::RunPostEffectChain(IDirect3DSurface9* surface, const std::vect
 }
 
 void CDspViewDX9::FinishPostRender(CDspPostRender* postRender) {
-  if (postRender) postRender->OnFinishPostRender(m_parameters.viewportScale[2], m_parameters.viewportScale[3]);
+  if (postRender)
+    postRender->OnFinishPostRender(m_parameters.viewportScale[2], m_parameters.viewportScale[3]);
 }

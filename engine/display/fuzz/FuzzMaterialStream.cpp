@@ -70,7 +70,8 @@ struct FuzzMaterialDisplay {
   FuzzMaterialDisplay() {
     // The run draws millions of materials: a call log kept for all of them would fill the memory.
     D3D9Rec::CurrentScript().logEnabled = false;
-    if (!CDspMain::Create(nullptr, nullptr, false) || !CDspMain::Get()->Initialize(CDspDisplaySettings())) return;
+    if (!CDspMain::Create(nullptr, nullptr, false) || !CDspMain::Get()->Initialize(CDspDisplaySettings()))
+      return;
     CDspMain::Get()->AddMaterialCallbacks(&factory);
     for (int i = 0; i < 2; ++i) {
       textures[i] = std::make_unique<CDspStdTexture>(4, 4, 0, 0);

@@ -24,7 +24,9 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
     d.boxMax = {1, 1, 1};
     StaticMeshRecord m = MakeStaticMesh(p, {0, 1, 2, 0, 2, 3}, PositionStream(p));
     m.streams.push_back({0xC, 8, std::vector<uint8_t>(32, 1), {}, 0});
-    d.subMeshes.push_back({m, CMaterialStreamWriter(CDspMonoColorMaterial::kTypeCode).AddColor(0x64666673, 1, 0, 0).Write(), 3});
+    d.subMeshes.push_back(
+        {m, CMaterialStreamWriter(CDspMonoColorMaterial::kTypeCode).AddColor(0x64666673, 1, 0, 0).Write(),
+         3});
     d.hasShadowMesh = version != 0;
     d.shadowMesh = MakeStaticMesh(p, {0, 1, 2, 0, 2, 3}, StdStream(p, {}, {}));
     ComputeShadowData(d);
@@ -55,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     for (uint32_t i = 0; i < file.GetSubMeshCount(); ++i) copyBack(file.GetSubMesh(i).mesh);
     copyBack(file.GetShadowMesh());
-    for (uint32_t g = 0; g < file.GetMaterialGroupCount(); ++g) sum = sum + float(file.GetMaterialGroup(g).name[0]);
+    for (uint32_t g = 0; g < file.GetMaterialGroupCount(); ++g)
+      sum = sum + float(file.GetMaterialGroup(g).name[0]);
   }
   // The recording device keeps every call; the runs of one process would otherwise pile them up.
   D3D9Rec::CurrentLog()->Clear();

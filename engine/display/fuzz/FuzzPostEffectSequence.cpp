@@ -56,7 +56,8 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
       "element glow\n passes 3\n width 32\n height 16\n threshold 0.5 0.5 0.5\n key 0 2\n",
       "sequence 1\nelement blur version 1\n width 8\n height 8\nelement blur\n mask 1\n maskname m.dds\n"
       " directional 1\n angle 0.5\n key 1 1 out 2 2 0.5\n",
-      "sequence 2 2\nelement comx version 1\n textures 1\ntexture\n name a.dds\n wrap 0\nelement gara\n key 0 5\n",
+      "sequence 2 2\nelement comx version 1\n textures 1\ntexture\n name a.dds\n wrap 0\nelement gara\n key "
+      "0 5\n",
       "sequence 2 4\nelement slsh\nslide\n name s.dds\n start 0.5\n duration 2\n from 3 0 0 1 1 1 1 1 0.25\n"
       " to -3 0 0 1 1 1 1 1 0.25\nelement evnt\nevent\n time 0.5\n kind 12\n strings a b\n key 0 4\n",
   };

@@ -17,7 +17,8 @@
 
 void EfFuzzSeeds(std::vector<std::string>& seeds) {
   std::vector<std::array<float, 3>> p;
-  for (int i = 0; i < 8; ++i) p.push_back({(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f});
+  for (int i = 0; i < 8; ++i)
+    p.push_back({(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f});
   const std::vector<uint32_t> cube = {0, 2, 3, 0, 3, 1, 4, 5, 7, 4, 7, 6, 0, 4, 6, 0, 6, 2,
                                       1, 3, 7, 1, 7, 5, 0, 1, 5, 0, 5, 4, 2, 6, 7, 2, 7, 3};
   for (uint32_t version : {5u, 6u}) {
@@ -50,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const uint32_t indexCount = uint32_t(geometry.GetIndices().GetCount());
       const uint32_t vertexCount = uint32_t(geometry.GetPositions().GetCount());
       CDspShadowTriangles computed;
-      ComputeShadowTriangles(geometry.GetIndices().GetData(), computed, geometry.GetPositions().GetData(), indexCount,
-                             vertexCount);
+      ComputeShadowTriangles(geometry.GetIndices().GetData(), computed, geometry.GetPositions().GetData(),
+                             indexCount, vertexCount);
       CDspShadowVolumeMesh volume(true);
       CDspSpotLight light;
       for (const CMatVector3& at : {CMatVector3(0.3f, 40.0f, -2.0f), CMatVector3(0.01f, 0.02f, 0.03f)}) {

@@ -12,8 +12,14 @@ namespace {
 CDspMaterialHandler* g_ghostlyHandler = nullptr;
 
 enum GhostlyVertexColumn { kGhostlyWave, kGhostlyLayers, kGhostlyTint, kGhostlyDepth };
-enum GhostlyPixelColumn { kGhostlyColors, kGhostlySlots, kGhostlyLayerA, kGhostlyDepthGradient, kGhostlyVelvet,
-                          kGhostlyLayerB };
+enum GhostlyPixelColumn {
+  kGhostlyColors,
+  kGhostlySlots,
+  kGhostlyLayerA,
+  kGhostlyDepthGradient,
+  kGhostlyVelvet,
+  kGhostlyLayerB
+};
 
 constexpr uint32_t kGhostlyUseLayerB = 1;
 constexpr uint32_t kGhostlyScaleAToScreen = 2;
@@ -29,7 +35,9 @@ CMtlGhostlyHandler::~CMtlGhostlyHandler() {
   delete pixelShader;
 }
 
-CMtlGhostlyHandler* CMtlGhostlyHandler::Current() { return static_cast<CMtlGhostlyHandler*>(g_ghostlyHandler); }
+CMtlGhostlyHandler* CMtlGhostlyHandler::Current() {
+  return static_cast<CMtlGhostlyHandler*>(g_ghostlyHandler);
+}
 CMtlGhostlyHandler* CMtlGhostlyHandler::Acquire() {
   return CDspMaterialHandler::Acquire<CMtlGhostlyHandler>(g_ghostlyHandler);
 }
@@ -50,7 +58,8 @@ CMtlGhostly::CMtlGhostly(CBaseStreamIn& stream) : CDspMaterial(stream, 3) {
   FindScalarParameter(kDspCodeConstant3, &layerColor[3]);
   FindScalarParameter(kDspCodeConstant4, &velvetColor[3]);
   float range = 0.0f;
-  if (FindScalarParameter(kDspCodeConstant2, &range)) depth[0] = 1.0f / ((range > 0.0f ? range : 1.0f) * 0.5f);
+  if (FindScalarParameter(kDspCodeConstant2, &range))
+    depth[0] = 1.0f / ((range > 0.0f ? range : 1.0f) * 0.5f);
   float scaleA = 1.0f;
   FindScalarParameter(kMtlCodeConstant5, &scaleA);
   float scaleB = scaleA;
@@ -61,8 +70,8 @@ CMtlGhostly::CMtlGhostly(CBaseStreamIn& stream) : CDspMaterial(stream, 3) {
   depth[3] = (GetParameterFlags() & kGhostlyScaleBToScreen) ? 1.0f : 0.0f;
 }
 
-CMtlGhostly::CMtlGhostly(const std::string& layerA, const std::string& depthName, const std::string& velvetName,
-                         const std::string& layerB)
+CMtlGhostly::CMtlGhostly(const std::string& layerA, const std::string& depthName,
+                         const std::string& velvetName, const std::string& layerB)
     : CDspMaterial(3) {
   layerATexture = new CDspStdTexture(layerA.c_str(), 0, 0, 26);
   depthGradient = new CDspStdTexture(depthName.c_str(), 0, 0, 26);
@@ -115,15 +124,16 @@ uint32_t CMtlGhostly::Apply(CDspView*, const CDspContext* context, const CDspMat
   const uint32_t bits = vs->Apply(context, nullptr, 0, 0);
   MtlUploadVertex(*vs, kGhostlyDepth, depth);
   MtlUploadVertex(*vs, kGhostlyTint, tint);
-  const float layers[8] = {layerATransform[0], layerATransform[1], t * layerAVelocity[0], t * layerAVelocity[1],
-                           layerBTransform[0], layerBTransform[1], t * layerBVelocity[0], t * layerBVelocity[1]};
+  const float layers[8] = {layerATransform[0],    layerATransform[1],   t * layerAVelocity[0],
+                           t * layerAVelocity[1], layerBTransform[0],   layerBTransform[1],
+                           t * layerBVelocity[0], t * layerBVelocity[1]};
   MtlUploadVertex(*vs, kGhostlyLayers, layers, 2);
   MtlUploadVertexVector(*vs, kGhostlyWave, wave[0], t * wave[1], wave[2], t * wave[3]);
 
   CDspGeneratedPixelShader* ps = h->pixelShader;
   ps->Apply(layerBTexture ? 0x40 : 0, nullptr);
-  const float colors[12] = {depthColor[0], depthColor[1], depthColor[2], depthColor[3],
-                            layerColor[0], layerColor[1], layerColor[2], layerColor[3],
+  const float colors[12] = {depthColor[0],  depthColor[1],  depthColor[2],  depthColor[3],
+                            layerColor[0],  layerColor[1],  layerColor[2],  layerColor[3],
                             velvetColor[0], velvetColor[1], velvetColor[2], velvetColor[3]};
   MtlUploadPixel(*ps, kGhostlyColors, colors, 3);
   CDspRenderStateDX9* rs = CDspRenderStateDX9::Get();
@@ -136,7 +146,8 @@ uint32_t CMtlGhostly::Apply(CDspView*, const CDspContext* context, const CDspMat
   if (layerBTexture) MtlBindSampler(MtlColumn(*ps, kGhostlyLayerB), layerBTexture, kMtlLinear, kMtlWrap);
   if (rs) {
     static const int kGhostlyBlendModes[5] = {1, 3, 5, -1, 2};
-    if (blendKind < 5 && kGhostlyBlendModes[blendKind] >= 0) rs->SetBlendMode(kGhostlyBlendModes[blendKind], 0, 0.5f);
+    if (blendKind < 5 && kGhostlyBlendModes[blendKind] >= 0)
+      rs->SetBlendMode(kGhostlyBlendModes[blendKind], 0, 0.5f);
   }
   ps->Unbind();
   return bits | kVertexFormat;

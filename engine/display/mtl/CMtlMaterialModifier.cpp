@@ -22,7 +22,8 @@ void CMtlMaterialModifier::EndPasses(int viewPass, bool hadExtraPasses) {
   using P = CMtlMaterialModifierParams;
   if (flags & P::kDepthMode) rs->SetDepthMode(m_saved.depthMode);
   if (flags & P::kColorWriteMask) rs->SetColorWriteMask(m_saved.colorWriteMask);
-  if (flags & P::kBlendAndAlphaTest) rs->SetBlendMode(m_saved.blendMode, m_saved.alphaTest, m_saved.alphaReference);
+  if (flags & P::kBlendAndAlphaTest)
+    rs->SetBlendMode(m_saved.blendMode, m_saved.alphaTest, m_saved.alphaReference);
   if (flags & P::kBlendFactor) rs->SetBlendFactor(m_saved.blendFactor);
   if (flags & P::kCullMode) rs->SetCullMode(m_saved.cullMode);
   if (flags & P::kDepthBias) {
@@ -44,7 +45,9 @@ uint32_t CMtlMaterialModifier::GetBlendMode() const {
   return m_params.listBlendMode;
 }
 
-uint32_t CMtlMaterialModifier::GetRenderLayers() const { return m_wrapped ? m_wrapped->GetRenderLayers() : 1; }
+uint32_t CMtlMaterialModifier::GetRenderLayers() const {
+  return m_wrapped ? m_wrapped->GetRenderLayers() : 1;
+}
 
 CDspTexture* CMtlMaterialModifier::GetTexture(uint32_t) const { return nullptr; }
 

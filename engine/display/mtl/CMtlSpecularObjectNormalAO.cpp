@@ -91,7 +91,8 @@ uint32_t CMtlSpecularObjectNormalAO::Apply(CDspView* view, const CDspContext* co
   CDspGeneratedPixelShader* ps = h->pixelShader;
   ApplySpecularPixels(ps, 0, context);
   MtlBindSampler(MtlColumn(*ps, kSpecularAODiffuse), m_diffuse, kMtlAnisotropic, kMtlClamp);
-  MtlBindSampler(MtlColumn(*ps, kSpecularAONormals), m_normals, kMtlAnisotropic, kMtlClamp, kMtlNeutralFlatNormal);
+  MtlBindSampler(MtlColumn(*ps, kSpecularAONormals), m_normals, kMtlAnisotropic, kMtlClamp,
+                 kMtlNeutralFlatNormal);
   if (CDspRenderStateDX9* rs = CDspRenderStateDX9::Get()) {
     rs->SetCullMode(2);
     rs->SetDepthMode(2);

@@ -27,7 +27,8 @@ class CMtlSpecularObjectNormalAO : public CMtlMaterialBase {
   static void DescribeAlphaMode(CDspMaterialDescription& description);
   // Their pixel classes hold only the variants with feature 0x10: any other lighting binds the 0x10
   // variant of the same light code with the same 0x20 and 0x40 bits.
-  static bool ApplySpecularPixels(CDspGeneratedPixelShader* shader, uint32_t callerBits, const CDspContext* context);
+  static bool ApplySpecularPixels(CDspGeneratedPixelShader* shader, uint32_t callerBits,
+                                  const CDspContext* context);
 
  private:
   CDspTexture* m_diffuse = nullptr;

@@ -16,7 +16,13 @@ namespace {
 CDspMaterialHandler* g_specularLacquerHandler = nullptr;
 
 constexpr int kLacquerTransform = 0;
-enum LacquerPixelColumn { kLacquerPaint = 3, kLacquerDiffuse, kLacquerReflection, kLacquerNormals, kLacquerSpecific };
+enum LacquerPixelColumn {
+  kLacquerPaint = 3,
+  kLacquerDiffuse,
+  kLacquerReflection,
+  kLacquerNormals,
+  kLacquerSpecific
+};
 
 }  // namespace
 
@@ -125,8 +131,8 @@ uint32_t CMtlSpecularObjectNormalLacquer::Apply(CDspView* view, const CDspContex
   MtlBindSampler(MtlColumn(*ps, kLacquerDiffuse), m_diffuse, kMtlAnisotropic, kMtlClamp);
   MtlBindSampler(MtlColumn(*ps, kLacquerNormals), m_normals, kMtlLinear, kMtlClamp, kMtlNeutralFlatNormal);
   MtlBindSampler(MtlColumn(*ps, kLacquerSpecific), m_specific, kMtlLinear, kMtlClamp);
-  MtlBindSampler(MtlColumn(*ps, kLacquerReflection), current ? current->texture : nullptr, kMtlLinear, kMtlClamp,
-                 kMtlNeutralBlack);
+  MtlBindSampler(MtlColumn(*ps, kLacquerReflection), current ? current->texture : nullptr, kMtlLinear,
+                 kMtlClamp, kMtlNeutralBlack);
   if (CDspRenderStateDX9* rs = CDspRenderStateDX9::Get()) {
     rs->SetCullMode(2);
     rs->SetDepthMode(3);

@@ -14,7 +14,13 @@ namespace {
 CDspMaterialHandler* g_specularTangentHandler = nullptr;
 
 constexpr int kTangentTransforms = 0;
-enum TangentPixelColumn { kTangentAmbient = 2, kTangentDiffuse, kTangentNormals, kTangentSpecific, kTangentOverlay };
+enum TangentPixelColumn {
+  kTangentAmbient = 2,
+  kTangentDiffuse,
+  kTangentNormals,
+  kTangentSpecific,
+  kTangentOverlay
+};
 
 }  // namespace
 
@@ -35,7 +41,8 @@ CMtlSpecularTangentNormalAOHandler* CMtlSpecularTangentNormalAOHandler::Acquire(
   return CDspMaterialHandler::Acquire<CMtlSpecularTangentNormalAOHandler>(g_specularTangentHandler);
 }
 
-CMtlSpecularTangentNormalAO::CMtlSpecularTangentNormalAO(CBaseStreamIn& stream) : CMtlMaterialBase(stream, 1) {
+CMtlSpecularTangentNormalAO::CMtlSpecularTangentNormalAO(CBaseStreamIn& stream)
+    : CMtlMaterialBase(stream, 1) {
   m_diffuse = MtlLoadTexture(*this, kDspCodeDiffuse);
   m_normals = MtlLoadTexture(*this, kMtlCodeNormals);
   m_specific = MtlLoadTexture(*this, kDspCodeSpecular);
@@ -75,14 +82,15 @@ void CMtlSpecularTangentNormalAO::DescribeSpecularTangentNormalAO(CDspMaterialDe
   DspAddTextureEntry(d.textures, {"DiffuseOverlay(RGBA)", kDspCodeConstant1});
   DspAddFlagEntry(d, {"Use overlay", kUseOverlay, false});
   DspAddFlagEntry(d, {"Wrap UV", kWrapUV, false});
-  for (const char* line :
-       {"Compressed [Normals](RG) are in tangent space.\n",
-        "The alpha channel of the [Specular] determinates the ambient occlusion factor\n",
-        "where white means 100% and Black no ambient lighting.\n",
-        "The [DiffuseOverlay] is blended over with the factor of its alpha channel.\nThis map is only active if "
-        "[Use overlay] has been enabled.\n",
-        "Normals/tangents/binormals are beeing packed into four bytes,\nUV channels are written as two signed "
-        "16bits to reduce vertex size."})
+  for (const char* line : {"Compressed [Normals](RG) are in tangent space.\n",
+                           "The alpha channel of the [Specular] determinates the ambient occlusion factor\n",
+                           "where white means 100% and Black no ambient lighting.\n",
+                           "The [DiffuseOverlay] is blended over with the factor of its alpha channel.\nThis "
+                           "map is only active if "
+                           "[Use overlay] has been enabled.\n",
+                           "Normals/tangents/binormals are beeing packed into four bytes,\nUV channels are "
+                           "written as two signed "
+                           "16bits to reduce vertex size."})
     d.help += line;
 }
 
@@ -100,7 +108,8 @@ uint32_t CMtlSpecularTangentNormalAO::Apply(CDspView* view, const CDspContext* c
   CMtlSpecularObjectNormalAO::ApplySpecularPixels(ps, m_overlay ? 0x40 : 0, context);
   if (m_overlay) MtlBindSampler(MtlColumn(*ps, kTangentOverlay), m_overlay, kMtlAnisotropic, kMtlWrap);
   MtlBindSampler(MtlColumn(*ps, kTangentDiffuse), m_diffuse, kMtlAnisotropic, kMtlWrap);
-  MtlBindSampler(MtlColumn(*ps, kTangentNormals), m_normals, kMtlAnisotropic, kMtlWrap, kMtlNeutralFlatNormal);
+  MtlBindSampler(MtlColumn(*ps, kTangentNormals), m_normals, kMtlAnisotropic, kMtlWrap,
+                 kMtlNeutralFlatNormal);
   MtlBindSampler(MtlColumn(*ps, kTangentSpecific), m_specific, kMtlAnisotropic, kMtlWrap);
   const CMatVector4 ambient = context ? context->GetColor(0) : CMatVector4();
   MtlUploadPixel(*ps, kTangentAmbient, &ambient.x);

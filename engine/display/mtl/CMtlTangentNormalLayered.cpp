@@ -201,9 +201,10 @@ uint32_t CMtlTangentNormalLayered::Apply(CDspView* view, const CDspContext* cont
     const int keys[2] = {record->keyA, record->keyB};
     // Key -1 is "no light map": for the added light map B that is black, not the set's grey default.
     for (int i = 0; i < 2; ++i)
-      MtlBindSampler(MtlColumn(*ps, kTangentNormalLightMapColumn + i),
-                     set && (i == 0 || keys[i] != -1) ? set->FindLightMap(uint32_t(keys[i]), nullptr) : nullptr, 2, 1,
-                     i == 0 ? kMtlNeutralWhite : kMtlNeutralBlack);
+      MtlBindSampler(
+          MtlColumn(*ps, kTangentNormalLightMapColumn + i),
+          set && (i == 0 || keys[i] != -1) ? set->FindLightMap(uint32_t(keys[i]), nullptr) : nullptr, 2, 1,
+          i == 0 ? kMtlNeutralWhite : kMtlNeutralBlack);
   }
   MtlSetOpaqueBlend(m_textures[kDiffuse]);
   return bits | format;

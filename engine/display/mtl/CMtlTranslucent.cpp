@@ -46,9 +46,11 @@ const char* const kTranslucentHelp[] = {
     "    Fresnel = Base + Scale * Power( 1-abs(dot(View, Normal)), FresnelExponent)\n",
     "    FresnelExponent controls the sharpness of refraction->reflection border\n",
     "Refraction index [0..3]: 1.31 = Water/Ice\n",
-    "Refraction distance: Only used for 2D background texture refraction.\n   Distance in world space to distort "
+    "Refraction distance: Only used for 2D background texture refraction.\n   Distance in world space to "
+    "distort "
     "along refraction vector\n",
-    "Reflection distance: Only used for 2D background texture reflection.\n   Distance in world space to distort "
+    "Reflection distance: Only used for 2D background texture reflection.\n   Distance in world space to "
+    "distort "
     "along reflection vector\n",
     "Refraction/Refraction type: Sets type t of preferred reflection and refraction model.\n",
     "   ReflCube, Refr2D: prefers to use cubemap for reflection and 2d texture for fake refraction\n",
@@ -62,9 +64,10 @@ const char* const kTranslucentHelp[] = {
 CMtlTranslucentHandler::CMtlTranslucentHandler()
     : CDspMaterialHandler("Translucent"),
       vertexShaders{new CShdVS_Translucent(), new CShdVS_TranslucentTN()},
-      pixelShaders{{new CShdPS_TranslucentReflCubeRefr2D(), new CShdPS_TranslucentCube(), new CShdPS_Translucent2D()},
-                   {new CShdPS_TranslucentReflCubeRefr2DTN(), new CShdPS_TranslucentCubeTN(),
-                    new CShdPS_Translucent2DTN()}} {}
+      pixelShaders{
+          {new CShdPS_TranslucentReflCubeRefr2D(), new CShdPS_TranslucentCube(), new CShdPS_Translucent2D()},
+          {new CShdPS_TranslucentReflCubeRefr2DTN(), new CShdPS_TranslucentCubeTN(),
+           new CShdPS_Translucent2DTN()}} {}
 
 CMtlTranslucentHandler::~CMtlTranslucentHandler() {
   for (int mode = 0; mode < 2; ++mode) {
@@ -161,7 +164,9 @@ void CMtlTranslucent::DescribeTranslucent(CDspMaterialDescription& d) {
   for (const char* line : kTranslucentHelp) d.help += line;
 }
 
-void CMtlTranslucent::Describe(CDspMaterialDescription& description) const { DescribeTranslucent(description); }
+void CMtlTranslucent::Describe(CDspMaterialDescription& description) const {
+  DescribeTranslucent(description);
+}
 
 uint32_t CMtlTranslucent::Apply(CDspView* view, const CDspContext* context, const CDspMaterialDynamicData*) {
   CMtlTranslucentHandler* h = CMtlTranslucentHandler::Acquire();
@@ -199,10 +204,12 @@ uint32_t CMtlTranslucent::Apply(CDspView* view, const CDspContext* context, cons
   const float inverse = m_refractionIndex > 0.0f ? 1.0f / m_refractionIndex : 1.0f;
   MtlUploadPixelVector(*ps, kTranslucentInverseIndex, inverse, inverse, inverse, inverse);
   MtlBindSampler(MtlColumn(*ps, kTranslucentDiffuse), m_diffuse, kMtlAnisotropic, kMtlClamp);
-  MtlBindSampler(MtlColumn(*ps, kTranslucentNormals), m_normals, kMtlLinear, kMtlClamp, kMtlNeutralFlatNormal);
+  MtlBindSampler(MtlColumn(*ps, kTranslucentNormals), m_normals, kMtlLinear, kMtlClamp,
+                 kMtlNeutralFlatNormal);
   MtlBindSampler(MtlColumn(*ps, kTranslucentSpecific), m_specific, kMtlLinear, kMtlClamp);
 
-  // The scene's textures: one that is missing shows transparent black, so no older texture shows in its place.
+  // The scene's textures: one that is missing shows transparent black, so no older texture shows in its
+  // place.
   auto bindScene = [&](int column, CDspTexture* texture) {
     MtlBindSampler(MtlColumn(*ps, column), texture, kMtlLinear, kMtlClamp, kMtlNeutralBlack);
   };

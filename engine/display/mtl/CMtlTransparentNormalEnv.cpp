@@ -125,16 +125,16 @@ uint32_t CMtlTransparentNormalEnv::Apply(CDspView* view, const CDspContext* cont
   MtlBindSampler(MtlColumn(*ps, kTransparentEnvNormals), m_normals, kMtlAnisotropic, normalsAddress,
                  kMtlNeutralFlatNormal);
   MtlBindSampler(MtlColumn(*ps, kTransparentEnvSpecular), m_specular, kMtlAnisotropic, kMtlClamp);
-  MtlBindSampler(MtlColumn(*ps, kTransparentEnvReflection), current ? current->texture : nullptr, kMtlAnisotropic,
-                 kMtlClamp, kMtlNeutralBlack);
+  MtlBindSampler(MtlColumn(*ps, kTransparentEnvReflection), current ? current->texture : nullptr,
+                 kMtlAnisotropic, kMtlClamp, kMtlNeutralBlack);
   if (lightMap && set) {
     // Light map B takes the states of light map A.
-    MtlBindSampler(MtlColumn(*ps, kTransparentEnvLightMapA), set->FindLightMap(uint32_t(layer->keyA), nullptr), kMtlAnisotropic,
-                kMtlClamp);
+    MtlBindSampler(MtlColumn(*ps, kTransparentEnvLightMapA),
+                   set->FindLightMap(uint32_t(layer->keyA), nullptr), kMtlAnisotropic, kMtlClamp);
     // Key -1 is "no second light map": black, not the set's grey default.
     MtlBindSampler(MtlColumn(*ps, kTransparentEnvLightMapB),
-                   layer->keyB != -1 ? set->FindLightMap(uint32_t(layer->keyB), nullptr) : nullptr, kMtlAnisotropic,
-                   kMtlClamp, kMtlNeutralBlack);
+                   layer->keyB != -1 ? set->FindLightMap(uint32_t(layer->keyB), nullptr) : nullptr,
+                   kMtlAnisotropic, kMtlClamp, kMtlNeutralBlack);
   }
   if (CDspRenderStateDX9* rs = CDspRenderStateDX9::Get()) {
     rs->SetBlendMode(5, 0, 0.5f);

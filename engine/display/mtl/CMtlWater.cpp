@@ -16,7 +16,13 @@ namespace {
 CDspMaterialHandler* g_waterHandler = nullptr;
 
 // Columns of the water shaders' register records.
-enum WaterVertexColumn { kWaterVsWaves, kWaterVsLightMaps, kWaterVsTime, kWaterVsReflection, kWaterVsSurface };
+enum WaterVertexColumn {
+  kWaterVsWaves,
+  kWaterVsLightMaps,
+  kWaterVsTime,
+  kWaterVsReflection,
+  kWaterVsSurface
+};
 constexpr int kWaterVsGrid = 8;
 constexpr int kWaterMaskWaves = 0, kWaterMaskTime = 1, kWaterMaskGrid = 2;
 enum WaterPixelColumn {
@@ -68,7 +74,9 @@ CMtlWaterHandler::~CMtlWaterHandler() {
 }
 
 CMtlWaterHandler* CMtlWaterHandler::Current() { return static_cast<CMtlWaterHandler*>(g_waterHandler); }
-CMtlWaterHandler* CMtlWaterHandler::Acquire() { return CDspMaterialHandler::Acquire<CMtlWaterHandler>(g_waterHandler); }
+CMtlWaterHandler* CMtlWaterHandler::Acquire() {
+  return CDspMaterialHandler::Acquire<CMtlWaterHandler>(g_waterHandler);
+}
 
 CMtlWater::CMtlWater(const CMtlWaterTemplate* waterTemplate, float factor)
     : CDspMaterial(2), m_template(waterTemplate), m_factor(factor) {}
@@ -151,8 +159,8 @@ uint32_t CMtlWater::Apply(CDspView* view, const CDspContext* context, const CDsp
   MtlUploadPixel(*ps, kWaterPsColors, &colors[0].x, 3);
   MtlUploadPixel(*ps, kWaterPsSpecular, &t.GetSpecular().x);
   MtlUploadPixel(*ps, kWaterPsRipples, &t.GetRippleConstants()[0].x, 2);
-  MtlUploadPixelVector(*ps, kWaterPsEnvironment, t.GetEnvironment()[0], t.GetEnvironment()[1], t.GetDistortion()[0],
-              t.GetDistortion()[1]);
+  MtlUploadPixelVector(*ps, kWaterPsEnvironment, t.GetEnvironment()[0], t.GetEnvironment()[1],
+                       t.GetDistortion()[0], t.GetDistortion()[1]);
   MtlUploadPixel(*ps, kWaterPsFresnel, &t.GetFresnel().x);
   MtlUploadPixel(*ps, kWaterPsFoam, t.GetFoamScales());
   CMatVector4 sun[2];
@@ -166,7 +174,8 @@ uint32_t CMtlWater::Apply(CDspView* view, const CDspContext* context, const CDsp
   const CMatVector4 ambient = context ? context->GetColor(0) : CMatVector4();
   MtlUploadPixel(*ps, kWaterPsAmbient, &ambient.x);
 
-  MtlBindSampler(MtlColumn(*ps, kWaterPsRippleMap), t.GetTexture(0), kMtlLinear, kMtlWrap, kMtlNeutralFlatNormal);
+  MtlBindSampler(MtlColumn(*ps, kWaterPsRippleMap), t.GetTexture(0), kMtlLinear, kMtlWrap,
+                 kMtlNeutralFlatNormal);
   MtlBindSampler(MtlColumn(*ps, kWaterPsFoamMap), t.GetTexture(1), kMtlLinear, kMtlWrap, kMtlNeutralBlack);
   // Only a cube serves the cube sampler: a level's cube whose file is missing is the texture manager's 2-D
   // placeholder, which counts as no cube. Without one the water reflects only what the planar reflection
@@ -177,7 +186,8 @@ uint32_t CMtlWater::Apply(CDspView* view, const CDspContext* context, const CDsp
   const float noCube = cube ? 0.0f : 1.0f;
   MtlUploadPixelVector(*ps, kWaterPsNoCube, noCube, noCube, noCube, noCube);
   MtlBindSampler(MtlColumn(*ps, kWaterPsCube), cube, kMtlLinear, kMtlClamp, kMtlNeutralBlackCube);
-  CDspTexture* clamped[3] = {reflection, WaterEntryTexture(context, kWaterDepthShoreEntry), view->GetCopyTexture()};
+  CDspTexture* clamped[3] = {reflection, WaterEntryTexture(context, kWaterDepthShoreEntry),
+                             view->GetCopyTexture()};
   const int clampedColumns[3] = {kWaterPsReflection, kWaterPsDepthShore, kWaterPsBehind};
   // An input the scene does not have shows nothing: a missing planar reflection is transparent, so the
   // cube's reflection shows through; no depth and no shore; no other texture ever shows in their place.

@@ -91,9 +91,13 @@ inline CMatVector4 WaterDirectionVector(float sinPart, float cosPart, float spee
 }  // namespace
 
 CMtlWaterTemplate::CMtlWaterTemplate(CBaseStreamIn* stream)
-    : m_waves{{2.0f, 120.0f, 341.0f, 24.8f}, {0.8f, 56.0f, 288.0f, 16.0f}, {0.4f, 12.0f, 108.0f, 17.6f},
+    : m_waves{{2.0f, 120.0f, 341.0f, 24.8f},
+              {0.8f, 56.0f, 288.0f, 16.0f},
+              {0.4f, 12.0f, 108.0f, 17.6f},
               {0.4f, 13.6f, 149.0f, 20.0f}},
-      m_ripples{{1.0f, 65.0f, 90.0f, 3.9f}, {0.7f, 31.0f, 44.0f, 9.6f}, {0.5f, 18.0f, 122.0f, 5.1f},
+      m_ripples{{1.0f, 65.0f, 90.0f, 3.9f},
+                {0.7f, 31.0f, 44.0f, 9.6f},
+                {0.5f, 18.0f, 122.0f, 5.1f},
                 {0.8f, 20.0f, 66.0f, 6.37f}},
       m_colors{{0.140625f, 0.207031f, 0.183594f, 0.0f},
                {0.261719f, 0.425781f, 0.390625f, 0.0f},
@@ -163,7 +167,8 @@ void CMtlWaterTemplate::Parse(const std::string& text) {
       case kWaterRipple: {
         if (!values(4)) return stopped(word);
         int& count = code == kWaterWave ? waves : ripples;
-        if (finite && count < kWaveCount) (code == kWaterWave ? m_waves : m_ripples)[count] = {v[0], v[1], v[2], v[3]};
+        if (finite && count < kWaveCount)
+          (code == kWaterWave ? m_waves : m_ripples)[count] = {v[0], v[1], v[2], v[3]};
         ++count;
         break;
       }
@@ -245,7 +250,8 @@ void CMtlWaterTemplate::Derive(bool withMeanHeight) {
     m_rippleVectors[2 * i + 1] = WaterDirectionVector(-std::sin(e), -std::cos(e), r.speed, r.wavelength);
     rippleSum += r.amplitude;
   }
-  m_waveAmplitudes.Set(m_waves[0].amplitude, m_waves[1].amplitude, m_waves[2].amplitude, m_waves[3].amplitude);
+  m_waveAmplitudes.Set(m_waves[0].amplitude, m_waves[1].amplitude, m_waves[2].amplitude,
+                       m_waves[3].amplitude);
   m_rippleConstants[0].Set(m_ripples[0].amplitude, m_ripples[1].amplitude, m_ripples[2].amplitude,
                            m_ripples[3].amplitude);
   m_rippleConstants[1].Set(m_normalOffset[0] - 0.5f * rippleSum, m_normalOffset[1] - 0.5f * rippleSum,

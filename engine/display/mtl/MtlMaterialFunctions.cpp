@@ -6,8 +6,8 @@
 #include "code_shared/base/CMatVector4.h"
 #include "engine/display/CDspContext.h"
 #include "engine/display/CDspGeneratedShader.h"
-#include "engine/display/CDspMaterialHandler.h"
 #include "engine/display/CDspMaterial.h"
+#include "engine/display/CDspMaterialHandler.h"
 #include "engine/display/CDspTexture.h"
 #include "engine/display/CDspTextures.h"
 #include "engine/display/CDspView.h"
@@ -131,7 +131,8 @@ void MtlUploadPixelVector(const CDspGeneratedShader& shader, int column, float x
   MtlUploadPixel(shader, column, v, 1);
 }
 
-void MtlUploadVertexVector(const CDspGeneratedShader& shader, int column, float x, float y, float z, float w) {
+void MtlUploadVertexVector(const CDspGeneratedShader& shader, int column, float x, float y, float z,
+                           float w) {
   const float v[4] = {x, y, z, w};
   MtlUploadVertex(shader, column, v, 1);
 }

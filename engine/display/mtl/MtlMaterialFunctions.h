@@ -59,13 +59,15 @@ enum EMtlNeutral {
   kMtlNeutralWhite,       // colour maps: the colour is what the constants make it
   kMtlNeutralFlatNormal,  // normal maps: (0.5, 0.5, 1) with alpha 0.5, flat whichever channels are read
   kMtlNeutralBlack,       // light maps, added light, reflections: nothing, alpha 0 (transparent)
-  kMtlNeutralBlackCube,   // environment cubes: the black of kMtlNeutralBlack on all six faces, for cube samplers
+  kMtlNeutralBlackCube,   // environment cubes: the black of kMtlNeutralBlack on all six faces, for cube
+                          // samplers
 };
 // The neutral texture of a role; made on first use, released with the display. Null without a display.
 CDspTexture* MtlNeutralTexture(EMtlNeutral which);
 // Binds texture, or the role's neutral texture when it is null, and sets the sampler states, at a stage of 0
 // or more.
-void MtlBindSampler(int stage, CDspTexture* texture, int filter, int address, EMtlNeutral role = kMtlNeutralWhite);
+void MtlBindSampler(int stage, CDspTexture* texture, int filter, int address,
+                    EMtlNeutral role = kMtlNeutralWhite);
 // Uploads count vectors to the register of the column, when the variant has it.
 void MtlUploadPixel(const CDspGeneratedShader& shader, int column, const float* vectors, uint32_t count = 1);
 void MtlUploadVertex(const CDspGeneratedShader& shader, int column, const float* vectors, uint32_t count = 1);

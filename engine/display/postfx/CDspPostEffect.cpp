@@ -7,12 +7,14 @@
 
 // v grows downwards, as texture rows do.
 const float CDspPostEffect::kQuadCorners[kQuadVertices][5] = {
-    {-1, 1, 0, 0, 0}, {1, 1, 0, 1, 0}, {-1, -1, 0, 0, 1}, {1, 1, 0, 1, 0}, {1, -1, 0, 1, 1}, {-1, -1, 0, 0, 1},
+    {-1, 1, 0, 0, 0}, {1, 1, 0, 1, 0},  {-1, -1, 0, 0, 1},
+    {1, 1, 0, 1, 0},  {1, -1, 0, 1, 1}, {-1, -1, 0, 0, 1},
 };
 
 CDspPostEffect::CDspPostEffect(uint32_t creationFlags) : m_creationFlags(creationFlags) {
   if ((creationFlags & kOwnsQuad) == 0) return;
-  if (CDspMain* display = CDspMain::Get()) display->GetVertexDeclarationForFormat(kQuadFormat, kQuadFormat, &m_declaration);
+  if (CDspMain* display = CDspMain::Get())
+    display->GetVertexDeclarationForFormat(kQuadFormat, kQuadFormat, &m_declaration);
   m_quad = new CDspUVVertices(kQuadVertices, 0);
   void* data = nullptr;
   if (m_quad->Lock(&data)) {

@@ -30,8 +30,10 @@ CDspPostEffectBlur::CDspPostEffectBlur(CBaseStreamIn& in, uint64_t* targetBytesL
   if (in.HasFailed()) return;
   m_passStep[0] = m_scale[0] / float(m_targetWidth);
   m_passStep[1] = m_scale[1] / float(m_targetHeight);
-  m_kernel = m_directional ? DspPostFxShared::DirectionalKernel(m_angle) : DspPostFxShared::BoxKernel(1.0f, 1.0f);
-  for (auto& target : m_targets) target = std::make_unique<CDspRendertargetTexture>(m_targetWidth, m_targetHeight, 0, false, false);
+  m_kernel =
+      m_directional ? DspPostFxShared::DirectionalKernel(m_angle) : DspPostFxShared::BoxKernel(1.0f, 1.0f);
+  for (auto& target : m_targets)
+    target = std::make_unique<CDspRendertargetTexture>(m_targetWidth, m_targetHeight, 0, false, false);
   if (m_hasMask) m_mask = std::make_unique<CDspStdTexture>(m_maskName.c_str(), 0, 0, 26);
 }
 

@@ -22,7 +22,8 @@ CDspPostEffectColorMatrix::CDspPostEffectColorMatrix(CBaseStreamIn& in) : CDspPo
     ReadFloats(in, m_transforms[i], 4);
   }
   if (in.HasFailed()) return;
-  for (int i = 0; i < 3; ++i) m_textures[i] = std::make_unique<CDspStdTexture>(m_textureNames[i].c_str(), 0, 0, 26);
+  for (int i = 0; i < 3; ++i)
+    m_textures[i] = std::make_unique<CDspStdTexture>(m_textureNames[i].c_str(), 0, 0, 26);
 }
 
 CDspPostEffectColorMatrix::~CDspPostEffectColorMatrix() = default;

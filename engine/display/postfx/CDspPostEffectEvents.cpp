@@ -18,7 +18,7 @@ CDspPostEffectEvents::CDspPostEffectEvents(CBaseStreamIn& in) : CDspPostEffect(0
 }
 
 const char* CDspPostEffectEvents::KindName(uint32_t kind) {
-  static const char kNames[kKindCount][40] = {"Play Sound",   "Start Music", "Stop Music", "Camera FOV",
+  static const char kNames[kKindCount][40] = {"Play Sound",   "Start Music", "Stop Music",  "Camera FOV",
                                               "Camera Pitch", "Camera Roll", "Camera Move", "Custom 1",
                                               "Custom 2",     "Custom 3",    "Custom 4"};
   // A kind from a newer file has no name here.

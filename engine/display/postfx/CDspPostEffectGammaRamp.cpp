@@ -1,7 +1,7 @@
 #include "engine/display/postfx/CDspPostEffectGammaRamp.h"
 
-#include "engine/display/CDspTexture.h"
 #include "engine/display/CDspGeneratedShader.h"
+#include "engine/display/CDspTexture.h"
 #include "engine/display/dx9/CDspRenderStateDX9.h"
 #include "engine/display/postfx/CDspPostEffectHandlers.h"
 #include "engine/display/postfx/DspPostEffectStream.h"

@@ -21,7 +21,9 @@ class CDspPostEffectGammaRamp : public CDspPostEffect {
   void Write(CBaseStreamOut& out) override;
 
   // What the pass makes of a channel value s whose ramp maps it to mapped, for channel c (0..2).
-  float Apply(int c, float s, float mapped) const { return s + m_blend[3] * m_weight * m_blend[c] * (mapped - s); }
+  float Apply(int c, float s, float mapped) const {
+    return s + m_blend[3] * m_weight * m_blend[c] * (mapped - s);
+  }
 
   const float* GetBlend() const { return m_blend; }
   const std::string& GetRampName() const { return m_rampName; }

@@ -30,7 +30,8 @@ CDspPostEffectGlow::CDspPostEffectGlow(CBaseStreamIn& in, uint64_t* targetBytesL
   const float h = float(m_targetHeight);
   m_brightKernel = DspPostFxShared::BoxKernel(1.25f / w, 1.25f / h);
   m_blurKernel = DspPostFxShared::BoxKernel(1.5f / w, 1.5f / h);
-  for (auto& target : m_targets) target = std::make_unique<CDspRendertargetTexture>(m_targetWidth, m_targetHeight, 0, false, false);
+  for (auto& target : m_targets)
+    target = std::make_unique<CDspRendertargetTexture>(m_targetWidth, m_targetHeight, 0, false, false);
 }
 
 CDspPostEffectGlow::~CDspPostEffectGlow() = default;

@@ -15,18 +15,18 @@ CDspMaterialHandler* g_glow = nullptr;
 CDspMaterialHandler* g_blur = nullptr;
 }  // namespace DspPostFxHandlerSlots
 
-#define DSP_DEFINE_POST_EFFECT_HANDLER(Name, slot, label, Vertex, Pixel)                          \
+#define DSP_DEFINE_POST_EFFECT_HANDLER(Name, slot, label, Vertex, Pixel)                             \
   Name::Name() : CDspMaterialHandler(label), vertexShader(new Vertex()), pixelShader(new Pixel()) {} \
-  Name::~Name() = default;                                                                          \
-  Name* Name::Current() { return static_cast<Name*>(DspPostFxHandlerSlots::slot); }                \
+  Name::~Name() = default;                                                                           \
+  Name* Name::Current() { return static_cast<Name*>(DspPostFxHandlerSlots::slot); }                  \
   Name* Name::Acquire() { return CDspMaterialHandler::Acquire<Name>(DspPostFxHandlerSlots::slot); }
 
-DSP_DEFINE_POST_EFFECT_HANDLER(CDspPostEffectOverlayHandler, g_overlay, "PostFX Overlay Effects", CShdVS_OverlayFX,
-                               CShdPS_OverlayFX)
+DSP_DEFINE_POST_EFFECT_HANDLER(CDspPostEffectOverlayHandler, g_overlay, "PostFX Overlay Effects",
+                               CShdVS_OverlayFX, CShdPS_OverlayFX)
 DSP_DEFINE_POST_EFFECT_HANDLER(CDspPostEffectColorMatrixHandler, g_colorMatrix, "PostFX ColorMatrix",
                                CShdVS_ColorMatrix, CShdPS_ColorMatrix)
-DSP_DEFINE_POST_EFFECT_HANDLER(CDspPostEffectGammaRampHandler, g_gammaRamp, "PostFX GammaRamp", CShdVS_GammaRamp,
-                               CShdPS_GammaRamp)
+DSP_DEFINE_POST_EFFECT_HANDLER(CDspPostEffectGammaRampHandler, g_gammaRamp, "PostFX GammaRamp",
+                               CShdVS_GammaRamp, CShdPS_GammaRamp)
 DSP_DEFINE_POST_EFFECT_HANDLER(CDspPostEffectSlideShowHandler, g_slideShow, "PostFX SlideShow", CShdVS_Slide,
                                CShdPS_Slide)
 #undef DSP_DEFINE_POST_EFFECT_HANDLER
@@ -68,7 +68,8 @@ int Register(const CDspGeneratedShader& shader, int column) {
 void PixelVectors(const CDspGeneratedShader& shader, int column, const float* values, uint32_t count) {
   const int reg = Register(shader, column);
   if (reg >= 0)
-    if (CDspRenderStateDX9* rs = CDspRenderStateDX9::Get()) rs->SetPixelConstants(values, uint32_t(reg), count);
+    if (CDspRenderStateDX9* rs = CDspRenderStateDX9::Get())
+      rs->SetPixelConstants(values, uint32_t(reg), count);
 }
 
 void PixelVector(const CDspGeneratedShader& shader, int column, const float value[4]) {

@@ -13,15 +13,15 @@ class CDspGeneratedVertexShader;
 class CDspGeneratedPixelShader;
 class CDspTexture;
 
-#define DSP_POST_EFFECT_HANDLER(Name)                          \
-  class Name : public CDspMaterialHandler {                    \
-   public:                                                     \
-    Name();                                                    \
-    ~Name() override;                                          \
-    static Name* Current();                                    \
-    static Name* Acquire();                                    \
-    std::unique_ptr<CDspGeneratedVertexShader> vertexShader;   \
-    std::unique_ptr<CDspGeneratedPixelShader> pixelShader;     \
+#define DSP_POST_EFFECT_HANDLER(Name)                        \
+  class Name : public CDspMaterialHandler {                  \
+   public:                                                   \
+    Name();                                                  \
+    ~Name() override;                                        \
+    static Name* Current();                                  \
+    static Name* Acquire();                                  \
+    std::unique_ptr<CDspGeneratedVertexShader> vertexShader; \
+    std::unique_ptr<CDspGeneratedPixelShader> pixelShader;   \
   };
 
 // "PostFX Overlay Effects": the overlay pair; pixel feature 0 refracts, 0x40 is the plain variant.

@@ -25,10 +25,22 @@ void VisitOverlayGenerator(OverlayGenerator& g, Stream& s, Op op) {
   for (float* f : floatsA) op(s, *f);
   op(s, g.count);
   op(s, g.extraCount);
-  float* floatsB[] = {&g.life,          &g.lifeJitter,        &g.fade,           &g.fadeJitter,
-                      &g.size[0],       &g.size[1],           &g.sizeJitter,     &g.rotation,
-                      &g.rotationJitter, &g.growthPeriod[0],  &g.growthPeriod[1], &g.growthJitter[0],
-                      &g.growthJitter[1], &g.slidePeriod,     &g.slidePeriodJitter, &g.direction,
+  float* floatsB[] = {&g.life,
+                      &g.lifeJitter,
+                      &g.fade,
+                      &g.fadeJitter,
+                      &g.size[0],
+                      &g.size[1],
+                      &g.sizeJitter,
+                      &g.rotation,
+                      &g.rotationJitter,
+                      &g.growthPeriod[0],
+                      &g.growthPeriod[1],
+                      &g.growthJitter[0],
+                      &g.growthJitter[1],
+                      &g.slidePeriod,
+                      &g.slidePeriodJitter,
+                      &g.direction,
                       &g.directionJitter};
   for (float* f : floatsB) op(s, *f);
 }
@@ -46,7 +58,8 @@ CDspPostEffectOverlay::CDspPostEffectOverlay(CBaseStreamIn& in, int32_t maxLayer
   ReadU32(in);  // generator version: every version has the same fields
   VisitOverlayGenerator(m_generator, in, [](CBaseStreamIn& s, auto& v) { s >> v; });
   if (in.HasFailed()) return;
-  if (!m_textureNames[0].empty()) m_textures[0] = std::make_unique<CDspStdTexture>(m_textureNames[0].c_str(), 0, 0, 26);
+  if (!m_textureNames[0].empty())
+    m_textures[0] = std::make_unique<CDspStdTexture>(m_textureNames[0].c_str(), 0, 0, 26);
   if (m_refraction && !m_textureNames[1].empty())
     m_textures[1] = std::make_unique<CDspStdTexture>(m_textureNames[1].c_str(), 0, 0, 26);
   Generate(maxLayers);
@@ -54,7 +67,8 @@ CDspPostEffectOverlay::CDspPostEffectOverlay(CBaseStreamIn& in, int32_t maxLayer
 
 CDspPostEffectOverlay::~CDspPostEffectOverlay() = default;
 
-int32_t CDspPostEffectOverlay::LayerCount(const OverlayGenerator& generator, uint32_t extraWord, int32_t maxLayers) {
+int32_t CDspPostEffectOverlay::LayerCount(const OverlayGenerator& generator, uint32_t extraWord,
+                                          int32_t maxLayers) {
   const int64_t count = std::max<int32_t>(generator.count, 0);
   const int64_t extraCount = std::max<int32_t>(generator.extraCount, 0);
   const int64_t extra = int64_t((uint64_t(extraWord) * uint64_t(extraCount)) >> 32);
@@ -92,7 +106,8 @@ void CDspPostEffectOverlay::Generate(int32_t maxLayers) {
     layer.fade = std::max(0.0f, g.fade + OverlayDrawH() * g.fadeJitter);
     const float growth = OverlayDrawU();
     for (int axis = 0; axis < 2; ++axis)
-      layer.growthPeriod[axis] = g.growthPeriod[axis] + growth * (g.growthPeriod[axis] * g.growthJitter[axis]);
+      layer.growthPeriod[axis] =
+          g.growthPeriod[axis] + growth * (g.growthPeriod[axis] * g.growthJitter[axis]);
     layer.drawnExtent[0] = layer.size[0];
     layer.drawnExtent[1] = layer.size[1];
     layer.drawnExtent[2] = layer.position[0];
@@ -167,8 +182,8 @@ void CDspPostEffectOverlay::Render(CDspTexture* source, float texelWidth, float 
   bool first = true;
   for (const OverlayLayer& layer : m_layers) {
     const float stretch[4] = {layer.stretch[0], layer.stretch[1], 0.0f, 0.0f};
-    const float rotation[4] = {layer.rotationMatrix[0][0], layer.rotationMatrix[0][1], layer.rotationMatrix[1][0],
-                               layer.rotationMatrix[1][1]};
+    const float rotation[4] = {layer.rotationMatrix[0][0], layer.rotationMatrix[0][1],
+                               layer.rotationMatrix[1][0], layer.rotationMatrix[1][1]};
     const float alpha[4] = {layer.alpha, 0.0f, 0.0f, 0.0f};
     VertexVector(*h->vertexShader, 0, layer.drawnExtent);
     VertexVector(*h->vertexShader, 1, layer.cell);

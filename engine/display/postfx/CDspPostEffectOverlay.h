@@ -67,7 +67,8 @@ class CDspPostEffectOverlay : public CDspPostEffect {
   void Write(CBaseStreamOut& out) override;
 
   // The layer count a record asks for, given the unsigned word drawn for the extra layers.
-  static int32_t LayerCount(const OverlayGenerator& generator, uint32_t extraWord, int32_t maxLayers = kMaxLayers);
+  static int32_t LayerCount(const OverlayGenerator& generator, uint32_t extraWord,
+                            int32_t maxLayers = kMaxLayers);
   // Halves round up: the truncated value plus 1 when the dropped fraction is 0.5 or more.
   static int32_t RoundCell(float value);
 

@@ -28,8 +28,8 @@ void WritePostFxFade(CBaseStreamOut& out, const PostEffectFade& fade) {
 }  // namespace
 
 std::unique_ptr<CDspPostEffect> CDspPostEffectSequence::CreateEffect(uint32_t code, CBaseStreamIn& in,
-                                                                    int32_t maxOverlayLayers,
-                                                                    uint64_t* targetBytesLeft) {
+                                                                     int32_t maxOverlayLayers,
+                                                                     uint64_t* targetBytesLeft) {
   switch (code) {
     case DspPostEffectCode::kOverlay:
       return std::make_unique<CDspPostEffectOverlay>(in, maxOverlayLayers);

@@ -46,12 +46,14 @@ CDspPostEffectSlideShow::CDspPostEffectSlideShow(CBaseStreamIn& in) : CDspPostEf
     m_slides.push_back(std::move(slide));
   }
   if (in.HasFailed()) return;
-  for (Slide& slide : m_slides) slide.texture = std::make_unique<CDspStdTexture>(slide.textureName.c_str(), 0, 0, 26);
+  for (Slide& slide : m_slides)
+    slide.texture = std::make_unique<CDspStdTexture>(slide.textureName.c_str(), 0, 0, 26);
 }
 
 CDspPostEffectSlideShow::~CDspPostEffectSlideShow() = default;
 
-bool CDspPostEffectSlideShow::EvaluateSlide(const Slide& slide, float localTime, float weight, SlidePose* pose) {
+bool CDspPostEffectSlideShow::EvaluateSlide(const Slide& slide, float localTime, float weight,
+                                            SlidePose* pose) {
   if (!(localTime > slide.start && localTime - slide.start < slide.duration)) return false;
   const float f = (localTime - slide.start) / slide.duration;
   const SlideKey& a = slide.startPose;

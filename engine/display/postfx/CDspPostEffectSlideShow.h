@@ -11,11 +11,11 @@
 #include "engine/display/postfx/CDspPostEffect.h"
 
 struct SlideKey {
-  float angle = 0.0f;                 // radians
-  float position[2] = {0.0f, 0.0f};   // clip-space centre, y up
-  float scale = 1.0f;                 // 1 covers the screen
+  float angle = 0.0f;                // radians
+  float position[2] = {0.0f, 0.0f};  // clip-space centre, y up
+  float scale = 1.0f;                // 1 covers the screen
   float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-  float fade = 0.0f;                  // fraction of the duration: fade-in in the start pose, fade-out in the end
+  float fade = 0.0f;  // fraction of the duration: fade-in in the start pose, fade-out in the end
 };
 
 struct Slide {
@@ -33,7 +33,7 @@ struct SlidePose {
   float angle = 0.0f;
   float position[2] = {0.0f, 0.0f};
   float scale = 1.0f;
-  float colour[4] = {};      // with the faded, weighted alpha and the blend mode's adjustment
+  float colour[4] = {};  // with the faded, weighted alpha and the blend mode's adjustment
   float multiplier[4] = {};
 };
 

@@ -26,8 +26,8 @@ DspPostEffectKernel BoxKernel(float scaleX, float scaleY) {
 }
 
 DspPostEffectKernel DirectionalKernel(float angle) {
-  static const float kTaps[9][2] = {{0.0f, 0.15f},  {0.3f, 0.2f},   {-0.3f, 0.2f},
-                                    {0.6f, 0.1f},   {-0.6f, 0.1f},  {0.9f, 0.075f},
+  static const float kTaps[9][2] = {{0.0f, 0.15f},   {0.3f, 0.2f},  {-0.3f, 0.2f},
+                                    {0.6f, 0.1f},    {-0.6f, 0.1f}, {0.9f, 0.075f},
                                     {-0.9f, 0.075f}, {1.2f, 0.05f}, {-1.2f, 0.05f}};
   const float dx = std::cos(angle);
   const float dy = -std::sin(angle);

@@ -20,7 +20,11 @@ void ExpectRows(const CMatMatrix44& m, const float (&rows)[4][4]) {
 TEST(CDspCameraTest, AngleFunctions) {
   struct Case {
     float x, wrapped;
-  } wraps[] = {{3 * kCameraTestPi / 2, -kCameraTestPi / 2}, {kCameraTestPi, -kCameraTestPi}, {-kCameraTestPi, -kCameraTestPi}, {0.5f, 0.5f}, {-7.0f, -7.0f + 2 * kCameraTestPi}};
+  } wraps[] = {{3 * kCameraTestPi / 2, -kCameraTestPi / 2},
+               {kCameraTestPi, -kCameraTestPi},
+               {-kCameraTestPi, -kCameraTestPi},
+               {0.5f, 0.5f},
+               {-7.0f, -7.0f + 2 * kCameraTestPi}};
   for (const Case& c : wraps) EXPECT_NEAR(WrapAngle(c.x), c.wrapped, 1e-5f) << c.x;
   EXPECT_NEAR(AngleDifference(0.1f, 2 * kCameraTestPi - 0.1f), 0.2f, 1e-5f);
   EXPECT_NEAR(AngleDifference(2 * kCameraTestPi - 0.1f, 0.1f), -0.2f, 1e-5f);
@@ -81,8 +85,8 @@ TEST(CDspCameraTest, OrbitCamera) {
     CMatVector3 eye, target;
     float distance, pitch, yaw;
   } cases[] = {
-      {{0, 0.0005f, 0}, {0, 0, 0}, 0.001f, kCameraTestPi / 2, 0.0f},   // nearer than the minimum
-      {{1, 2, 3}, {1, 2, 3}, 0.001f, 0.0f, 0.0f},            // eye on the target: no NaN
+      {{0, 0.0005f, 0}, {0, 0, 0}, 0.001f, kCameraTestPi / 2, 0.0f},  // nearer than the minimum
+      {{1, 2, 3}, {1, 2, 3}, 0.001f, 0.0f, 0.0f},                     // eye on the target: no NaN
       {{0, 0, 5}, {0, 0, 0}, 5.0f, 0.0f, kCameraTestPi / 2},
       {{-3, 4, 0}, {0, 0, 0}, 5.0f, std::asin(0.8f), kCameraTestPi},
   };

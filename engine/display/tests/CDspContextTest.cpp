@@ -87,7 +87,9 @@ TEST(CDspContextTest, SpotLights) {
   struct Case {
     float cone, softEdge;
     bool point;
-  } cases[] = {{2 * kContextTestPi, 0.0f, true}, {kContextTestPi / 2, 0.1f, false}, {2 * kContextTestPi - 0.5f, 1.0f, false}};
+  } cases[] = {{2 * kContextTestPi, 0.0f, true},
+               {kContextTestPi / 2, 0.1f, false},
+               {2 * kContextTestPi - 0.5f, 1.0f, false}};
   for (const Case& k : cases) {
     CDspContext c;
     CDspSpotLight spot;
@@ -133,7 +135,7 @@ TEST(CDspContextTest, FogVolumeRecordAndPacking) {
   EXPECT_FLOAT_EQ(r[1].x, 5);
   EXPECT_FLOAT_EQ(r[1].y, 20);
   EXPECT_NEAR(r[1].z, kContextTestPi / 2, 1e-5f);  // -3 pi / 2 wrapped
-  EXPECT_FLOAT_EQ(r[1].w, 10.0f);       // max(distance, 0) + height offset
+  EXPECT_FLOAT_EQ(r[1].w, 10.0f);                  // max(distance, 0) + height offset
   ExpectVector(r[2], 0.25f, 0.5f, 0.75f, 0.125f);
   FogVolume second = v;
   second.size = {1, 1, 1};
@@ -218,13 +220,13 @@ TEST_F(DisplayTest, ContextLightsReachTheShadersFinite) {
     float range, cone, softEdge;
     int kept;
   } cases[] = {
-      {10.0f, kContextTestPi / 2, 0.0f, 1},     // the default spot with a range
-      {10.0f, 0.0f, 0.0f, 1},                   // a cone of no width: 1 - cos(1e-4) is below float precision
-      {10.0f, 1.0f, -0.5f, 1},                  // a negative soft edge
-      {0.0f, kContextTestPi / 2, 0.1f, 0},      // a new light has range 0
+      {10.0f, kContextTestPi / 2, 0.0f, 1},  // the default spot with a range
+      {10.0f, 0.0f, 0.0f, 1},                // a cone of no width: 1 - cos(1e-4) is below float precision
+      {10.0f, 1.0f, -0.5f, 1},               // a negative soft edge
+      {0.0f, kContextTestPi / 2, 0.1f, 0},   // a new light has range 0
       {-3.0f, kContextTestPi / 2, 0.1f, 0},
       {std::nanf(""), kContextTestPi / 2, 0.1f, 0},
-      {0.0f, 2 * kContextTestPi, 0.0f, 0},      // the full circle, drawn as a point light
+      {0.0f, 2 * kContextTestPi, 0.0f, 0},  // the full circle, drawn as a point light
   };
   for (const Case& k : cases) {
     CDspContext c;
@@ -239,11 +241,13 @@ TEST_F(DisplayTest, ContextLightsReachTheShadersFinite) {
     ASSERT_TRUE(ps.Apply(0, &c));
     const float(*pc)[4] = D3D9Rec::CurrentState()->pixelConstants;
     for (int r = 0; r < 224; ++r)
-      for (int i = 0; i < 4; ++i) ASSERT_TRUE(std::isfinite(pc[r][i])) << "c" << r << " " << k.range << " " << k.cone;
+      for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(std::isfinite(pc[r][i])) << "c" << r << " " << k.range << " " << k.cone;
     if (k.kept && k.cone < 2 * kContextTestPi) {
       // The spot's scale is 1 / (cos(c / 2) - cos(c / 2 + max(edge, 1e-4))).
       const double inner = std::cos(double(k.cone) / 2);
-      const double expected = 1.0 / (inner - std::cos(double(k.cone) / 2 + std::max(double(k.softEdge), 1e-4)));
+      const double expected =
+          1.0 / (inner - std::cos(double(k.cone) / 2 + std::max(double(k.softEdge), 1e-4)));
       EXPECT_NEAR(c.GetLightsB()[1].y, expected, std::abs(expected) * 1e-5) << k.cone;
     }
   }

@@ -188,13 +188,14 @@ TEST_F(DdsReaderTest, DeclaredSizesAreCheckedBeforeAnyTextureIsMade) {
     int levels, type;
   } cases[] = {
       {"cube declared 9480 wide in 468 bytes", ImageFindings::CubeOutOfMemory(), 9480, 8, 4, 3},
-      {"2-D texture of 16384 x 16384", DdsWriter::Build(huge, std::vector<uint8_t>(340, 1)), 16384, 16384, 1, 0},
+      {"2-D texture of 16384 x 16384", DdsWriter::Build(huge, std::vector<uint8_t>(340, 1)), 16384, 16384, 1,
+       0},
       {"cube of 16384", DdsWriter::Build(hugeCube, std::vector<uint8_t>(340, 1)), 16384, 16384, 1, 3},
       // Level 0 is all there; the six smaller levels are not.
       {"chain beyond the data", DdsWriter::Build(hugeChain, std::vector<uint8_t>(16384, 1)), 64, 64, 7, 0},
       {"cube with oblong faces", DdsWriter::Build(oblongCube, std::vector<uint8_t>(6 * 256, 1)), 64, 1, 1, 3},
-      {"record larger than the file", DdsWriter::Build(DdsWriter::Header(), std::vector<uint8_t>(64, 1)), 4096,
-       4096, 1, 0},
+      {"record larger than the file", DdsWriter::Build(DdsWriter::Header(), std::vector<uint8_t>(64, 1)),
+       4096, 4096, 1, 0},
   };
   for (const auto& c : cases) {
     EXPECT_LT(Read(c.file, 0, c.width, c.height, c.levels, c.type), 0) << c.what;

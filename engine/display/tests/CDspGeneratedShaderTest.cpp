@@ -20,8 +20,10 @@ class GenTestRowsShader : public CDspGeneratedVertexShader {
   GenTestRowsShader() : CDspGeneratedVertexShader(4, 0x3F) {}
   void GetDescriptor(int index, CDspShaderDescriptor* out) const override { *out = kRows[index]; }
   const int32_t* GetConstantRow(int index) const override { return kColumns[index]; }
-  static constexpr CDspShaderDescriptor kRows[4] = {
-      {0, 0x200, 0, 0, nullptr}, {0, 0x300, 0, 0, nullptr}, {0, 0x300, 0, 0, nullptr}, {1, 0x300, 0, 0, nullptr}};
+  static constexpr CDspShaderDescriptor kRows[4] = {{0, 0x200, 0, 0, nullptr},
+                                                    {0, 0x300, 0, 0, nullptr},
+                                                    {0, 0x300, 0, 0, nullptr},
+                                                    {1, 0x300, 0, 0, nullptr}};
   static constexpr int32_t kColumns[4][1] = {{10}, {20}, {30}, {40}};
 };
 
@@ -50,8 +52,8 @@ TEST(GeneratedShaderNumbering, OneToOneOverTheValidCombinations) {
       EXPECT_EQ(slot, -1) << bits;
       continue;
     }
-    EXPECT_EQ(slot, int(24 * ((bits >> 4) & 1) + 8 * (bits & 3) + 4 * ((bits >> 2) & 1) + 2 * ((bits >> 3) & 1) +
-                        ((bits >> 5) & 1)));
+    EXPECT_EQ(slot, int(24 * ((bits >> 4) & 1) + 8 * (bits & 3) + 4 * ((bits >> 2) & 1) +
+                        2 * ((bits >> 3) & 1) + ((bits >> 5) & 1)));
     vertex.insert(slot);
   }
   for (uint32_t bits = 0; bits < 128; ++bits) {
@@ -83,7 +85,7 @@ TEST_F(DisplayTest, GeneratedShaderChoosesRowsByDeviceModel) {
   EXPECT_EQ(d.model, 0x200u);
   EXPECT_EQ(row[0], 10);
   EXPECT_FALSE(rows.FindVariant(1, &d, &row));  // only a 3.0 row
-  CShdVS_Standard standard;                      // a 3.0-only class has nothing on this device
+  CShdVS_Standard standard;                     // a 3.0-only class has nothing on this device
   EXPECT_FALSE(standard.Select(0));
   CShdVS_MonoColor mono;
   EXPECT_TRUE(mono.Select(0));
@@ -147,7 +149,8 @@ TEST_F(DisplayTest, GeneratedPixelLightCodesAndUpload) {
     bool directional;
     uint32_t bits;
   };
-  const Case cases[] = {{0, false, 0}, {1, true, 0}, {2, true, 1 | 0x10}, {5, false, 7 | 0x10}, {8, true, 15 | 0x10}};
+  const Case cases[] = {
+      {0, false, 0}, {1, true, 0}, {2, true, 1 | 0x10}, {5, false, 7 | 0x10}, {8, true, 15 | 0x10}};
   for (const Case& c : cases) {
     CDspContext context;
     for (int i = 0; i < c.points; ++i) context.AddPointLight(GenTestPointLight(float(i)));
@@ -238,12 +241,11 @@ TEST_F(DisplayTest, GeneratedRowsParseAndInflate) {
     uint32_t mask;
   };
   const Expect all[] = {{&a, 24, 0x3F}, {&b, 40, 0x7F}, {&c, 12, 0xF}, {&d, 40, 0x7F}, {&e, 24, 0xF},
-                        {&f, 4, 0x20},  {&g, 24, 0xF},  {&h, 4, 0x20},  {&i, 2, 0},     {&j, 4, 0x20},
-                        {&k, 24, 0xF},  {&l, 4, 0x20},  {&m, 2, 0},     {&n, 4, 0x20},
-                        {&o, 2, 0},     {&p, 4, 0x60},  {&q, 2, 0},     {&r, 8, 0x60},
-                        {&s, 2, 0},     {&t, 8, 0x60},  {&u, 2, 0},     {&v, 4, 0x20},  {&w, 4, 0x20},
-                        {&x2, 4, 0x20}, {&y, 1, 0},     {&z, 2, 0x20},  {&bc, 4, 0x60}, {&sv, 2, 0},
-                        {&sp, 4, 0x20}};
+                        {&f, 4, 0x20},  {&g, 24, 0xF},  {&h, 4, 0x20}, {&i, 2, 0},     {&j, 4, 0x20},
+                        {&k, 24, 0xF},  {&l, 4, 0x20},  {&m, 2, 0},    {&n, 4, 0x20},  {&o, 2, 0},
+                        {&p, 4, 0x60},  {&q, 2, 0},     {&r, 8, 0x60}, {&s, 2, 0},     {&t, 8, 0x60},
+                        {&u, 2, 0},     {&v, 4, 0x20},  {&w, 4, 0x20}, {&x2, 4, 0x20}, {&y, 1, 0},
+                        {&z, 2, 0x20},  {&bc, 4, 0x60}, {&sv, 2, 0},   {&sp, 4, 0x20}};
   for (const Expect& x : all) {
     EXPECT_EQ(x.shader->GetDescriptorCount(), x.count);
     EXPECT_EQ(x.shader->GetFeatureMask(), x.mask);

@@ -40,7 +40,8 @@ std::string MaterialTestDds(uint32_t color) {
   return DdsWriter::Build(DdsWriter::Header(), texels);
 }
 
-CDspMaterial* ReadMaterial(const std::vector<uint8_t>& bytes, bool swap, CBaseMemoryStreamIn** keep = nullptr) {
+CDspMaterial* ReadMaterial(const std::vector<uint8_t>& bytes, bool swap,
+                           CBaseMemoryStreamIn** keep = nullptr) {
   static std::unique_ptr<CBaseMemoryStreamIn> stream;
   stream = std::make_unique<CBaseMemoryStreamIn>(bytes.data(), uint32_t(bytes.size()), true, swap);
   if (keep) *keep = stream.get();
@@ -84,7 +85,10 @@ TEST_F(MaterialTest, StreamFieldsInEitherByteOrder) {
   for (bool big : {false, true}) {
     CMaterialStreamWriter w(0xF8F0);
     w.AddTexture(kDspCodeDiffuse, "First.dds", 2).AddTexture(kDspCodeDiffuse, "Second.dds", 3);
-    w.AddColor(kDspCodeDiffuse, 0.25f, 0.5f, 0.75f).AddScalar(kDspCodeConstant1, 0.5f).AddChoice(7).AddChoice(9);
+    w.AddColor(kDspCodeDiffuse, 0.25f, 0.5f, 0.75f)
+        .AddScalar(kDspCodeConstant1, 0.5f)
+        .AddChoice(7)
+        .AddChoice(9);
     w.SetFlags(0x80000001u);
     CBaseMemoryStreamIn* stream = nullptr;
     std::unique_ptr<CDspMaterial> m(ReadMaterial(w.Write(big), big, &stream));
@@ -276,7 +280,8 @@ TEST_F(MaterialTest, HeatHazeUploadsThePixelSize) {
   CDspView* view = display->CreateRectView({0, 0, 1024, 768}, 0, 1);
   ASSERT_NE(view, nullptr);
   std::unique_ptr<CDspMaterial> haze(ReadMaterial(
-      CMaterialStreamWriter(0x6868).AddScalar(kDspCodeConstant1, 2).AddScalar(kDspCodeConstant3, 3).Write(), false));
+      CMaterialStreamWriter(0x6868).AddScalar(kDspCodeConstant1, 2).AddScalar(kDspCodeConstant3, 3).Write(),
+      false));
   EXPECT_EQ(haze->GetBlendMode(), 2u);
   CDspContext context;
   const float t = 0.5f;

@@ -38,7 +38,8 @@ MeshFileDescription MeshFileTestDescription(uint32_t version, uint32_t subMeshes
   d.version = version;
   d.boxMin = {-1, -2, -3};
   d.boxMax = {1, 2, 3};
-  for (uint32_t i = 0; i < subMeshes; ++i) d.subMeshes.push_back({MeshFileTestQuad(float(i)), MeshFileTestMaterial(), 10 + i});
+  for (uint32_t i = 0; i < subMeshes; ++i)
+    d.subMeshes.push_back({MeshFileTestQuad(float(i)), MeshFileTestMaterial(), 10 + i});
   d.hasShadowMesh = shadow;
   if (shadow) {
     d.shadowMesh = MeshFileTestQuad();
@@ -210,7 +211,8 @@ TEST_F(MeshFileTest, ReadBackSkinningScalesWeightBytes) {
   const std::vector<std::array<float, 3>> p = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
   StaticMeshRecord m = MakeStaticMesh(p, {0, 1, 2}, PositionStream(p));
   MeshStreamRecord skinned{0xC, 8, {}, {}, 0};
-  for (int v = 0; v < 3; ++v) skinned.bytes.insert(skinned.bytes.end(), {255, 0, 51, uint8_t(v), 1, 2, 3, uint8_t(v + 4)});
+  for (int v = 0; v < 3; ++v)
+    skinned.bytes.insert(skinned.bytes.end(), {255, 0, 51, uint8_t(v), 1, 2, 3, uint8_t(v + 4)});
   m.streams.push_back(skinned);
   std::vector<uint8_t> bytes;
   AppendStaticMeshRecord(bytes, m);
@@ -312,7 +314,7 @@ TEST_F(MeshFileTest, ScreenQuadHoldsSixVerticesAndDrawsTwoTriangles) {
   EXPECT_GE(quad.GetDeclaration(), 0);
   void* data = nullptr;
   ASSERT_TRUE(v->Lock(&data));
-  const float expected[6][5] = {{-1, 1, 0, 0, 0}, {1, 1, 0, 1, 0}, {-1, -1, 0, 0, 1},
+  const float expected[6][5] = {{-1, 1, 0, 0, 0}, {1, 1, 0, 1, 0},  {-1, -1, 0, 0, 1},
                                 {1, 1, 0, 1, 0},  {1, -1, 0, 1, 1}, {-1, -1, 0, 0, 1}};
   EXPECT_EQ(std::memcmp(data, expected, sizeof(expected)), 0);
   v->Unlock();

@@ -34,7 +34,9 @@ class MeshTestMesh : public CDspMesh {
     for (CDspVertices* v : m_streams) delete v;
     delete m_indices;
   }
-  CDspVertices* GetVertices(uint32_t index) const override { return index < m_streams.size() ? m_streams[index] : nullptr; }
+  CDspVertices* GetVertices(uint32_t index) const override {
+    return index < m_streams.size() ? m_streams[index] : nullptr;
+  }
   CDspIndices* GetIndices() const override { return m_indices; }
   int GetStreams(uint32_t format, uint32_t* streams) override {
     asked.push_back(format);
@@ -85,7 +87,8 @@ class MeshTest : public DisplayTest {
     DisplayTest::TearDown();
   }
   MeshTestMesh* TwoStreamMesh() {
-    return new MeshTestMesh({new CDspStdVertices(4, 0), new CDspTangentVertices(4, 0)}, new CDspStdIndices(6, 0), 2);
+    return new MeshTestMesh({new CDspStdVertices(4, 0), new CDspTangentVertices(4, 0)},
+                            new CDspStdIndices(6, 0), 2);
   }
   CDspView* view = nullptr;
 };
@@ -244,7 +247,8 @@ TEST_F(MeshTest, MeshToolSimplifiesAFlatGrid) {
   EXPECT_GT(kept, 0u);
   void* data = nullptr;
   ASSERT_TRUE(tool->GetIndices()->Lock(&data));
-  for (uint32_t k = 0; k < tool->GetIndices()->GetCount(); ++k) EXPECT_LT(static_cast<uint16_t*>(data)[k], kept);
+  for (uint32_t k = 0; k < tool->GetIndices()->GetCount(); ++k)
+    EXPECT_LT(static_cast<uint16_t*>(data)[k], kept);
   tool->GetIndices()->Unlock();
 
   // A simplification that fails keeps what the tool holds.
@@ -272,8 +276,9 @@ TEST_F(MeshTest, MeshToolUses32BitIndicesAboveSixteenBitVertexCounts) {
   EXPECT_EQ(tool->GetMesh()->GetOptions(), 0x221u);
 }
 
-// On a device of shader model 2.0 the 3.0-only classes have no variant: their materials draw nothing instead of
-// drawing with whatever program the previous draw left bound. The same device at model 3.0 draws each once.
+// On a device of shader model 2.0 the 3.0-only classes have no variant: their materials draw nothing instead
+// of drawing with whatever program the previous draw left bound. The same device at model 3.0 draws each
+// once.
 TEST_F(DisplayTest, MaterialWithARefusedShaderDrawsNothing) {
   struct Case {
     uint32_t shaderVersion;

@@ -14,8 +14,8 @@
 #include "engine/display/CDspGeneratedShader.h"
 #include "engine/display/CDspMaterialHandler.h"
 #include "engine/display/CDspPostRender.h"
-#include "engine/display/CDspView.h"
 #include "engine/display/CDspTexture.h"
+#include "engine/display/CDspView.h"
 #include "engine/display/postfx/CDspPostEffectBlur.h"
 #include "engine/display/postfx/CDspPostEffectColorMatrix.h"
 #include "engine/display/postfx/CDspPostEffectEvents.h"
@@ -79,8 +79,10 @@ TEST(PostFxOverlayTest, LayerCountsFromTheFileAreBounded) {
     uint32_t word;
     int32_t expected;
   } cases[] = {
-      {100, 0, 0xFFFFFFFF, 100}, {3, 10, 0x80000000, 8},    {3, 10, 0xFFFFFFFF, 12}, {-5, 0, 0, 0},
-      {-5, -7, 0xFFFFFFFF, 0},   {2, -7, 0xFFFFFFFF, 2},    {20000, 0, 0, 10000},    {9999, 0x7FFFFFFF, 0xFFFFFFFF, 10000},
+      {100, 0, 0xFFFFFFFF, 100}, {3, 10, 0x80000000, 8},
+      {3, 10, 0xFFFFFFFF, 12},   {-5, 0, 0, 0},
+      {-5, -7, 0xFFFFFFFF, 0},   {2, -7, 0xFFFFFFFF, 2},
+      {20000, 0, 0, 10000},      {9999, 0x7FFFFFFF, 0xFFFFFFFF, 10000},
   };
   for (const Case& c : cases) {
     OverlayGenerator g;
@@ -127,7 +129,8 @@ TEST(PostFxOverlayTest, LayersFadeAndExpire) {
   }
   EXPECT_EQ(overlay->GetLocalTime(), 0.0f);  // no layer left
   // Without fading: gone at the first update at or after the life.
-  auto sudden = KindFromText<CDspPostEffectOverlay>("element ovly\n count 1\n life 1\n lifejitter 0\n fade 0\n fadejitter 0\n");
+  auto sudden = KindFromText<CDspPostEffectOverlay>(
+      "element ovly\n count 1\n life 1\n lifejitter 0\n fade 0\n fadejitter 0\n");
   sudden->Update(0.5f, nullptr);
   EXPECT_EQ(sudden->GetLayers().size(), 1u);
   sudden->Update(0.5f, nullptr);
@@ -169,9 +172,11 @@ TEST(PostFxOverlayTest, NormalTextureOnlyWithRefractionButItsNameIsKept) {
 // --- Glow and blur ------------------------------------------------------------------------------------
 
 TEST(PostFxGlowTest, KernelsScaleBiasAndTargets) {
-  auto glow = KindFromText<CDspPostEffectGlow>("element glow\n passes 3\n width 320\n height 160\n threshold 0.5 0 1.5\n");
-  const float box[9][3] = {{-1, 1, 1.0f / 16}, {-1, -1, 1.0f / 16}, {1, -1, 1.0f / 16}, {1, 1, 1.0f / 16}, {-1, 0, 0.125f},
-                           {1, 0, 0.125f},     {0, -1, 0.125f},     {0, 1, 0.125f},     {0, 0, 0.25f}};
+  auto glow = KindFromText<CDspPostEffectGlow>(
+      "element glow\n passes 3\n width 320\n height 160\n threshold 0.5 0 1.5\n");
+  const float box[9][3] = {{-1, 1, 1.0f / 16}, {-1, -1, 1.0f / 16}, {1, -1, 1.0f / 16},
+                           {1, 1, 1.0f / 16},  {-1, 0, 0.125f},     {1, 0, 0.125f},
+                           {0, -1, 0.125f},    {0, 1, 0.125f},      {0, 0, 0.25f}};
   for (int i = 0; i < 9; ++i) {
     EXPECT_FLOAT_EQ(glow->GetBrightKernel().entries[i][0], box[i][0] * 1.25f / 320) << i;
     EXPECT_FLOAT_EQ(glow->GetBrightKernel().entries[i][1], box[i][1] * 1.25f / 160) << i;
@@ -210,9 +215,9 @@ TEST(PostFxGlowTest, BlendModesKeepAFadedGlowNeutral) {
     float tintAlpha, weight;
     float output;  // for a glow sample of 0.8 and a tint colour of 0.5
   } cases[] = {
-      {6, 0.0f, 1.0f, 0.5f},  // modulate two times: 0.5 is neutral
-      {4, 0.0f, 1.0f, 1.0f},  // multiply: 1 is neutral
-      {4, 1.0f, 1.0f, 0.4f},  {1, 1.0f, 0.5f, 0.8f * 0.25f},  // additive: the colour scaled by its alpha
+      {6, 0.0f, 1.0f, 0.5f},                                 // modulate two times: 0.5 is neutral
+      {4, 0.0f, 1.0f, 1.0f},                                 // multiply: 1 is neutral
+      {4, 1.0f, 1.0f, 0.4f}, {1, 1.0f, 0.5f, 0.8f * 0.25f},  // additive: the colour scaled by its alpha
       {5, 0.0f, 1.0f, 0.4f},
   };
   for (const Case& c : cases) {
@@ -229,9 +234,10 @@ TEST(PostFxGlowTest, BlendModesKeepAFadedGlowNeutral) {
 
 TEST(PostFxBlurTest, KernelsStepsAndOlderBlocks) {
   auto blur = KindFromText<CDspPostEffectBlur>(
-      "element blur\n passes 2\n scale 2 4\n width 640\n height 360\n offset 0.1 -0.2\n directional 1\n angle 0.5\n");
+      "element blur\n passes 2\n scale 2 4\n width 640\n height 360\n offset 0.1 -0.2\n directional 1\n "
+      "angle 0.5\n");
   const float dx = std::cos(0.5f), dy = -std::sin(0.5f);
-  const float taps[9][2] = {{0, 0.15f},    {0.3f, 0.2f},    {-0.3f, 0.2f},  {0.6f, 0.1f},  {-0.6f, 0.1f},
+  const float taps[9][2] = {{0, 0.15f},     {0.3f, 0.2f},    {-0.3f, 0.2f}, {0.6f, 0.1f},  {-0.6f, 0.1f},
                             {0.9f, 0.075f}, {-0.9f, 0.075f}, {1.2f, 0.05f}, {-1.2f, 0.05f}};
   float sum = 0;
   for (int i = 0; i < 9; ++i) {
@@ -271,7 +277,8 @@ TEST(PostFxColorTest, ColorMatrixGreysContrastsAndOffsets) {
   grey->SetWeight(0.5f);
   grey->Apply(colour, out);
   for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(out[i], (colour[i] + 0.4f) / 2) << i;
-  auto contrast = KindFromText<CDspPostEffectColorMatrix>("element comx\n contrast 1 1 1 0\n offset 0 0 -0.25 0\n");
+  auto contrast =
+      KindFromText<CDspPostEffectColorMatrix>("element comx\n contrast 1 1 1 0\n offset 0 0 -0.25 0\n");
   const float bright[4] = {0.75f, 0.25f, 0.75f, 1.0f};
   contrast->Apply(bright, out);
   EXPECT_FLOAT_EQ(out[0], 1.0f);
@@ -325,7 +332,8 @@ TEST(PostFxSlideShowTest, WindowFadesAndWeight) {
     bool drawn;
   } cases[] = {{1.0f, false}, {1.5f, true}, {2.999f, true}, {3.0f, false}, {0.5f, false}};
   SlidePose pose;
-  for (const Case& c : cases) EXPECT_EQ(CDspPostEffectSlideShow::EvaluateSlide(slide, c.time, 1, &pose), c.drawn) << c.time;
+  for (const Case& c : cases)
+    EXPECT_EQ(CDspPostEffectSlideShow::EvaluateSlide(slide, c.time, 1, &pose), c.drawn) << c.time;
   EXPECT_FALSE(CDspPostEffectSlideShow::EvaluateSlide(slide, 1.5f, 0, &pose));
   Slide faded = SlideOf(0, 1);
   faded.startPose.fade = 0.25f;
@@ -413,7 +421,8 @@ TEST_F(PostFxQuadTest, QuadHoldsTwoTrianglesAndDrawsUnbound) {
   EXPECT_GE(ramp->GetDeclaration(), 0);
   void* data = nullptr;
   ASSERT_TRUE(CDspBuffer::Get()->LockVertexBufferAll(quad->GetHandle(), &data));
-  const float expected[30] = {-1, 1, 0, 0, 0, 1, 1, 0, 1, 0, -1, -1, 0, 0, 1, 1, 1, 0, 1, 0, 1, -1, 0, 1, 1, -1, -1, 0, 0, 1};
+  const float expected[30] = {-1, 1, 0, 0, 0, 1, 1,  0, 1, 0, -1, -1, 0, 0, 1,
+                              1,  1, 0, 1, 0, 1, -1, 0, 1, 1, -1, -1, 0, 0, 1};
   EXPECT_EQ(std::memcmp(data, expected, sizeof expected), 0);
   CDspBuffer::Get()->UnlockVertexBuffer(quad->GetHandle());
   Log().Clear();
@@ -448,7 +457,8 @@ class PostFxColorPassTest : public DisplayTest {
     static const D3D9Rec::DrawRecord kNone{};
     return Log().draws.empty() ? kNone : Log().draws[0];
   }
-  static void ExpectVector(const float (*registers)[4], int reg, std::vector<float> expected, const char* what) {
+  static void ExpectVector(const float (*registers)[4], int reg, std::vector<float> expected,
+                           const char* what) {
     ASSERT_GE(reg, 0) << what;
     for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(registers[reg][i], expected[size_t(i)]) << what << " " << i;
   }
@@ -489,7 +499,8 @@ TEST_F(PostFxColorPassTest, ColorMatrixDrawsTheQuadWithItsConstants) {
   EXPECT_EQ(ps[5], -1);  // the plain variant has no textures
   // With textures: the textured variant, each transform scrolled by the local time, wrap or clamp.
   auto textured = KindFromText<CDspPostEffectColorMatrix>(
-      "element comx\ntexture\n name a.dds\n wrap 0\n transform 1 2 3 0.5\ntexture\n transform 1 1 0 0\ntexture\n");
+      "element comx\ntexture\n name a.dds\n wrap 0\n transform 1 2 3 0.5\ntexture\n transform 1 1 0 "
+      "0\ntexture\n");
   textured->SetLocalTime(2.0f);
   RenderOnce(*textured, &source);
   EXPECT_EQ(CDspPostEffectColorMatrixHandler::Current(), h);  // shared
@@ -757,7 +768,8 @@ TEST_F(PostFxColorPassTest, ChainOfRealEffectsRunsInOrder) {
   view->End(&post, true);
   std::vector<Op> order;
   for (const D3D9Rec::Call& c : Log().calls)
-    if (c.op == Op::StretchRect || c.op == Op::SetRenderTarget || c.op == Op::DrawPrimitive) order.push_back(c.op);
+    if (c.op == Op::StretchRect || c.op == Op::SetRenderTarget || c.op == Op::DrawPrimitive)
+      order.push_back(c.op);
   const Op copy = Op::StretchRect, target = Op::SetRenderTarget, draw = Op::DrawPrimitive;
   EXPECT_EQ(order, (std::vector<Op>{copy, target, draw, target, draw, target, draw, copy, target, draw}));
   view->Release();

@@ -35,7 +35,8 @@ uint32_t FirstPixel(CDspTexture* texture) {
 // Notes what it is asked, then fills its target with its own colour (the memory face clears pixels).
 class LoggingEffect : public CDspPostEffect {
  public:
-  LoggingEffect(std::vector<std::string>* events, uint32_t color) : CDspPostEffect(0), m_events(events), m_color(color) {}
+  LoggingEffect(std::vector<std::string>* events, uint32_t color)
+      : CDspPostEffect(0), m_events(events), m_color(color) {}
   void Prepare(CDspTexture* source, float tw, float th) override {
     m_events->push_back("Prepare");
     seen = FirstPixel(source);
@@ -161,7 +162,8 @@ TEST_F(PostRenderTest, ChainRunsEachEffectOnThePreviousOutput) {
   std::vector<Op> order;
   for (const D3D9Rec::Call& c : Log().calls)
     if (c.op == Op::StretchRect || c.op == Op::SetRenderTarget) order.push_back(c.op);
-  EXPECT_EQ(order, (std::vector<Op>{Op::StretchRect, Op::SetRenderTarget, Op::StretchRect, Op::SetRenderTarget}));
+  EXPECT_EQ(order,
+            (std::vector<Op>{Op::StretchRect, Op::SetRenderTarget, Op::StretchRect, Op::SetRenderTarget}));
   EXPECT_EQ(post.finished, 1);
 }
 
@@ -192,9 +194,9 @@ TEST_F(PostRenderTest, Screenshots) {
   ASSERT_GT(file.size(), 8u);
   EXPECT_EQ(std::string(file.data() + 1, 3), "PNG");
   IDirect3DTexture9* loaded = nullptr;
-  ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(display->GetDevice(), file.data(), UINT(file.size()), D3DX_DEFAULT,
-                                                D3DX_DEFAULT, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, D3DX_DEFAULT,
-                                                D3DX_DEFAULT, 0, nullptr, nullptr, &loaded),
+  ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(
+                display->GetDevice(), file.data(), UINT(file.size()), D3DX_DEFAULT, D3DX_DEFAULT, 1, 0,
+                D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &loaded),
             D3D_OK);
   D3DSURFACE_DESC desc;
   loaded->GetLevelDesc(0, &desc);

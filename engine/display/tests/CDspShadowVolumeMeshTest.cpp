@@ -23,8 +23,9 @@ CDspSpotLight ShadowMeshLightAt(const CMatVector3& p) {
 void ShadowMeshBuild(CDspShadowVolumeMesh& m, const ShadowVolumeTestCube& c, const CMatVector3& light,
                      const CMatMatrix43& transform = CMatMatrix43(), bool toWorld = false,
                      const CDspShadowEdgeList* edges = nullptr) {
-  m.Build(ShadowMeshLightAt(light), transform, c.positions.data(), uint16_t(c.positions.size()), c.indices.data(),
-          uint32_t(c.indices.size()), edges ? *edges : c.edges, c.triangles, 20.0f, 0.02f, toWorld, true);
+  m.Build(ShadowMeshLightAt(light), transform, c.positions.data(), uint16_t(c.positions.size()),
+          c.indices.data(), uint32_t(c.indices.size()), edges ? *edges : c.edges, c.triangles, 20.0f, 0.02f,
+          toWorld, true);
 }
 
 TEST(ShadowVolumeMesh, CubeUnderALightAboveHasFourSidesAndBothCaps) {
@@ -46,7 +47,8 @@ TEST(ShadowVolumeMesh, CubeUnderALightAboveHasFourSidesAndBothCaps) {
 
 TEST(ShadowVolumeMesh, VolumeIsClosedByPosition) {
   const ShadowVolumeTestCube cube;
-  for (const CMatVector3& light : {CMatVector3(0, 10, 0), CMatVector3(3, 4, -2), CMatVector3(-5, 0.2f, 0.1f)}) {
+  for (const CMatVector3& light :
+       {CMatVector3(0, 10, 0), CMatVector3(3, 4, -2), CMatVector3(-5, 0.2f, 0.1f)}) {
     CDspShadowVolumeMesh m(false);
     ShadowMeshBuild(m, cube, light);
     auto key = [](const CMatVector3& p) {
@@ -195,8 +197,8 @@ TEST(ShadowVolumeMesh, BadSourceDataBuildsNothing) {
   }
 }
 
-// An edge naming a triangle the mesh does not have is open (a sentinel marks it so): it forms no side, and the
-// rest of the volume is built as before.
+// An edge naming a triangle the mesh does not have is open (a sentinel marks it so): it forms no side, and
+// the rest of the volume is built as before.
 TEST(ShadowVolumeMesh, AnOpenEdgeIsSkippedAndTheVolumeStays) {
   const ShadowVolumeTestCube closed;
   CDspShadowVolumeMesh reference(false);

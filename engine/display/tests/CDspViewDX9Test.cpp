@@ -243,7 +243,8 @@ TEST_F(ViewTest, Fog) {
   for (const Case& c : cases) {
     view->SetFog(c.start, c.end, c.heightStart, c.heightEnd, 0xFF804020, 0.5f);
     EXPECT_TRUE(view->GetFlags() & CDspView::kFog);
-    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(view->GetFogFactors()[i], c.factors[i]) << c.start << " " << i;
+    for (int i = 0; i < 4; ++i)
+      EXPECT_FLOAT_EQ(view->GetFogFactors()[i], c.factors[i]) << c.start << " " << i;
   }
   ASSERT_TRUE(view->Begin(1, false, true));
   Log().Clear();
@@ -381,7 +382,8 @@ TEST_F(ViewTest, TextureViewsAndTheirDepthSurfaces) {
   struct Case {
     CDspView* view;
     bool backBufferDepth;
-  } cases[] = {{own.get(), false}, {withDepth.get(), false}, {shared.get(), false}, {sharedScreen.get(), true}};
+  } cases[] = {
+      {own.get(), false}, {withDepth.get(), false}, {shared.get(), false}, {sharedScreen.get(), true}};
   for (const Case& c : cases) {
     ASSERT_TRUE(c.view->Begin(1, true, true));
     D3D9Rec::DeviceState* state = D3D9Rec::CurrentState();
@@ -395,7 +397,10 @@ TEST_F(ViewTest, TextureViewsAndTheirDepthSurfaces) {
       EXPECT_EQ(state->depthStencil, ownSurface);
     }
     if (c.view == withDepth.get()) {
-      EXPECT_EQ(D3D9Rec::ImageOf(state->depthStencil), D3D9Rec::ImageOf(static_cast<CDspTexturesDX9*>(CDspTextures::Get())->GetRecord(depthTexture.GetHandle())->depthTexture));
+      EXPECT_EQ(D3D9Rec::ImageOf(state->depthStencil),
+                D3D9Rec::ImageOf(static_cast<CDspTexturesDX9*>(CDspTextures::Get())
+                                     ->GetRecord(depthTexture.GetHandle())
+                                     ->depthTexture));
       EXPECT_NE(state->depthStencil, ownSurface);
     }
     c.view->End(nullptr, true);
@@ -454,7 +459,8 @@ TEST_F(ViewTest, ResetRemakesOwnDepthSurfaces) {
   EXPECT_FLOAT_EQ(screen->GetParameters().viewportScale[3], 600.0f);
   ASSERT_TRUE(display->BeginFrame());
   ASSERT_TRUE(own->Begin(1, true, true));
-  EXPECT_EQ(D3D9Rec::CurrentState()->depthStencil, static_cast<CDspViewDX9*>(own.get())->GetOwnDepthSurface());
+  EXPECT_EQ(D3D9Rec::CurrentState()->depthStencil,
+            static_cast<CDspViewDX9*>(own.get())->GetOwnDepthSurface());
   own->End(nullptr, true);
 }
 
@@ -510,8 +516,8 @@ TEST_F(ViewTest, TextureViewSceneOrderOnTheDevice) {
     }
   }
   const std::vector<std::string> expected = {
-      "target texture", "depth own",   "viewport 64x64", "clear", "draw", "depth back",
-      "target back",    "depth back",  "viewport 640x480", "clear", "draw"};
+      "target texture", "depth own",  "viewport 64x64",   "clear", "draw", "depth back",
+      "target back",    "depth back", "viewport 640x480", "clear", "draw"};
   EXPECT_EQ(order, expected);
 }
 

@@ -16,8 +16,13 @@ using GhostlyTest = FamilyTest;
 }
 
 TEST_F(GhostlyTest, StreamFieldsDepthRangeAndSolid) {
-  auto m = Make(CMaterialStreamWriter(0x6768).AddScalar(kDspCodeConstant2, 0.0f).AddColor(kDspCodeSpecular, 0.5f, 0.25f, 0)
-                    .AddScalar(kDspCodeConstant3, 0.4f).AddScalar(kMtlCodeConstant5, 3.0f).AddChoice(3).SetFlags(2));
+  auto m = Make(CMaterialStreamWriter(0x6768)
+                    .AddScalar(kDspCodeConstant2, 0.0f)
+                    .AddColor(kDspCodeSpecular, 0.5f, 0.25f, 0)
+                    .AddScalar(kDspCodeConstant3, 0.4f)
+                    .AddScalar(kMtlCodeConstant5, 3.0f)
+                    .AddChoice(3)
+                    .SetFlags(2));
   auto* g = dynamic_cast<CMtlGhostly*>(m.get());
   ASSERT_NE(g, nullptr);
   EXPECT_FLOAT_EQ(g->depth[0], 2.0f);  // a range of 0 is taken as 1

@@ -51,9 +51,15 @@ class MtlModifierTest : public ::testing::Test {
 // The cache's states a modifier may change.
 struct MtlModifierTestStates {
   explicit MtlModifierTestStates(const CDspRenderStateDX9& rs)
-      : depth(rs.GetDepthMode()), mask(rs.GetColorWriteMask()), blend(rs.GetBlendMode()),
-        alphaTest(rs.GetAlphaTestMode()), reference(rs.GetAlphaReference()), factor(rs.GetBlendFactor()),
-        cull(rs.GetCullMode()), bias(rs.GetDepthBias()), slope(rs.GetSlopeBias()) {}
+      : depth(rs.GetDepthMode()),
+        mask(rs.GetColorWriteMask()),
+        blend(rs.GetBlendMode()),
+        alphaTest(rs.GetAlphaTestMode()),
+        reference(rs.GetAlphaReference()),
+        factor(rs.GetBlendFactor()),
+        cull(rs.GetCullMode()),
+        bias(rs.GetDepthBias()),
+        slope(rs.GetSlopeBias()) {}
   bool operator==(const MtlModifierTestStates&) const = default;
   int depth;
   uint32_t mask;
@@ -95,7 +101,8 @@ TEST_F(MtlModifierTest, EachGroupOverridesAfterTheWrappedApplyAndRestoresOnlyIts
     bool (*overridden)(const CDspRenderStateDX9&);
   };
   const Case cases[] = {
-      {CMtlMaterialModifierParams::kDepthMode, [](const CDspRenderStateDX9& r) { return r.GetDepthMode() == 9; }},
+      {CMtlMaterialModifierParams::kDepthMode,
+       [](const CDspRenderStateDX9& r) { return r.GetDepthMode() == 9; }},
       {CMtlMaterialModifierParams::kColorWriteMask,
        [](const CDspRenderStateDX9& r) { return r.GetColorWriteMask() == 0u; }},
       {CMtlMaterialModifierParams::kBlendAndAlphaTest,
@@ -104,7 +111,8 @@ TEST_F(MtlModifierTest, EachGroupOverridesAfterTheWrappedApplyAndRestoresOnlyIts
        }},
       {CMtlMaterialModifierParams::kBlendFactor,
        [](const CDspRenderStateDX9& r) { return r.GetBlendFactor() == 0.75f; }},
-      {CMtlMaterialModifierParams::kCullMode, [](const CDspRenderStateDX9& r) { return r.GetCullMode() == 0; }},
+      {CMtlMaterialModifierParams::kCullMode,
+       [](const CDspRenderStateDX9& r) { return r.GetCullMode() == 0; }},
       {CMtlMaterialModifierParams::kDepthBias,
        [](const CDspRenderStateDX9& r) { return r.GetDepthBias() == 1.5f && r.GetSlopeBias() == -2.0f; }},
   };

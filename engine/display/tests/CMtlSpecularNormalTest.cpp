@@ -52,7 +52,8 @@ TEST_F(SpecularNormalTest, LacquerDrawsOnceMoreForEachTwoPointOrSpotLights) {
     int points, spots;
     int draws;
   };
-  for (const Case c : {Case{0, 0, 1}, Case{1, 0, 1}, Case{2, 0, 2}, Case{1, 2, 2}, Case{4, 0, 3}, Case{3, 2, 3}}) {
+  for (const Case c :
+       {Case{0, 0, 1}, Case{1, 0, 1}, Case{2, 0, 2}, Case{1, 2, 2}, Case{4, 0, 3}, Case{3, 2, 3}}) {
     SCOPED_TRACE(c.points * 10 + c.spots);
     const CDspContext context = SpecularContext(c.points, c.spots, true);
     int draws = 1;
@@ -73,8 +74,8 @@ TEST_F(SpecularNormalTest, LacquerPassesShareTheLightsOut) {
     int points, spots;
     bool sun;
   };
-  for (const Case c : {Case{0, 0, true}, Case{1, 0, false}, Case{2, 0, true}, Case{3, 0, false}, Case{1, 2, true},
-                       Case{4, 0, true}, Case{3, 2, false}, Case{8, 0, true}}) {
+  for (const Case c : {Case{0, 0, true}, Case{1, 0, false}, Case{2, 0, true}, Case{3, 0, false},
+                       Case{1, 2, true}, Case{4, 0, true}, Case{3, 2, false}, Case{8, 0, true}}) {
     SCOPED_TRACE(c.points * 10 + c.spots);
     CDspContext context = SpecularContext(c.points, c.spots, c.sun);
     const float ambient[3] = {0.25f, 0.5f, 0.75f};
@@ -110,7 +111,8 @@ TEST_F(SpecularNormalTest, LacquerPassesShareTheLightsOut) {
 }
 
 TEST_F(SpecularNormalTest, LacquerPaintFromTheNodeAndItsStates) {
-  auto m = Make(CMaterialStreamWriter(0x736C).AddColor(kDspCodeConstant1, 0.2f, 0.4f, 0.6f).AddChoice(0).AddChoice(4));
+  auto m = Make(
+      CMaterialStreamWriter(0x736C).AddColor(kDspCodeConstant1, 0.2f, 0.4f, 0.6f).AddChoice(0).AddChoice(4));
   EXPECT_EQ(m->GetRenderLayers(), 4u);
   const CDspContext context = SpecularContext(1, 0, false);
   EXPECT_EQ(m->Apply(view, &context, nullptr), 0x4000001u);
@@ -138,7 +140,8 @@ TEST_F(SpecularNormalTest, PixelVariantsAreAlwaysThe0x10Ones) {
     bool sun;
     uint32_t flags;
   };
-  for (const Case c : {Case{0, 0, false, 0}, Case{2, 1, true, 0}, Case{0, 1, false, 1}, Case{5, 0, true, 1}}) {
+  for (const Case c :
+       {Case{0, 0, false, 0}, Case{2, 1, true, 0}, Case{0, 1, false, 1}, Case{5, 0, true, 1}}) {
     CDspContext context = SpecularContext(c.points, c.spots, c.sun);
     context.SetFlags(c.flags);
     Log().Clear();
@@ -207,7 +210,8 @@ TEST_F(SpecularNormalTest, TangentWrapUVOverlayAndAlphaModeChangeNothing) {
     EXPECT_EQ(rs->GetTexture(overlay) != nullptr, c.overlay);
   }
   // "Alpha Mode" (choice 0) draws the same.
-  auto a = Make(CMaterialStreamWriter(0x746E).AddChoice(0)), b = Make(CMaterialStreamWriter(0x746E).AddChoice(4));
+  auto a = Make(CMaterialStreamWriter(0x746E).AddChoice(0)),
+       b = Make(CMaterialStreamWriter(0x746E).AddChoice(4));
   a->Apply(view, nullptr, nullptr);
   const std::vector<float> first(&VertexAt(11)[0], &VertexAt(11)[0] + 8);
   b->Apply(view, nullptr, nullptr);

@@ -70,12 +70,13 @@ TEST_F(TranslucentTest, ModelFallsBackToTheCubeWithoutABackgroundAndModeSwitches
     const CDspContext* context;
     uint32_t drawn;
   };
-  const Case cases[] = {{0, 0, &none, 1},     {2, 0, &none, 1},     {0, 1, &withEmpty, 1}, {2, 1, &withEmpty, 1},
-                        {0, 0, &withFull, 0}, {2, 1, &withFull, 2}, {1, 1, &withFull, 1}};
+  const Case cases[] = {{0, 0, &none, 1},      {2, 0, &none, 1},     {0, 1, &withEmpty, 1},
+                        {2, 1, &withEmpty, 1}, {0, 0, &withFull, 0}, {2, 1, &withFull, 2},
+                        {1, 1, &withFull, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.model * 10 + c.mode);
-    CMtlTranslucent* m = Translucent(CMaterialStreamWriter(0x746C).AddChoice(0).AddChoice(1).AddChoice(c.model)
-                                         .AddChoice(c.mode));
+    CMtlTranslucent* m = Translucent(
+        CMaterialStreamWriter(0x746C).AddChoice(0).AddChoice(1).AddChoice(c.model).AddChoice(c.mode));
     EXPECT_EQ(m->Apply(view, c.context, nullptr) & 0xC018021u, 0xC018021u);
     CMtlTranslucentHandler* h = CMtlTranslucentHandler::Current();
     ASSERT_NE(h, nullptr);
@@ -148,8 +149,11 @@ TEST_F(TranslucentTest, ConstantsViewVectorAndStates) {
 
 TEST_F(TranslucentTest, RefractionIndexZeroOrBelowUploadsOne) {
   for (float index : {0.0f, -2.0f}) {
-    CMtlTranslucent* m = Translucent(CMaterialStreamWriter(0x746C).AddScalar(kMtlCodeConstant5, index).AddChoice(0)
-                                         .AddChoice(1).AddChoice(1));
+    CMtlTranslucent* m = Translucent(CMaterialStreamWriter(0x746C)
+                                         .AddScalar(kMtlCodeConstant5, index)
+                                         .AddChoice(0)
+                                         .AddChoice(1)
+                                         .AddChoice(1));
     m->Apply(view, nullptr, nullptr);
     const CDspGeneratedShader* ps = CMtlTranslucentHandler::Current()->pixelShaders[0][1];
     ExpectVector(PixelAt(PixelReg(ps, 0, 7)), 1, 1, 1, 1);

@@ -104,7 +104,8 @@ TEST_F(TransparentEnvTest, The0x20VariantsOfLightCode15HoldSixSlots) {
   const int lights = ps->GetConstantRow(0)[1];
   size_t uploaded = 0;
   for (const D3D9Rec::Call& call : Log().calls)
-    if (call.op == D3D9Rec::Op::SetPixelShaderConstantF && call.args[0] == DWORD(lights)) uploaded = call.data.size();
+    if (call.op == D3D9Rec::Op::SetPixelShaderConstantF && call.args[0] == DWORD(lights))
+      uploaded = call.data.size();
   EXPECT_EQ(uploaded, 6u * 2u * 4u);
   CDspMaterialDescription d;
   m->Describe(d);

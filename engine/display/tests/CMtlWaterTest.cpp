@@ -114,7 +114,8 @@ TEST(CMtlWaterTemplate, KeywordsIgnoreCaseAndStoreTheirValues) {
   EXPECT_FLOAT_EQ(t->GetSlopeWeights().x, -1.0f * t->GetWaveVectors()[0].x);
   EXPECT_FLOAT_EQ(t->GetSlopeWeights().z, -0.4f * t->GetWaveVectors()[2].x);
   const float rippleSum = 1.0f + 0.7f + 0.5f + 0.8f;
-  ExpectVector(t->GetRippleConstants()[1], 1 - 0.5f * rippleSum, 2 - 0.5f * rippleSum, 3 - 0.5f * rippleSum, -1);
+  ExpectVector(t->GetRippleConstants()[1], 1 - 0.5f * rippleSum, 2 - 0.5f * rippleSum, 3 - 0.5f * rippleSum,
+               -1);
   const float e = 44.0f * 0.017453f;
   ExpectVector(t->GetRippleVectors()[2], -std::cos(e) / 31, 0, std::sin(e) / 31, 9.6f / 31);
   ExpectVector(t->GetRippleVectors()[3], -std::sin(e) / 31, 0, -std::cos(e) / 31, 9.6f / 31);
@@ -150,8 +151,16 @@ TEST(CMtlWaterTemplate, ExtraLinesAndOtherTextureIndexesAreReadAndDropped) {
 }
 
 TEST(CMtlWaterTemplate, ParsingEndsOnAnyBytes) {
-  const std::string texts[] = {std::string("Wave\0\0\xff", 7), "Wave 1 2", "\"", "Texture", "Texture 0",
-                               "Texture 0 \"open", "...", "Fresnel - - -", "Wave e e e e Wave", "#$%^&"};
+  const std::string texts[] = {std::string("Wave\0\0\xff", 7),
+                               "Wave 1 2",
+                               "\"",
+                               "Texture",
+                               "Texture 0",
+                               "Texture 0 \"open",
+                               "...",
+                               "Fresnel - - -",
+                               "Wave e e e e Wave",
+                               "#$%^&"};
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
     const auto t = WaterFromText(text);
@@ -187,7 +196,8 @@ TEST(CMtlWaterTemplate, NonFiniteNumbersKeepTheDefaultsAndAnEarlyStopIsReported)
     float height = 0;
     CMatVector3 normal;
     t->EvaluateSurface(1.5f, CMatVector3(3, 0, 7), &height, &normal);
-    EXPECT_TRUE(std::isfinite(height) && std::isfinite(normal.x) && std::isfinite(normal.y) && std::isfinite(normal.z));
+    EXPECT_TRUE(std::isfinite(height) && std::isfinite(normal.x) && std::isfinite(normal.y) &&
+                std::isfinite(normal.z));
   }
   // The second wave line fills the second wave: a dropped line still counts.
   const auto second = WaterFromText("Wave 1e39 10 0 1 Wave 0.5 10 0 1");
@@ -206,11 +216,13 @@ TEST(CMtlWaterTemplate, SurfaceMatchesTheShaderFormulaAndTheOrigin) {
       for (float z : {-4.0f, 3.0f, 211.0f}) {
         t->EvaluateSurface(time, CMatVector3(x, 123.0f, z), &height, &normal);
         EXPECT_NEAR(height, WaterReferenceHeight(*t, time, x, z), 2e-3) << time << " " << x << " " << z;
-        // The normal is the surface's own: (-dH/dx, 1, -dH/dz) normalised, the slopes taken from the reference
-        // height by central differences (away from the shape's kinks at whole cycles).
+        // The normal is the surface's own: (-dH/dx, 1, -dH/dz) normalised, the slopes taken from the
+        // reference height by central differences (away from the shape's kinks at whole cycles).
         const double e = 1e-3;
-        const double dx = (WaterReferenceHeight(*t, time, x + e, z) - WaterReferenceHeight(*t, time, x - e, z)) / (2 * e);
-        const double dz = (WaterReferenceHeight(*t, time, x, z + e) - WaterReferenceHeight(*t, time, x, z - e)) / (2 * e);
+        const double dx =
+            (WaterReferenceHeight(*t, time, x + e, z) - WaterReferenceHeight(*t, time, x - e, z)) / (2 * e);
+        const double dz =
+            (WaterReferenceHeight(*t, time, x, z + e) - WaterReferenceHeight(*t, time, x, z - e)) / (2 * e);
         const double length = std::sqrt(dx * dx + 1.0 + dz * dz);
         EXPECT_NEAR(normal.x, -dx / length, 2e-3) << time << " " << x << " " << z;
         EXPECT_NEAR(normal.y, 1.0 / length, 2e-3) << time << " " << x << " " << z;
@@ -355,7 +367,8 @@ TEST(CMtlWaterTemplate, HarbourTemplateFromTheBuiltArchive) {
   const std::string image((std::istreambuf_iterator<char>(crypt)), std::istreambuf_iterator<char>());
   CBaseMemoryStreamIn input(image.data(), uint32_t(image.size()), false, false);
   CBaseMemoryStreamOut output;
-  ASSERT_TRUE(DecryptStream(std::string(kFsArchiveKey, 16), input, output)) << "the sample archive is built with the tests";
+  ASSERT_TRUE(DecryptStream(std::string(kFsArchiveKey, 16), input, output))
+      << "the sample archive is built with the tests";
   CFsPak pak(output.GetBuffer(), output.GetPosition(), true);
   ASSERT_TRUE(pak.HasSource());
   CFsPak::CDirectory* folder = pak.FindDirectory("\\bin_win32\\configs\\water\\");

@@ -177,12 +177,12 @@ constexpr float kSceneTintBright[3] = {0.8f, 0.4f, 1.0f};
 inline void MultiFunctionalScene(CDspView* view) {
   SceneFiles()["mf_diffuse.dds"] = SceneDds(kSceneTintDiffuse);
   SceneFiles()["mf_mask.dds"] = SceneDds(0xFFFF0000);
-  auto m = SceneMaterial(CMaterialStreamWriter(0x6D6D)
-                             .AddTexture(kDspCodeDiffuse, "mf_diffuse.dds")
-                             .AddTexture(kDspCodeSpecular, "mf_mask.dds")
-                             .AddColor(kDspCodeConstant1, 0, 0, 0)
-                             .AddColor(kDspCodeConstant2, kSceneTintBright[0], kSceneTintBright[1],
-                                       kSceneTintBright[2]));
+  auto m = SceneMaterial(
+      CMaterialStreamWriter(0x6D6D)
+          .AddTexture(kDspCodeDiffuse, "mf_diffuse.dds")
+          .AddTexture(kDspCodeSpecular, "mf_mask.dds")
+          .AddColor(kDspCodeConstant1, 0, 0, 0)
+          .AddColor(kDspCodeConstant2, kSceneTintBright[0], kSceneTintBright[1], kSceneTintBright[2]));
   SceneQuad quad(new CDspStdVertices(4, 0));
   const CDspContext context = SceneSunContext(0.5f);
   SceneDraw(m.get(), view, &quad, &context);
@@ -215,7 +215,9 @@ inline void TransparentEnvScene(CDspView* view) {
 
 // Lacquer under two point lights: drawn twice, the second pass with the second light, added.
 constexpr float kSceneLacquerLight = 0.1f;
-inline CMatVector3 SceneLacquerLightPosition(int i) { return CMatVector3(i == 0 ? -10.0f : 10.0f, 0.0f, -10.0f); }
+inline CMatVector3 SceneLacquerLightPosition(int i) {
+  return CMatVector3(i == 0 ? -10.0f : 10.0f, 0.0f, -10.0f);
+}
 inline void LacquerScene(CDspView* view) {
   SceneFiles()["lq_diffuse.dds"] = SceneDds(0xFF808080);
   SceneFiles()["lq_normals.dds"] = SceneDds(0xFF808000);

@@ -80,7 +80,9 @@ class QuadMesh : public CDspMesh {
 // A standard-format quad (position, normal towards the viewer, uv) from (l, t) to (r, b) at depth z.
 inline QuadMesh* StdQuad(float l, float t, float r, float b, float z) {
   auto* v = new CDspStdVertices(4, 0);
-  const float rows[4][8] = {{l, t, z, 0, 0, -1, 0, 0}, {r, t, z, 0, 0, -1, 1, 0}, {l, b, z, 0, 0, -1, 0, 1},
+  const float rows[4][8] = {{l, t, z, 0, 0, -1, 0, 0},
+                            {r, t, z, 0, 0, -1, 1, 0},
+                            {l, b, z, 0, 0, -1, 0, 1},
                             {r, b, z, 0, 0, -1, 1, 1}};
   void* data = nullptr;
   v->Lock(&data);

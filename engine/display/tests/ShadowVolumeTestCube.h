@@ -21,7 +21,8 @@ struct ShadowVolumeTestCube {
   explicit ShadowVolumeTestCube(float h = 0.5f, std::array<float, 3> centre = {0, 0, 0}) {
     std::vector<std::array<float, 3>> p;
     for (int i = 0; i < 8; ++i)
-      p.push_back({centre[0] + ((i & 1) ? h : -h), centre[1] + ((i & 2) ? h : -h), centre[2] + ((i & 4) ? h : -h)});
+      p.push_back(
+          {centre[0] + ((i & 1) ? h : -h), centre[1] + ((i & 2) ? h : -h), centre[2] + ((i & 4) ? h : -h)});
     // Corner index bits: 1 x, 2 y, 4 z.
     const std::vector<uint32_t> tris = {
         0, 2, 3, 0, 3, 1,  // -z

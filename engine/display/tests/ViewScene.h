@@ -40,7 +40,8 @@ inline const char* kCameraVertices =
     "  uv = aUV;\n"
     "}\n";
 inline const char* kConstantPixels = "in vec2 uv;\nvoid main() { oC0 = pc[0]; }\n";
-inline const char* kTexturedPixels = "in vec2 uv;\nuniform sampler2D s0;\nvoid main() { oC0 = texture(s0, uv); }\n";
+inline const char* kTexturedPixels =
+    "in vec2 uv;\nuniform sampler2D s0;\nvoid main() { oC0 = texture(s0, uv); }\n";
 
 class Painter {
  public:

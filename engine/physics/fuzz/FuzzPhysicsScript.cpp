@@ -45,5 +45,7 @@ actor("Head", 0 10.5 0) { sphere("flesh", 0 0 0, 0.1) capsule("flesh", 0 0 0, 0.
 joint("neck", spherical, "torso", "head") { anchor 0 10.4 0 axis 0 1 0 setswing 0.25 1 0 settwist -0.1 1 0 0.1 1 0 }
 joint("hinge", revolute, "torso", "head") { anchor 0 10.4 0 axis 1 0 0 angularlimits -45 45 setprojection 1 }
 )");
-  seeds.push_back("actor(\"a\", 0 0 0) { kinematic freezeAxis 1 userdata 3 density 2 }\njoint(\"j\", prismatic, \"a\", \"a\") {}");
+  seeds.push_back(
+      "actor(\"a\", 0 0 0) { kinematic freezeAxis 1 userdata 3 density 2 }\njoint(\"j\", prismatic, \"a\", "
+      "\"a\") {}");
 }

@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CPskRagdollBoneMap map(in);
   CPskRagdollAniSkeletonLayout binding(in);
   CPskRagdollBlend blend;
-  const bool built = blend.Init(&world->pose, world->layout, binding, map, CMatMatrix43(), 0.1f, (data[0] & 2) != 0);
+  const bool built =
+      blend.Init(&world->pose, world->layout, binding, map, CMatMatrix43(), 0.1f, (data[0] & 2) != 0);
   if (built != (map.IsValid() && binding.IsValid())) __builtin_trap();
   if (!built) return 0;
   for (int i = 0; i < 3; ++i) {

@@ -115,10 +115,10 @@ void CNavMesh::CollectSamplePoints(const CMatVector3& centre, float radius, int 
         const float dx = p.x - reach.entry.x, dy = p.y - reach.entry.y, dz = p.z - reach.entry.z;
         const float distance = std::sqrt(dx * dx + dy * dy + dz * dz) + reach.cost;
         if (distance < radius) {
-          std::vector<std::pair<float, float>>& heights =
-              taken[{int64_t(gx0) + ix, int64_t(gz0) + iz}];
-          if (std::any_of(heights.begin(), heights.end(),
-                          [&](const std::pair<float, float>& h) { return h.first <= hi.y && lo.y <= h.second; }))
+          std::vector<std::pair<float, float>>& heights = taken[{int64_t(gx0) + ix, int64_t(gz0) + iz}];
+          if (std::any_of(heights.begin(), heights.end(), [&](const std::pair<float, float>& h) {
+                return h.first <= hi.y && lo.y <= h.second;
+              }))
             continue;
           heights.emplace_back(lo.y, hi.y);
           CNavPoint point;

@@ -88,7 +88,8 @@ float NavCross2D(const float* a, const float* b, const float* c) {
 bool IsGroundGeometrySane(const dtMeshHeader& h, const float* verts, const dtPoly* polys,
                           const dtNavMeshParams& params) {
   const float tolerance = 1.0e-3f * std::max(params.tileWidth, params.tileHeight);
-  const float cellMin[2] = {params.orig[0] + h.x * params.tileWidth, params.orig[2] + h.y * params.tileHeight};
+  const float cellMin[2] = {params.orig[0] + h.x * params.tileWidth,
+                            params.orig[2] + h.y * params.tileHeight};
   const float cellMax[2] = {cellMin[0] + params.tileWidth, cellMin[1] + params.tileHeight};
   auto inCell = [&](float x, float z) {
     return x >= cellMin[0] - tolerance && x <= cellMax[0] + tolerance && z >= cellMin[1] - tolerance &&
@@ -202,7 +203,8 @@ bool IsContentSane(const unsigned char* data, const dtNavMeshParams& params) {
     if (nodes[i].i < 0 && -int64_t(nodes[i].i) > int64_t(h.bvNodeCount) - i) return false;
   }
   for (int i = 0; i < h.offMeshConCount; ++i)
-    if (cons[i].poly >= h.polyCount || !saneCoords(cons[i].pos, 2) || !(cons[i].rad >= 0 && cons[i].rad <= kMaxCoordinate))
+    if (cons[i].poly >= h.polyCount || !saneCoords(cons[i].pos, 2) ||
+        !(cons[i].rad >= 0 && cons[i].rad <= kMaxCoordinate))
       return false;
   return IsGroundGeometrySane(h, verts, polys, params);
 }
@@ -648,7 +650,8 @@ bool CNavMeshRECAST::GetDistanceToWall(const CMatVector3& position, float& dista
   CMatVector3 snapped = position;
   uint32_t ref = 0;
   if (!FindNearestWithExtents(snapped, ref, filterClass, 8)) return false;
-  float c[3], hit[3] = {}, normal[3] = {}, d = 0;  // Detour leaves the hit unset when no wall is within the radius
+  float c[3], hit[3] = {}, normal[3] = {},
+              d = 0;  // Detour leaves the hit unset when no wall is within the radius
   ToNav(snapped, c);
   if (m_query->findDistanceToWall(ref, c, radius * kToNav, GetDetourFilter(filterClass), &d, hit, normal) !=
       DT_SUCCESS)
@@ -715,7 +718,8 @@ void CNavMeshRECAST::DebugDrawPolygon(uint32_t ref, const uint8_t colour[4], CDs
 void CNavMeshRECAST::DebugDraw(CDspView& view) {
   CNavMeshRecastDebugDraw& drawer = DebugDrawer();
   if (m_mesh && m_query) {
-    duDebugDrawNavMeshWithClosedList(&drawer, *m_mesh, *m_query, DU_DRAWNAVMESH_OFFMESHCONS | DU_DRAWNAVMESH_CLOSEDLIST);
+    duDebugDrawNavMeshWithClosedList(&drawer, *m_mesh, *m_query,
+                                     DU_DRAWNAVMESH_OFFMESHCONS | DU_DRAWNAVMESH_CLOSEDLIST);
     duDebugDrawNavMeshPolysWithFlags(&drawer, *m_mesh, drawer.GetHighlightFlags(), 0x80000000u);
   }
   drawer.Render(view);

@@ -50,17 +50,20 @@ void CNavMeshRecastDebugDraw::begin(duDebugDrawPrimitives prim, float) {
 }
 
 void CNavMeshRecastDebugDraw::vertex(const float x, const float y, const float z, unsigned int color) {
-  m_vertices.push_back({CMatVector3(x * 10.0f, y * 10.0f, z * 10.0f), ConvertColor(color), CMatVector2(0, 0)});
+  m_vertices.push_back(
+      {CMatVector3(x * 10.0f, y * 10.0f, z * 10.0f), ConvertColor(color), CMatVector2(0, 0)});
 }
 
-void CNavMeshRecastDebugDraw::vertex(const float* pos, unsigned int color) { vertex(pos[0], pos[1], pos[2], color); }
+void CNavMeshRecastDebugDraw::vertex(const float* pos, unsigned int color) {
+  vertex(pos[0], pos[1], pos[2], color);
+}
 
 void CNavMeshRecastDebugDraw::vertex(const float* pos, unsigned int color, const float*) {
   vertex(pos[0], pos[1], pos[2], color);
 }
 
-void CNavMeshRecastDebugDraw::vertex(const float x, const float y, const float z, unsigned int color, const float,
-                                     const float) {
+void CNavMeshRecastDebugDraw::vertex(const float x, const float y, const float z, unsigned int color,
+                                     const float, const float) {
   vertex(x, y, z, color);
 }
 
@@ -94,7 +97,8 @@ uint16_t CNavMeshRecastDebugDraw::CycleHighlightFlags() {
 
 void CNavMeshRecastDebugDraw::DrawPolygon(uint32_t ref, const uint8_t colour[4], CDspView& view) {
   if (m_mesh) {
-    const uint32_t c = uint32_t(colour[3]) << 24 | uint32_t(colour[0]) << 16 | uint32_t(colour[1]) << 8 | colour[2];
+    const uint32_t c =
+        uint32_t(colour[3]) << 24 | uint32_t(colour[0]) << 16 | uint32_t(colour[1]) << 8 | colour[2];
     duDebugDrawNavMeshPoly(this, *m_mesh, dtPolyRef(ref), c);
   }
   Render(view);

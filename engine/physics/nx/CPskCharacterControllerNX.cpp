@@ -14,7 +14,8 @@ CMatVector3 PskControllerAxis(NxHeightFieldAxis up) {
 }
 
 // The distance between the segments p0-p1 and q0-q1 (the closest points found by clamped parameters).
-float PskSegmentDistance(const CMatVector3& p0, const CMatVector3& p1, const CMatVector3& q0, const CMatVector3& q1) {
+float PskSegmentDistance(const CMatVector3& p0, const CMatVector3& p1, const CMatVector3& q0,
+                         const CMatVector3& q1) {
   const CMatVector3 d1 = p1 - p0, d2 = q1 - q0, r = p0 - q0;
   const float a = d1.Dot(d1), e = d2.Dot(d2), f = d2.Dot(r);
   float s = 0, t = 0;
@@ -130,19 +131,21 @@ bool CPskCharacterControllerNX::SetHeight(float height) {
   if (delta > 0) {
     // The capsule must not find itself: its collision is off during the test, and on afterwards.
     m_controller->setCollision(false);
-    const bool blocked =
-        m_scene->checkOverlapCapsule(PskToNx(centre - up * (height * 0.5f)), PskToNx(centre + up * (height * 0.5f)),
-                                     m_controller->getRadius(), NX_ALL_SHAPES, 0xFFFFFFFFu);
+    const bool blocked = m_scene->checkOverlapCapsule(PskToNx(centre - up * (height * 0.5f)),
+                                                      PskToNx(centre + up * (height * 0.5f)),
+                                                      m_controller->getRadius(), NX_ALL_SHAPES, 0xFFFFFFFFu);
     m_controller->setCollision(true);
     m_collision = true;
-    if (blocked || OverlapsOtherCapsule(centre - up * (height * 0.5f), centre + up * (height * 0.5f))) return false;
+    if (blocked || OverlapsOtherCapsule(centre - up * (height * 0.5f), centre + up * (height * 0.5f)))
+      return false;
   }
   m_controller->setPosition(NxExtendedVec3{centre.x, centre.y, centre.z});
   m_position = centre;
   return m_controller->setHeight(height);
 }
 
-bool CPskCharacterControllerNX::OverlapsOtherCapsule(const CMatVector3& bottom, const CMatVector3& top) const {
+bool CPskCharacterControllerNX::OverlapsOtherCapsule(const CMatVector3& bottom,
+                                                     const CMatVector3& top) const {
   // The other walking capsules are not shapes of the scene the overlap test asks.
   NxControllerManager* manager = m_main ? m_main->GetControllerManager() : nullptr;
   if (!manager) return false;
@@ -153,7 +156,8 @@ bool CPskCharacterControllerNX::OverlapsOtherCapsule(const CMatVector3& bottom, 
     const NxExtendedVec3 p = other->getPosition();
     const CMatVector3 centre(float(p.x), float(p.y), float(p.z));
     const CMatVector3 half = PskControllerAxis(other->getUpDirection()) * (other->getHeight() * 0.5f);
-    if (PskSegmentDistance(bottom, top, centre - half, centre + half) < radius + other->getRadius()) return true;
+    if (PskSegmentDistance(bottom, top, centre - half, centre + half) < radius + other->getRadius())
+      return true;
   }
   return false;
 }

@@ -3,7 +3,8 @@
 #include "engine/physics/nx/CPskActorNX.h"
 #include "engine/physics/nx/CPskMainNX.h"
 
-CPskJointNX::CPskJointNX(CPskMainNX* main, int type, NxJointDesc* desc) : m_main(main), m_type(type), m_desc(desc) {
+CPskJointNX::CPskJointNX(CPskMainNX* main, int type, NxJointDesc* desc)
+    : m_main(main), m_type(type), m_desc(desc) {
   if (m_main) m_main->RegisterJoint(this);
 }
 
@@ -30,9 +31,13 @@ void CPskJointNX::ForgetActor(NxActor* actor) {
     }
 }
 
-CMatVector3 CPskJointNX::GetGlobalAnchor() { return m_joint ? PskFromNx(m_joint->getGlobalAnchor()) : CMatVector3(); }
+CMatVector3 CPskJointNX::GetGlobalAnchor() {
+  return m_joint ? PskFromNx(m_joint->getGlobalAnchor()) : CMatVector3();
+}
 
-CMatVector3 CPskJointNX::GetGlobalAxis() { return m_joint ? PskFromNx(m_joint->getGlobalAxis()) : CMatVector3(); }
+CMatVector3 CPskJointNX::GetGlobalAxis() {
+  return m_joint ? PskFromNx(m_joint->getGlobalAxis()) : CMatVector3();
+}
 
 void CPskJointNX::SetGlobalAnchor(const CMatVector3& anchor) {
   NxGetUtilLib()->NxJointDesc_SetGlobalAnchor(*m_desc, PskToNx(anchor));

@@ -28,7 +28,8 @@ CPskSceneWriteGuard::~CPskSceneWriteGuard() {
   if (--t_sceneWriteDepth == 0) m_lock.unlock();
 }
 
-CPskSceneReadGuard::CPskSceneReadGuard(std::shared_mutex& lock) : m_lock(t_sceneWriteDepth > 0 ? nullptr : &lock) {
+CPskSceneReadGuard::CPskSceneReadGuard(std::shared_mutex& lock)
+    : m_lock(t_sceneWriteDepth > 0 ? nullptr : &lock) {
   if (m_lock) m_lock->lock_shared();
 }
 
@@ -47,7 +48,8 @@ constexpr uint32_t kRayFullHints =
     NX_RAYCAST_SHAPE | NX_RAYCAST_IMPACT | NX_RAYCAST_NORMAL | NX_RAYCAST_DISTANCE | NX_RAYCAST_MATERIAL;
 constexpr uint32_t kRaySurfaceFilteredHints =
     NX_RAYCAST_SHAPE | NX_RAYCAST_NORMAL | NX_RAYCAST_DISTANCE | NX_RAYCAST_MATERIAL;
-constexpr uint32_t kRaySurfaceHints = NX_RAYCAST_SHAPE | NX_RAYCAST_NORMAL | NX_RAYCAST_DISTANCE | NX_RAYCAST_MATERIAL;
+constexpr uint32_t kRaySurfaceHints =
+    NX_RAYCAST_SHAPE | NX_RAYCAST_NORMAL | NX_RAYCAST_DISTANCE | NX_RAYCAST_MATERIAL;
 
 struct StartupText {
   const char* code;
@@ -214,7 +216,8 @@ void CPskMainNX::Simulate(float dt) {
   m_totalTime += dt;
   if (m_controllerManager)
     for (uint32_t i = 0; i < m_controllerManager->getNbControllers(); ++i)
-      if (auto* c = static_cast<CPskCharacterControllerNX*>(m_controllerManager->getController(i)->getUserData()))
+      if (auto* c =
+              static_cast<CPskCharacterControllerNX*>(m_controllerManager->getController(i)->getUserData()))
         c->Move(dt);
   m_accumulator += dt;
   if (dt <= 0.000001f) {
@@ -234,7 +237,8 @@ void CPskMainNX::Simulate(float dt) {
   if (m_controllerManager) {
     m_controllerManager->updateControllers();
     for (uint32_t i = 0; i < m_controllerManager->getNbControllers(); ++i)
-      if (auto* c = static_cast<CPskCharacterControllerNX*>(m_controllerManager->getController(i)->getUserData()))
+      if (auto* c =
+              static_cast<CPskCharacterControllerNX*>(m_controllerManager->getController(i)->getUserData()))
         c->RefreshPosition();
   }
 }
@@ -376,8 +380,12 @@ void CPskMainNX::CreateStaticActor(float d, float nx, float ny, float nz, CPskMa
 
 // --- Joints and walking capsules ------------------------------------------------------------------
 
-CPskSphericalJoint* CPskMainNX::CreateSphericalJoint() { return m_scene ? new CPskSphericalJointNX(this) : nullptr; }
-CPskRevoluteJoint* CPskMainNX::CreateRevoluteJoint() { return m_scene ? new CPskRevoluteJointNX(this) : nullptr; }
+CPskSphericalJoint* CPskMainNX::CreateSphericalJoint() {
+  return m_scene ? new CPskSphericalJointNX(this) : nullptr;
+}
+CPskRevoluteJoint* CPskMainNX::CreateRevoluteJoint() {
+  return m_scene ? new CPskRevoluteJointNX(this) : nullptr;
+}
 CPskPrismaticJoint* CPskMainNX::CreatePrismaticJoint() {
   return m_scene ? new CPskPrismaticJointNX(this) : nullptr;
 }
@@ -399,7 +407,8 @@ void CPskMainNX::ForgetJoint(CPskJointNX* joint) {
 }
 
 void CPskMainNX::ForgetController(CPskCharacterControllerNX* controller) {
-  m_controllers.erase(std::remove(m_controllers.begin(), m_controllers.end(), controller), m_controllers.end());
+  m_controllers.erase(std::remove(m_controllers.begin(), m_controllers.end(), controller),
+                      m_controllers.end());
 }
 
 void CPskMainNX::ForgetJointBody(NxActor* actor) {
@@ -484,7 +493,8 @@ CPskSurfaceHit CPskMainNX::RaycastSurface(const CMatVector3& origin, const CMatV
   hit.m_distance = nx.distance;
   hit.m_normal = PskFromNx(nx.worldNormal);
   hit.m_shapeGroup = shape->getGroup();
-  if (const CPskMaterial* material = MaterialOf(*m_scene, nx.materialIndex)) hit.m_materialId = material->m_userId;
+  if (const CPskMaterial* material = MaterialOf(*m_scene, nx.materialIndex))
+    hit.m_materialId = material->m_userId;
   return hit;
 }
 

@@ -250,7 +250,8 @@ TEST_F(PskHeightFieldTest, ANegativeColumnScaleRunsTheColumnsTowardsMinusZ) {
   ASSERT_NE(Terrain({}, 3, 2, samples, CMatVector3(4, 0.5f, -8)), nullptr);
   const struct {
     float x, z, height;
-  } points[] = {{0.01f, -0.01f, 0}, {3.99f, -0.01f, 5}, {0.01f, -8, 10}, {3.99f, -15.99f, 25}, {3.99f, -8, 15}};
+  } points[] = {
+      {0.01f, -0.01f, 0}, {3.99f, -0.01f, 5}, {0.01f, -8, 10}, {3.99f, -15.99f, 25}, {3.99f, -8, 15}};
   for (const auto& p : points) EXPECT_NEAR(Down(p.x, p.z).first, p.height, 0.05f) << p.x << " " << p.z;
   EXPECT_EQ(Down(2, 5).second, -1);
   EXPECT_EQ(Down(2, -17).second, -1);

@@ -185,8 +185,8 @@ TEST_F(PskJointTest, RevoluteLimitHoldsAndSphericalKeepsItsAnchorDistance) {
   }
   const CMatVector3 x = bar->m_pose.rotation.row[0];
   EXPECT_NEAR(std::fabs(std::atan2(x.y, x.x)), 0.5f, 0.03f);  // resting on the limit
-  EXPECT_LT(largest, 0.6f);                                    // a brief overshoot at most
-  EXPECT_LT(lowest, 47.0f);  // the ball swung down
+  EXPECT_LT(largest, 0.6f);                                   // a brief overshoot at most
+  EXPECT_LT(lowest, 47.0f);                                   // the ball swung down
   hinge->Release();
   socket->Release();
 }
@@ -224,7 +224,8 @@ PskJointReach PskSwingAndTwist(PskJointTest& test, CPskMain* main, CPskActor* bo
 // The swing limit is a cone: pushed along x, along z or diagonally, the body stops at the same angle.
 TEST_F(PskJointTest, SphericalSwingStaysInsideItsCone) {
   const float limit = 0.25f * 3.14159265f;
-  const CMatVector3 pushes[] = {{6, 0, 0}, {0, 0, 6}, {4.2426f, 0, 4.2426f}, {-4.2426f, 0, 4.2426f}, {-6, 0, -1}};
+  const CMatVector3 pushes[] = {
+      {6, 0, 0}, {0, 0, 6}, {4.2426f, 0, 4.2426f}, {-4.2426f, 0, 4.2426f}, {-6, 0, -1}};
   for (const CMatVector3& push : pushes) {
     CPskActor* body = Dynamic(CMatVector3(0.5f, 2, 0.5f), CMatVector3(0, 48, 0));
     CPskSphericalJoint* joint = m_main->CreateSphericalJoint();

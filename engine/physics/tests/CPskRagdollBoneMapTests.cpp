@@ -173,7 +173,8 @@ bind 0 position 0 5 0
   CFmtRagdollBinding parsed;
   std::string error;
   ASSERT_TRUE(CFmtRagdollBindingWriter::Parse(source, parsed, error)) << error;
-  EXPECT_EQ(CFmtRagdollBindingWriter::Write(parsed, false), CFmtRagdollBindingWriter::Write(PskBomSample(), false));
+  EXPECT_EQ(CFmtRagdollBindingWriter::Write(parsed, false),
+            CFmtRagdollBindingWriter::Write(PskBomSample(), false));
   EXPECT_FALSE(CFmtRagdollBindingWriter::Parse("bone x\n", parsed, error));
   EXPECT_NE(error.find("line 1"), std::string::npos);
 }

@@ -140,7 +140,8 @@ TEST_F(PskRagdollTest, ActivateAndDeactivateSwitchBodiesAndJoints) {
   EXPECT_EQ(blend->m_state, CPskRagdollBlend::kStateRagdoll);
   for (CPskActor* body : blend->m_ragdoll->GetBodies()) EXPECT_FALSE(body->IsKinematic());
   std::vector<NxJoint*> live;
-  for (CPskJoint* joint : blend->m_ragdoll->GetJoints()) live.push_back(dynamic_cast<CPskJointNX*>(joint)->GetNxJoint());
+  for (CPskJoint* joint : blend->m_ragdoll->GetJoints())
+    live.push_back(dynamic_cast<CPskJointNX*>(joint)->GetNxJoint());
   for (NxJoint* j : live) EXPECT_NE(j, nullptr);
   blend->Activate();  // nothing happens
   for (size_t i = 0; i < live.size(); ++i)
@@ -222,7 +223,8 @@ TEST_F(PskRagdollTest, PhysicalBodiesDriveTheSkeleton) {
 
 TEST_F(PskRagdollTest, BindingRecordsNeverCarryNonFiniteValues) {
   EXPECT_EQ(CPskRagdollAniSkeleton::InverseOrIdentity(CMatMatrix33::FromScale(0, 0, 0)), CMatMatrix33());
-  EXPECT_EQ(CPskRagdollAniSkeleton::InverseOrIdentity(CMatMatrix33({1, 2, 3}, {2, 4, 6}, {0, 0, 1})), CMatMatrix33());
+  EXPECT_EQ(CPskRagdollAniSkeleton::InverseOrIdentity(CMatMatrix33({1, 2, 3}, {2, 4, 6}, {0, 0, 1})),
+            CMatMatrix33());
   const CMatMatrix33 inverse = CPskRagdollAniSkeleton::InverseOrIdentity(CMatMatrix33::FromScale(2, 4, 8));
   EXPECT_EQ(inverse, CMatMatrix33::FromScale(0.5f, 0.25f, 0.125f));
 

@@ -36,7 +36,8 @@ TEST_F(PskTest, SampleRagdollsLoadAndOneComesToRest) {
     std::ofstream(folder + kind + ".txt", std::ios::binary) << PskSampleText(std::string(kind) + ".txt");
     CFmtRagdollBinding binding;
     std::string error;
-    ASSERT_TRUE(CFmtRagdollBindingWriter::Parse(PskSampleText(std::string(kind) + ".bom.txt"), binding, error))
+    ASSERT_TRUE(
+        CFmtRagdollBindingWriter::Parse(PskSampleText(std::string(kind) + ".bom.txt"), binding, error))
         << kind << ": " << error;
     const std::vector<uint8_t> bytes = CFmtRagdollBindingWriter::Write(binding, false);
     std::ofstream(folder + kind + ".bom", std::ios::binary)
@@ -53,8 +54,8 @@ TEST_F(PskTest, SampleRagdollsLoadAndOneComesToRest) {
   std::unique_ptr<CPskRagdollAniSkeletonLayout> fallenBinding;
   for (const char* kind : {"ragdoll01", "ragdollalive01", "ragdollalive02", "ragdollalive03"}) {
     SCOPED_TRACE(kind);
-    auto layout = std::make_unique<CPskRagdollLayout>(*m_main, ReadFileToString("ragdoll_fixture\\configs\\" +
-                                                                                 std::string(kind) + ".txt"));
+    auto layout = std::make_unique<CPskRagdollLayout>(
+        *m_main, ReadFileToString("ragdoll_fixture\\configs\\" + std::string(kind) + ".txt"));
     ASSERT_EQ(layout->GetBodies().size(), 6u);
     ASSERT_EQ(layout->GetJoints().size(), 5u);
     for (const char* body : {"torso", "head", "upLeg_Lf", "upLeg_Rt", "lowLeg_Lf", "lowLeg_Rt"})

@@ -98,7 +98,8 @@ actor("Torso", 0 0 0) {
   EXPECT_EQ(b.mass, 12.0f);
   EXPECT_EQ(b.linearDamping, 0.1f);
   EXPECT_EQ(b.angularDamping, 0.2f);
-  EXPECT_EQ(b.flags & (NX_BF_FROZEN_ROT_X | NX_BF_FROZEN_ROT_Y | NX_BF_FROZEN_ROT_Z), uint32_t(NX_BF_FROZEN_ROT_Y));
+  EXPECT_EQ(b.flags & (NX_BF_FROZEN_ROT_X | NX_BF_FROZEN_ROT_Y | NX_BF_FROZEN_ROT_Z),
+            uint32_t(NX_BF_FROZEN_ROT_Y));
   EXPECT_TRUE(body.IsKinematicBody());
   EXPECT_EQ(body.m_userValue, 42);
 }
@@ -164,7 +165,8 @@ joint("r", revolute, "a", "b") { axis 0 0 0  angularlimits -45 45  setprojection
   EXPECT_EQ(sd.jointSpring.targetValue, 3.0f);
   EXPECT_EQ(sd.projectionDistance, 4.0f);
   EXPECT_EQ(sd.projectionMode, NX_JPM_POINT_MINDIST);
-  EXPECT_EQ(sd.flags, uint32_t(NX_SJF_TWIST_LIMIT_ENABLED | NX_SJF_SWING_LIMIT_ENABLED | NX_SJF_JOINT_SPRING_ENABLED));
+  EXPECT_EQ(sd.flags,
+            uint32_t(NX_SJF_TWIST_LIMIT_ENABLED | NX_SJF_SWING_LIMIT_ENABLED | NX_SJF_JOINT_SPRING_ENABLED));
 
   EXPECT_EQ(l.GetJoints()[1].description.axis, CMatVector3(0, 0, 0));
   const NxRevoluteJointDesc& rd = Revolute(l, 1);
@@ -221,7 +223,8 @@ TEST_F(PskScriptTest, AShapeTypoDropsOnlyThatShapeAndIsReportedOnce) {
       {"comma missing after the material", "box(\"m\" 0 0 0, 1 1 1) sphere(\"m\", 0 0 0, 1) mass 5", 1, 1, 0},
       {"closing parenthesis missing", "box(\"m\", 0 0 0, 1 1 1 sphere(\"m\", 0 0 0, 1) mass 5", 1, 1, 0},
       {"an undefined material", "box(\"x\", 0 0 0, 1 1 1) sphere(\"m\", 0 0 0, 1) mass 5", 1, 0, 1},
-      {"two typos", "box(\"m\" 0 0 0, 1 1 1) capsule(\"m\", 0 0 0 1, 2) sphere(\"m\", 0 0 0, 1) mass 5", 1, 2, 0},
+      {"two typos", "box(\"m\" 0 0 0, 1 1 1) capsule(\"m\", 0 0 0 1, 2) sphere(\"m\", 0 0 0, 1) mass 5", 1, 2,
+       0},
       {"nothing wrong", "box(\"m\", 0 0 0, 1 1 1) sphere(\"m\", 0 0 0, 1) mass 5", 2, 0, 0},
   };
   for (const Case& c : cases) {

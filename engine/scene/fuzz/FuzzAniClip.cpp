@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!clip.Read(in)) continue;
     volatile int32_t sum = 0;
     for (uint32_t t = 0; t < clip.GetTrackCount(); ++t)
-      for (float time : {-1.0f, 0.0f, 0.5f, 1.0f, 2.0f}) sum = sum + clip.FindKey(t, time, 0) + clip.FindKey(t, time, 2);
+      for (float time : {-1.0f, 0.0f, 0.5f, 1.0f, 2.0f})
+        sum = sum + clip.FindKey(t, time, 0) + clip.FindKey(t, time, 2);
     for (int mode = 0; mode < 2; ++mode) {
       const CAniRoutineSet& set = CAniRoutineSet::ForMode(mode);
       CAniSkeletonPose pose(skeleton);

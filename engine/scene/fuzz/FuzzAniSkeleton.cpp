@@ -11,7 +11,8 @@
 #include "tools/scenewriter/CAnimationWriter.h"
 
 void EfFuzzSeeds(std::vector<std::string>& seeds) {
-  std::vector<SkeletonWriterBone> bones = {{"Bip01"}, {"Bone01_L_Toe0", 0}, {"Bone01_R_Toe0", 0}, {"Head", 0}};
+  std::vector<SkeletonWriterBone> bones = {
+      {"Bip01"}, {"Bone01_L_Toe0", 0}, {"Bone01_R_Toe0", 0}, {"Head", 0}};
   bones[3].inverseBind[0] = 2.0f;
   for (bool big : {false, true}) {
     SkeletonWriterOptions options;
@@ -25,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CAniAnimation clip = [] {
     ClipWriterKey key;
     key.value[3] = 1.0f;
-    const std::vector<uint8_t> bytes = WriteClipFile(
-        {{"Bip01", 1, {key}}, {"Bone01_L_Toe0", 0, {key}}, {"Head", 1, {key, key}}}, 1.0f, 1);
+    const std::vector<uint8_t> bytes =
+        WriteClipFile({{"Bip01", 1, {key}}, {"Bone01_L_Toe0", 0, {key}}, {"Head", 1, {key, key}}}, 1.0f, 1);
     CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
     CAniAnimation c;
     c.Read(in);
@@ -36,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CBaseMemoryStreamIn in(data, uint32_t(size), false, swap);
     const CAniSkeleton skeleton(in);
     volatile int32_t sum = 0;
-    for (uint32_t k = 0; k < skeleton.GetNameCount(); ++k) sum = sum + skeleton.FindBone(skeleton.GetNameRecord(k).checksum);
+    for (uint32_t k = 0; k < skeleton.GetNameCount(); ++k)
+      sum = sum + skeleton.FindBone(skeleton.GetNameRecord(k).checksum);
     for (const char* name : {"Bip01", "Bone01_L_Toe0", "Head", ""}) sum = sum + skeleton.FindBoneByName(name);
     const CAniSkeleton feet(skeleton, {"Bone01_L_Toe0", "Bone01_R_Toe0"});
     sum = sum + int32_t(feet.GetBoneCount());

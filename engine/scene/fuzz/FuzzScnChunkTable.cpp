@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CScnChunkTable table;
   if (!ReadChunkTable(data, size, table)) return 0;
   volatile uint32_t sum = 0;
-  for (const char* name : {"meshfile", "jointmap", "skeleton", "skininfo", "geomesh", "geomesh/collisionShape"}) {
+  for (const char* name :
+       {"meshfile", "jointmap", "skeleton", "skininfo", "geomesh", "geomesh/collisionShape"}) {
     const uint32_t start = FindChunk(name, table);
     for (uint32_t mode = 0; mode < 8; ++mode) {
       CScnChunkIterator it(table, mode, start);

@@ -33,11 +33,12 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
   w.Root().Add("meshfile", WriteMeshFileChunk(d), 1);
   w.Root().Add("jointmap", WriteJointMapChunk({{1, 2}, {}}), 2);
   std::vector<uint8_t> skeleton(8 + 64 + 4 + 64 + 1, 0);
-  skeleton[4] = 1;                                         // one bone
+  skeleton[4] = 1;                                                                   // one bone
   skeleton[8 + 12] = skeleton[8 + 13] = skeleton[8 + 14] = skeleton[8 + 15] = 0xFF;  // parent -1
   w.Root().Add("skeleton", skeleton);
   w.Root().Add("skininfo", WriteSkinInfoChunk({{{1, 0, 0, 0}, {0, 1, 2, 3}}}));
-  auto& geo = w.Root().Add("geomesh", WriteGeometryMeshChunk({0, 1, 2}, {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}}));
+  auto& geo =
+      w.Root().Add("geomesh", WriteGeometryMeshChunk({0, 1, 2}, {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}}));
   geo.Add("collisionShape", WriteGeometryMeshChunk({0, 0, 0}, {{0, 0, 0, 1}}));
   geo.Add("occlusionShape", WriteGeometryMeshChunk({}, {}));
   const std::vector<uint8_t> file = w.Write();
@@ -69,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (uint32_t b = 0; b < resource.GetSkeleton()->GetBoneCount(); ++b)
         sum = sum + float(resource.GetSkeleton()->GetBone(b).parent);
     if (resource.GetJointMap())
-      for (size_t l = 0; l < resource.GetJointMap()->GetListCount(); ++l) sum = sum + float(resource.GetJointMap()->GetList(l).GetCount());
+      for (size_t l = 0; l < resource.GetJointMap()->GetListCount(); ++l)
+        sum = sum + float(resource.GetJointMap()->GetList(l).GetCount());
   }
   D3D9Rec::CurrentLog()->Clear();
   return 0;

@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     node.Write(first);
     CBaseMemoryStreamIn again(first.GetBuffer(), first.GetPosition(), false, false);
     CScnWaterMeshNode copy(CMatMatrix43(), &s.water, &s.grid);
-    if (!copy.Read(again) || first.GetPosition() != kScnNodeRecordSize + kScnWaterRecordSize) __builtin_trap();
+    if (!copy.Read(again) || first.GetPosition() != kScnNodeRecordSize + kScnWaterRecordSize)
+      __builtin_trap();
     CBaseMemoryStreamOut second;
     copy.Write(second);
     if (second.GetPosition() != first.GetPosition() ||

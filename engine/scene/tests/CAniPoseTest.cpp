@@ -40,9 +40,10 @@ std::unique_ptr<CAniAnimation> AniPoseClip(float angle, float elbowLift = 0.0f, 
   const float none[4] = {0, 0, 0, 1};
   const float origin[4] = {0, 0, 0, 1};
   const float elbow[4] = {1, elbowLift, 0, 1};
-  const std::vector<ClipWriterTrack> tracks = {
-      {"Shoulder", 0, {AniPoseKey(0, origin)}}, {"Shoulder", 1, {AniPoseKey(0, q)}},
-      {"Elbow", 0, {AniPoseKey(0, elbow)}},     {"Elbow", 1, {AniPoseKey(0, none)}}};
+  const std::vector<ClipWriterTrack> tracks = {{"Shoulder", 0, {AniPoseKey(0, origin)}},
+                                               {"Shoulder", 1, {AniPoseKey(0, q)}},
+                                               {"Elbow", 0, {AniPoseKey(0, elbow)}},
+                                               {"Elbow", 1, {AniPoseKey(0, none)}}};
   const std::vector<uint8_t> bytes = WriteClipFile(tracks, 1.0f, mode);
   CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
   auto clip = std::make_unique<CAniAnimation>();
@@ -123,10 +124,11 @@ TEST(AniPoseTest, TreeOperations) {
   const float half = quarter / 2;
   const float flipped[4] = {0, 0, -std::sin(half), -std::cos(half)};
   const float origin[4] = {0, 0, 0, 1}, elbow[4] = {1, 0, 0, 1}, none[4] = {0, 0, 0, 1};
-  const std::vector<uint8_t> bytes = WriteClipFile(
-      {{"Shoulder", 0, {AniPoseKey(0, origin)}}, {"Shoulder", 1, {AniPoseKey(0, flipped)}},
-       {"Elbow", 0, {AniPoseKey(0, elbow)}}, {"Elbow", 1, {AniPoseKey(0, none)}}},
-      1.0f, 0);
+  const std::vector<uint8_t> bytes = WriteClipFile({{"Shoulder", 0, {AniPoseKey(0, origin)}},
+                                                    {"Shoulder", 1, {AniPoseKey(0, flipped)}},
+                                                    {"Elbow", 0, {AniPoseKey(0, elbow)}},
+                                                    {"Elbow", 1, {AniPoseKey(0, none)}}},
+                                                   1.0f, 0);
   CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
   CAniAnimation negative;
   ASSERT_TRUE(negative.Read(in));
@@ -321,8 +323,8 @@ TEST(AniPoseTest, ScalarAndSseSetsAgree) {
         for (int c = 0; c < 4; ++c)
           EXPECT_NEAR(scalar.m_palette[b].m[r][c], sse.m_palette[b].m[r][c], 1e-5f) << phase << " bone " << b;
   }
-  // Cross-fades half way between rotations 90 and 170 degrees apart: the blended quaternion is short, and both
-  // sets still give rigid bones, the elbow one unit from the shoulder.
+  // Cross-fades half way between rotations 90 and 170 degrees apart: the blended quaternion is short, and
+  // both sets still give rigid bones, the elbow one unit from the shoulder.
   const auto arm = AniPoseArm();
   for (float apart : {3.14159265f / 2, 3.14159265f * 170 / 180}) {
     const auto from = AniPoseClip(0.3f), to = AniPoseClip(0.3f + apart);
@@ -342,7 +344,8 @@ TEST(AniPoseTest, ScalarAndSseSetsAgree) {
     for (uint32_t bone = 0; bone < 2; ++bone)
       for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 4; ++c)
-          EXPECT_NEAR(fadeScalar.m_palette[bone].m[r][c], fadeSse.m_palette[bone].m[r][c], 1e-5f) << apart << " bone " << bone;
+          EXPECT_NEAR(fadeScalar.m_palette[bone].m[r][c], fadeSse.m_palette[bone].m[r][c], 1e-5f)
+              << apart << " bone " << bone;
     for (const CAniSkeletonPose* pose : {&fadeScalar, &fadeSse}) {
       const auto [x, y] = AniPoseElbow(*pose);
       EXPECT_NEAR(std::hypot(x, y), 1.0f, 1e-5f) << apart;
@@ -384,7 +387,8 @@ TEST(AniPoseTest, TheFeatureByteSelectsTheSet) {
     CDspRoutineTable::ActivatePlain();
     CDspRoutineTable::SelectMode(c.features);
     EXPECT_EQ(CDspRoutineTable::GetMode(), c.mode) << int(c.features);
-    EXPECT_EQ(CAniRoutineSet::Current().evaluate, CAniRoutineSet::ForMode(c.mode).evaluate) << int(c.features);
+    EXPECT_EQ(CAniRoutineSet::Current().evaluate, CAniRoutineSet::ForMode(c.mode).evaluate)
+        << int(c.features);
     EXPECT_EQ(CAniRoutineSet::Current().skin, c.mode == 1 ? &SkinPositionsSse : &SkinPositionsScalar);
   }
   CDspRoutineTable::SelectMode(0);

@@ -14,8 +14,12 @@ namespace {
 
 // A hip with a spine and two legs, bones in an order that differs from the names' checksum order.
 std::vector<SkeletonWriterBone> AniTestLegs() {
-  std::vector<SkeletonWriterBone> bones = {{"Bip01"},          {"Bone01_Spine", 0},   {"Bone01_L_Thigh", 0},
-                                           {"Bone01_L_Toe0", 2}, {"Bone01_R_Thigh", 0}, {"Bone01_R_Toe0", 4}};
+  std::vector<SkeletonWriterBone> bones = {{"Bip01"},
+                                           {"Bone01_Spine", 0},
+                                           {"Bone01_L_Thigh", 0},
+                                           {"Bone01_L_Toe0", 2},
+                                           {"Bone01_R_Thigh", 0},
+                                           {"Bone01_R_Toe0", 4}};
   for (size_t i = 0; i < bones.size(); ++i) bones[i].inverseBind[13] = -float(i);  // bind at height i
   return bones;
 }
@@ -80,13 +84,13 @@ TEST(AniSkeletonTest, BadChunksGiveNoSkeleton) {
     std::memcpy(b.data() + at, &value, 4);
     return b;
   };
-  bad.push_back(patched(4, 0x7FFFFFFF));                // bone count beyond the chunk
-  bad.push_back(patched(8 + 64 * 6, 5));                // name record count differs from the bones
-  bad.push_back(patched(8 + 64 * 1 + 12, 1));           // a parent that is the bone itself
+  bad.push_back(patched(4, 0x7FFFFFFF));                  // bone count beyond the chunk
+  bad.push_back(patched(8 + 64 * 6, 5));                  // name record count differs from the bones
+  bad.push_back(patched(8 + 64 * 1 + 12, 1));             // a parent that is the bone itself
   bad.push_back(patched(8 + 64 * 2 + 12, uint32_t(-2)));  // a parent below -1
-  bad.push_back(patched(8 + 64 * 4 + 28, 6));           // a name index out of range
-  bad.push_back(patched(8 + 64 * 6 + 4 + 4, 9));        // a name record's bone out of range
-  bad.push_back(patched(8 + 64 * 6 + 4, 0xFFFFFFFFu));  // checksums out of order
+  bad.push_back(patched(8 + 64 * 4 + 28, 6));             // a name index out of range
+  bad.push_back(patched(8 + 64 * 6 + 4 + 4, 9));          // a name record's bone out of range
+  bad.push_back(patched(8 + 64 * 6 + 4, 0xFFFFFFFFu));    // checksums out of order
   for (size_t i = 0; i < bad.size(); ++i) {
     const CAniSkeleton skeleton = AniTestRead(bad[i]);
     EXPECT_FALSE(skeleton.IsValid()) << i;
@@ -117,7 +121,8 @@ TEST(AniSkeletonTest, BindTransformIsTheTrueInverse) {
   CAniSkeleton::BoneRecord record{};
   const float c = std::cos(0.5f), s = std::sin(0.5f);
   for (float scale : {1.0f, 2.0f}) {
-    const float m[16] = {scale * c, scale * s, 0, 0, -scale * s, scale * c, 0, 0, 0, 0, scale, 0, 3, -1, 2, 1};
+    const float m[16] = {scale * c, scale * s, 0,     0, -scale * s, scale * c, 0, 0,
+                         0,         0,         scale, 0, 3,          -1,        2, 1};
     std::memcpy(record.m, m, sizeof(m));
     const CMatMatrix44 bind = CAniSkeleton::InvertBoneRecord(record);
     CMatMatrix44 forward;
@@ -146,7 +151,8 @@ CAniAnimation AniTestClip(const std::vector<ClipWriterTrack>& tracks, uint32_t m
   return clip;
 }
 
-ClipWriterTrack AniTestTrack(const char* bone, uint32_t channel, std::vector<float> times, float tangent = 0.0f) {
+ClipWriterTrack AniTestTrack(const char* bone, uint32_t channel, std::vector<float> times,
+                             float tangent = 0.0f) {
   ClipWriterTrack t{bone, channel, {}};
   for (size_t i = 0; i < times.size(); ++i) {
     ClipWriterKey k;
@@ -175,13 +181,14 @@ TEST(AniClipTest, FileSizesAndFindKey) {
     int32_t key;
   };
   const Case cases[] = {
-      {0.1f, 0, 0}, {0.3f, 0, 1}, {0.5f, 0, 2},  // hint at, one and two behind: the forward scan
-      {0.7f, 0, 3},                              // three behind: the binary search
-      {0.1f, 4, 0},                              // time went backwards
-      {-0.1f, 0, -1}, {0.4f, 9, 2},              // before the first key; on a key, hint out of range
-      {1.0f, 2, 5}, {5.0f, 0, 5},                // at and after the last key
+      {0.1f, 0, 0},   {0.3f, 0, 1}, {0.5f, 0, 2},  // hint at, one and two behind: the forward scan
+      {0.7f, 0, 3},                                // three behind: the binary search
+      {0.1f, 4, 0},                                // time went backwards
+      {-0.1f, 0, -1}, {0.4f, 9, 2},                // before the first key; on a key, hint out of range
+      {1.0f, 2, 5},   {5.0f, 0, 5},                // at and after the last key
   };
-  for (const Case& c : cases) EXPECT_EQ(clip.FindKey(0, c.time, c.hint), c.key) << c.time << " hint " << c.hint;
+  for (const Case& c : cases)
+    EXPECT_EQ(clip.FindKey(0, c.time, c.hint), c.key) << c.time << " hint " << c.hint;
   EXPECT_EQ(clip.FindKey(1, 0.4f, 0), -1);
   EXPECT_EQ(clip.FindKey(1, 0.5f, 0), 0);
 }
@@ -198,12 +205,12 @@ TEST(AniClipTest, BadClipsLoadEmpty) {
   uint32_t backwardsBits;
   std::memcpy(&backwardsBits, &backwards, 4);
   std::vector<std::vector<uint8_t>> bad = {
-      patched(0, 0x10000000),      // track count beyond the file
-      patched(20, 0x10000000),     // key count beyond the file
-      patched(4, 2),               // first key + key count past the keys
-      patched(8, 0),               // no keys
-      patched(12, 2),              // unknown channel
-      patched(bytes.size() - 4, 2),  // unknown mode
+      patched(0, 0x10000000),          // track count beyond the file
+      patched(20, 0x10000000),         // key count beyond the file
+      patched(4, 2),                   // first key + key count past the keys
+      patched(8, 0),                   // no keys
+      patched(12, 2),                  // unknown channel
+      patched(bytes.size() - 4, 2),    // unknown mode
       patched(24 + 8, backwardsBits),  // key times running backwards
   };
   for (size_t n = 0; n + 1 < bytes.size(); n += 5) bad.emplace_back(bytes.begin(), bytes.begin() + n);
@@ -218,9 +225,7 @@ TEST(AniClipTest, BadClipsLoadEmpty) {
 
 // Samples one track of a clip bound to a one-bone skeleton named "Bip01".
 struct AniTestSampler {
-  explicit AniTestSampler(const CAniAnimation& c) : clip(c), named(Named()) {
-    state.Bind(&clip, named);
-  }
+  explicit AniTestSampler(const CAniAnimation& c) : clip(c), named(Named()) { state.Bind(&clip, named); }
   static CAniSkeleton Named() {
     const std::vector<uint8_t> bytes = WriteSkeletonChunk({{"Bip01"}});
     CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
@@ -254,7 +259,7 @@ TEST(AniClipTest, SegmentsFollowTheModes) {
   // Leaving the stretch before the first key for the keys refits: the keys are reached.
   EXPECT_NEAR(c.At(0.35f, 1).v[0], AniTestHermite(0, 3, 10, 3, 0.2f, 0.5f, 0.35f), 1e-4f);
   EXPECT_NEAR(c.At(-0.5f, 1).v[0], c.At(0.0f, 1).v[0], 1e-6f);  // clamped phase
-  EXPECT_EQ(c.state.GetTrackCaches()[0].keyHint, 65535u);        // that fit found no key
+  EXPECT_EQ(c.state.GetTrackCaches()[0].keyHint, 65535u);       // that fit found no key
 
   const CAniAnimation looping = AniTestClip({AniTestTrack("Bip01", 0, {0.2f, 0.5f, 0.8f}, 3.0f)}, 1);
   AniTestSampler l(looping);

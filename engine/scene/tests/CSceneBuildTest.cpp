@@ -35,10 +35,12 @@ std::string SceneBuildSample(const std::string& relative) {
 }
 
 void SceneBuildWrite(const char* path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-// The sample tests read the sources under EF_SOURCE_DIR, which CTest sets; run on its own, the program skips them.
+// The sample tests read the sources under EF_SOURCE_DIR, which CTest sets; run on its own, the program skips
+// them.
 class SceneBuildTest : public DisplayTest {
  protected:
   void SetUp() override {
@@ -104,7 +106,8 @@ TEST_F(SceneBuildTest, SampleFigureIsSkinnedAndItsClipsPlay) {
   ASSERT_TRUE(skeleton->IsValid());
   EXPECT_EQ(skeleton->GetBoneCount(), 21u);
   EXPECT_EQ(skeleton->GetFlag(), 1);
-  const int32_t leftToe = skeleton->FindBoneByName("Bone01_L_Toe0"), rightToe = skeleton->FindBoneByName("Bone01_R_Toe0");
+  const int32_t leftToe = skeleton->FindBoneByName("Bone01_L_Toe0"),
+                rightToe = skeleton->FindBoneByName("Bone01_R_Toe0");
   ASSERT_GE(leftToe, 0);
   ASSERT_GE(rightToe, 0);
   EXPECT_EQ(skeleton->GetBone(uint32_t(leftToe)).parent, skeleton->FindBoneByName("foot_Lf"));
@@ -145,7 +148,8 @@ TEST_F(SceneBuildTest, SampleFigureIsSkinnedAndItsClipsPlay) {
   EXPECT_EQ(shadowSkin->GetVertices()[8].bones[0], 2);  // box 1: the chest
   ASSERT_NE(figure.GetSkinInfo(), nullptr);
   ASSERT_NE(figure.GetGeometryMesh(0), nullptr);
-  EXPECT_EQ(figure.GetSkinInfo()->GetVertices().GetCount(), figure.GetGeometryMesh(0)->GetPositions().GetCount());
+  EXPECT_EQ(figure.GetSkinInfo()->GetVertices().GetCount(),
+            figure.GetGeometryMesh(0)->GetPositions().GetCount());
 
   CScnAnimatedMeshNode node(&figure, CMatMatrix43());
   EXPECT_TRUE(node.SkinsRayTests());
@@ -217,10 +221,12 @@ TEST(SceneBuild, DescriptionsThatCannotBeBuilt) {
       {"meshfile 0\nsubmesh 1 1 1\nw a 1\n", "line 3: weights outside a vertex"},
       {"meshfile 0\nsubmesh 1 1 1\nv 0 0 0\nw a\n", "line 4: a bone's weight must be a number of 0 or more"},
       {"meshfile 0\nsubmesh 1 1 1\nv 0 0 0\nw a 0\n", "line 4: weights need a bone and a weight above 0"},
-      {"meshfile 0\nsubmesh 1 1 1\nv 0 0 0\nw a 1 b 1 c 1 d 1 e 1\n", "line 4: more than four bones on a vertex"},
+      {"meshfile 0\nsubmesh 1 1 1\nv 0 0 0\nw a 1 b 1 c 1 d 1 e 1\n",
+       "line 4: more than four bones on a vertex"},
       {"meshfile 0\nsubmesh 1 1 1\nv 0 0 0\nw a 1\nw a 1\n", "line 5: a second weight line for one vertex"},
       {"meshfile 0\nsubmesh 1 1 1\nv 0 0 0\nw a 1\nt 0 0 0\n", "submesh: weights without a skeleton"},
-      {"skeleton\nbone a - 0 0 0\nmeshfile 0\nsubmesh 1 1 1\nv 0 0 0\nt 0 0 0\n", "submesh: vertex 0 has no weights"},
+      {"skeleton\nbone a - 0 0 0\nmeshfile 0\nsubmesh 1 1 1\nv 0 0 0\nt 0 0 0\n",
+       "submesh: vertex 0 has no weights"},
       {"skeleton\nbone a - 0 0 0\nmeshfile 0\nsubmesh 1 1 1\nv 0 0 0\nw b 1\nt 0 0 0\n",
        "submesh: vertex 0 names an unknown bone 'b'"},
       {"skeleton\nbone a - 0 0 0\ngeomesh\nv 0 0 0\nt 0 0 0\n", "geomesh: vertex 0 has no weights"},
@@ -256,9 +262,10 @@ TEST(SceneBuild, OpenShadowMeshEdgesAreWarnedAbout) {
 TEST(SceneBuild, ClipDescriptions) {
   SceneBuildClip clip;
   std::string error;
-  ASSERT_TRUE(ParseClipDescription("clip 0.5 loop\ntrack arm rotation\na 0 0 0 1 90\ntangent 0 0 1 0\n"
-                                   "k 1 0 0 0 1\ntrack arm translation\nk 0 1 2 3\n",
-                                   clip, error))
+  ASSERT_TRUE(
+      ParseClipDescription("clip 0.5 loop\ntrack arm rotation\na 0 0 0 1 90\ntangent 0 0 1 0\n"
+                           "k 1 0 0 0 1\ntrack arm translation\nk 0 1 2 3\n",
+                           clip, error))
       << error;
   EXPECT_EQ(clip.length, 0.5f);
   EXPECT_EQ(clip.mode, 1u);
@@ -285,8 +292,10 @@ TEST(SceneBuild, ClipDescriptions) {
       {"clip 1 loop\ntrack a translation\nk 2 0 0 0\n", "line 3: a key needs a time from 0 to 1"},
       {"clip 1 loop\ntrack a translation\nk 0.5 0 0 0\nk 0.4 0 0 0\n", "line 4: key times must not decrease"},
       {"clip 1 loop\ntrack a rotation\nk 0 0 0 0\n", "line 3: a key needs its values"},
-      {"clip 1 loop\ntrack a translation\na 0 0 0 1 90\n", "line 3: an axis-angle key on a translation track"},
-      {"clip 1 loop\ntrack a rotation\na 0 0 0 0 90\n", "line 3: an axis-angle key needs an axis of some length"},
+      {"clip 1 loop\ntrack a translation\na 0 0 0 1 90\n",
+       "line 3: an axis-angle key on a translation track"},
+      {"clip 1 loop\ntrack a rotation\na 0 0 0 0 90\n",
+       "line 3: an axis-angle key needs an axis of some length"},
       {"clip 1 loop\ntangent 0 0 0\n", "line 2: tangent outside a key"},
       {"clip 1 loop\ntrack a rotation\n", "track of 'a' has no keys"},
       {"clip 1 loop\nbone a\n", "line 2: unknown word 'bone'"},

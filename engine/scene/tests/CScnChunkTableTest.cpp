@@ -94,7 +94,7 @@ TEST(ScnChunkTableTest, FindChunkPaths) {
       {"skeleton", "k"},
       {"nothing", nullptr},
       {"geomesh/nothing", nullptr},
-      {"skeleton/inner", nullptr},        // a middle component without children is not its parent
+      {"skeleton/inner", nullptr},  // a middle component without children is not its parent
       {"geomesh/occlusionShape/x", nullptr},
       {"", nullptr},
   };

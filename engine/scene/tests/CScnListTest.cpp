@@ -85,7 +85,8 @@ class ListTest : public SceneViewTest {
     SceneViewTest::SetUp();
     if (HasFatalFailure()) return;
     view->SetFog(10, 110, 0, 50, 0xFF808080, 0.5f);
-    mesh = std::make_unique<CDspStaticMesh>(3, CMatBox(), new CDspStdIndices(3, 0), new CDspSimpleVertices(3, 0), 3, true);
+    mesh = std::make_unique<CDspStaticMesh>(3, CMatBox(), new CDspStdIndices(3, 0),
+                                            new CDspSimpleVertices(3, 0), 3, true);
     g_listDraws.clear();
   }
   std::vector<std::string> Pass(CScnList& list, int pass) {
@@ -103,7 +104,8 @@ using Names = std::vector<std::string>;
 
 TEST_F(ListTest, ListsAndPassesDrawInTheirOrder) {
   ListTestMaterial opaqueB("opaqueB", 0, 20), opaqueA("opaqueA", 0, 10), second("second", 1, 5),
-      translucent("translucent", 2, 7), blended3("blended3", 3, 9), blended4("blended4", 4, 3), glow("glow", 5, 1);
+      translucent("translucent", 2, 7), blended3("blended3", 3, 9), blended4("blended4", 4, 3),
+      glow("glow", 5, 1);
   struct Row {
     const char* name;
     float distance;
@@ -129,8 +131,9 @@ TEST_F(ListTest, ListsAndPassesDrawInTheirOrder) {
   list.BeginFrame(*view, 1.0f, 2.0f);
   std::vector<std::unique_ptr<ListTestNode>> nodes;
   for (const Row& r : rows) {
-    nodes.push_back(std::make_unique<ListTestNode>(CMatVector3(0, 0, 0), r.distance, std::vector<CDspMaterial*>{r.material},
-                                                   mesh.get(), r.extra, r.clear));
+    nodes.push_back(std::make_unique<ListTestNode>(CMatVector3(0, 0, 0), r.distance,
+                                                   std::vector<CDspMaterial*>{r.material}, mesh.get(),
+                                                   r.extra, r.clear));
     ASSERT_TRUE(list.AddNode(nodes.back().get(), nullptr)) << r.name;
   }
   list.EndCollect();
@@ -256,7 +259,8 @@ TEST_F(ListTest, TheEightBestLightsReachTheRecord) {
   list.BeginFrame(*view, 0, 0);
   // Ten reaching lights of distinct intensities (brighter first) and one out of range.
   std::vector<CDspLight> lights;
-  for (int i = 0; i < 10; ++i) list.AddPointLight(ListTestLight({float(i), 0, 0}, 20, 1.0f - 0.1f * float(i)));
+  for (int i = 0; i < 10; ++i)
+    list.AddPointLight(ListTestLight({float(i), 0, 0}, 20, 1.0f - 0.1f * float(i)));
   list.AddPointLight(ListTestLight({0, 0, 40}, 2, 0.0f));
   ASSERT_EQ(list.GetLights().size(), 11u);
   ListTestMaterial m("m", 0, 1);
@@ -352,9 +356,9 @@ TEST_F(ListTest, SpotLightReach) {
     float cone, soft;
     bool behindReached, aheadReached, asideReached;
   } rows[] = {
-      {6.2831855f, 0, true, true, true},     // a full sphere
-      {3.0f, 0.2f, false, true, true},       // between pi and 2 pi: not wholly behind all nine
-      {1.0f, 0, false, true, false},         // below pi: behind any one plane is out
+      {6.2831855f, 0, true, true, true},  // a full sphere
+      {3.0f, 0.2f, false, true, true},    // between pi and 2 pi: not wholly behind all nine
+      {1.0f, 0, false, true, false},      // below pi: behind any one plane is out
       // Just below pi the side planes nearly contain the box beside the light, which straddles them.
       {3.1414928f - 0.001f, 0, false, true, true},
   };

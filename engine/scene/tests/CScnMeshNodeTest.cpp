@@ -36,12 +36,12 @@ struct MeshNodeFixtureOptions {
   float height = 2.0f;
   bool skeleton = true;
   std::vector<std::vector<uint16_t>> joints = {{0, 1}, {1, 2}, {2}};
-  std::vector<SkinVertexRecord> skin = {{{1, 0, 0, 0}, {1, 0, 0, 0}}, {{1, 0, 0, 0}, {1, 0, 0, 0}},
-                                        {{1, 0, 0, 0}, {1, 0, 0, 0}}};
+  std::vector<SkinVertexRecord> skin = {
+      {{1, 0, 0, 0}, {1, 0, 0, 0}}, {{1, 0, 0, 0}, {1, 0, 0, 0}}, {{1, 0, 0, 0}, {1, 0, 0, 0}}};
 };
 
-// A resource of flat quads, one per sub-mesh (lit single-colour materials, whose shaders skin), three bones, and a geometry mesh of one triangle in the
-// plane z = 0 with corners (0, 0), (1, 0), (0, 1).
+// A resource of flat quads, one per sub-mesh (lit single-colour materials, whose shaders skin), three bones,
+// and a geometry mesh of one triangle in the plane z = 0 with corners (0, 0), (1, 0), (0, 1).
 std::unique_ptr<CScnResource> MeshNodeResource(const MeshNodeFixtureOptions& o = {}) {
   MeshFileDescription d;
   d.boxMin = {-1, 0, -1};
@@ -51,7 +51,8 @@ std::unique_ptr<CScnResource> MeshNodeResource(const MeshNodeFixtureOptions& o =
     MeshFileDescription::SubMesh s{MakeStaticMesh(p, {0, 1, 2, 2, 1, 3}, PositionStream(p)),
                                    CMaterialStreamWriter(CDspSingleColorMaterial::kTypeCode).Write(), i};
     s.mesh.streams.push_back({0xC, 8, {}, {}, 0});
-    for (int v = 0; v < 4; ++v) s.mesh.streams[1].bytes.insert(s.mesh.streams[1].bytes.end(), {255, 0, 0, 0, 0, 0, 0, 0});
+    for (int v = 0; v < 4; ++v)
+      s.mesh.streams[1].bytes.insert(s.mesh.streams[1].bytes.end(), {255, 0, 0, 0, 0, 0, 0, 0});
     d.subMeshes.push_back(std::move(s));
   }
   CChunkFileWriter w;
@@ -66,7 +67,8 @@ std::unique_ptr<CScnResource> MeshNodeResource(const MeshNodeFixtureOptions& o =
   // Tests run side by side in one folder: a file per test.
   const std::string path = std::string("scn_mesh_node_") +
                            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".crf";
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   return std::make_unique<CScnResource>(path, 0);
 }
 
@@ -78,7 +80,8 @@ class MeshNodesTest : public SceneViewTest {
     EXPECT_TRUE(list.AddNode(&node, nullptr));
     list.EndCollect();
     std::vector<CScnRenderItem> all;
-    for (int i = 0; i < CScnList::kListCount; ++i) all.insert(all.end(), list.GetList(i).begin(), list.GetList(i).end());
+    for (int i = 0; i < CScnList::kListCount; ++i)
+      all.insert(all.end(), list.GetList(i).begin(), list.GetList(i).end());
     return all;
   }
   static CMatMatrix43 At(float z) {
@@ -100,7 +103,8 @@ TEST_F(MeshNodesTest, NodesAddOneItemPerSubMeshWithTheirData) {
   EXPECT_EQ(moving.GetSkeletonPose(), &moving.GetPose());
   EXPECT_EQ(still.GetResource(), resource.get());
 
-  // Sub-mesh 1 gets a record in use; sub-mesh 0 one whose first key is -1, which reaches the material as none.
+  // Sub-mesh 1 gets a record in use; sub-mesh 0 one whose first key is -1, which reaches the material as
+  // none.
   CDspLayerRecord used;
   used.keyA = 4;
   CDspLayerRecord unused;
@@ -228,7 +232,7 @@ TEST_F(MeshNodesTest, WhatCannotBeSkinnedOrCountedIsNotUsed) {
   struct Case {
     const char* name;
     MeshNodeFixtureOptions options;
-    size_t items;          // of the animated node
+    size_t items;  // of the animated node
     bool skinsRays;
   };
   std::vector<Case> cases;

@@ -115,10 +115,18 @@ TEST(ScnNodeTest, RecordRoundTripKeepsFlags) {
 
 TEST(ScnNodeTest, EveryStoredFieldChangesTheRecord) {
   const std::vector<std::function<void(ScnTestNode&)>> changes = {
-      [](ScnTestNode& n) { n.SetTransform({CMatMatrix33(), {1, 0, 0}}, false); },
-      [](ScnTestNode& n) { n.SetTransform({CMatMatrix33({1, 0, 0}, {0, 1, 0}, {0, 0, 3}), {}}, false); },
-      [](ScnTestNode& n) { n.SetBounds(CMatBox({-2, -1, -1}, {1, 1, 1})); },
-      [](ScnTestNode& n) { n.SetBounds(CMatBox({-1, -1, -1}, {1, 1, 2})); },
+      [](ScnTestNode& n) {
+        n.SetTransform({CMatMatrix33(), {1, 0, 0}}, false);
+      },
+      [](ScnTestNode& n) {
+        n.SetTransform({CMatMatrix33({1, 0, 0}, {0, 1, 0}, {0, 0, 3}), {}}, false);
+      },
+      [](ScnTestNode& n) {
+        n.SetBounds(CMatBox({-2, -1, -1}, {1, 1, 1}));
+      },
+      [](ScnTestNode& n) {
+        n.SetBounds(CMatBox({-1, -1, -1}, {1, 1, 2}));
+      },
       [](ScnTestNode& n) { n.SetFlags(n.GetFlags() | 1); },
       [](ScnTestNode& n) { n.SetShadowLength(1); },
   };

@@ -70,7 +70,9 @@ std::vector<uint8_t> ResourceTestMeshFile(uint32_t subMeshes, bool shadow = fals
     d.hasShadowMesh = true;
     d.shadowMesh = MakeStaticMesh(p, {0, 1, 2, 2, 1, 3}, PositionStream(p));
     d.shadowMesh.streams.push_back({0xC, 8, {}, {}, 0});
-    for (int v = 0; v < 4; ++v) d.shadowMesh.streams[1].bytes.insert(d.shadowMesh.streams[1].bytes.end(), {255, 0, 0, 0, uint8_t(v), 0, 0, 0});
+    for (int v = 0; v < 4; ++v)
+      d.shadowMesh.streams[1].bytes.insert(d.shadowMesh.streams[1].bytes.end(),
+                                           {255, 0, 0, 0, uint8_t(v), 0, 0, 0});
     ComputeShadowData(d);
   }
   return WriteMeshFileChunk(d);
@@ -87,7 +89,8 @@ class ResourceTest : public DisplayTest {
     ASSERT_TRUE(MakeDisplay());
   }
   static std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return name;
   }
 };
@@ -154,14 +157,15 @@ TEST_F(ResourceTest, QualityChoosesTheFirstFittingVariant) {
   struct Case {
     std::vector<uint32_t> levels;  // in table order; variant i has i + 1 sub-meshes
     int quality;
-    uint32_t subMeshes;            // 0: no mesh file
+    uint32_t subMeshes;  // 0: no mesh file
   } cases[] = {
       {{3, 1}, 0, 2}, {{3, 1}, 2, 2}, {{3, 4}, 0, 0}, {{1, 3}, 0, 1},
       {{0}, 1, 1},    {{3, 0}, 1, 2}, {{3}, 3, 1},    {{4, 5}, 5, 1},
   };
   for (const Case& c : cases) {
     CChunkFileWriter w;
-    for (size_t i = 0; i < c.levels.size(); ++i) w.Root().Add("meshfile", ResourceTestMeshFile(uint32_t(i + 1)), c.levels[i]);
+    for (size_t i = 0; i < c.levels.size(); ++i)
+      w.Root().Add("meshfile", ResourceTestMeshFile(uint32_t(i + 1)), c.levels[i]);
     // The joint map follows the same rule.
     for (size_t i = 0; i < c.levels.size(); ++i)
       w.Root().Add("jointmap", WriteJointMapChunk(std::vector<std::vector<uint16_t>>(i + 1)), c.levels[i]);
@@ -188,7 +192,8 @@ TEST_F(ResourceTest, BadFilesGiveNoParts) {
   geo.Add("occlusionShape", ResourceTestGeometry(2));
   const std::vector<uint8_t> good = w.Write();
   auto hasNoParts = [](const CScnResource& r) {
-    return !r.GetMeshFile() && !r.GetJointMap() && !r.GetSkeleton() && !r.GetSkinInfo() && r.GetGeometryCount() == 0;
+    return !r.GetMeshFile() && !r.GetJointMap() && !r.GetSkeleton() && !r.GetSkinInfo() &&
+           r.GetGeometryCount() == 0;
   };
   {
     CScnResource r(WriteFile("scn_resource_good.crf", good), 0);

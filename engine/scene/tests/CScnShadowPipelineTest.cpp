@@ -60,7 +60,8 @@ TEST_F(ShadowPipelineTest, CastersOfFrameNAreDrawnInFrameNPlusTwo) {
     std::vector<std::unique_ptr<ShadowTestCaster>> casters;
     std::vector<CScnNode*> nodes;
     for (int i = 0; i < 5; ++i) {
-      casters.push_back(std::make_unique<ShadowTestCaster>(resource.get(), CMatVector3(float(i) * 2 - 4, 0, 0)));
+      casters.push_back(
+          std::make_unique<ShadowTestCaster>(resource.get(), CMatVector3(float(i) * 2 - 4, 0, 0)));
       nodes.push_back(casters.back().get());
     }
     std::vector<std::vector<float>> xs;  // caster x positions handed over per frame
@@ -86,7 +87,8 @@ TEST_F(ShadowPipelineTest, CastersOfFrameNAreDrawnInFrameNPlusTwo) {
       }
       std::sort(centres.begin(), centres.end());
       for (int i = 0; i < 5; ++i)
-        EXPECT_NEAR(centres[size_t(i)], xs[size_t(frame - 3)][size_t(i)], 1e-3f) << workers << " frame " << frame;
+        EXPECT_NEAR(centres[size_t(i)], xs[size_t(frame - 3)][size_t(i)], 1e-3f)
+            << workers << " frame " << frame;
     }
   }
 }
@@ -97,7 +99,8 @@ TEST_F(ShadowPipelineTest, VolumesComeInTheOrderTheCastersWereHandedOver) {
   const int table[1] = {-1};
   std::vector<std::unique_ptr<ShadowTestCaster>> casters;
   for (int i = 0; i < 5; ++i)
-    casters.push_back(std::make_unique<ShadowTestCaster>(resource.get(), CMatVector3(float(i) * 2 - 4, 0, 0)));
+    casters.push_back(
+        std::make_unique<ShadowTestCaster>(resource.get(), CMatVector3(float(i) * 2 - 4, 0, 0)));
   std::vector<CScnNode*> byAddress;
   for (const auto& c : casters) byAddress.push_back(c.get());
   std::sort(byAddress.begin(), byAddress.end(), std::less<CScnNode*>());
@@ -110,7 +113,9 @@ TEST_F(ShadowPipelineTest, VolumesComeInTheOrderTheCastersWereHandedOver) {
     for (int frame = 1; frame <= 3; ++frame) drawn = Frame(list, nodes);
     ASSERT_EQ(drawn.size(), nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i)
-      EXPECT_NEAR((drawn[i].boxMin.x + drawn[i].boxMax.x) * 0.5f, nodes[i]->GetWorldBox().GetCenter().x, 1e-3f) << i;
+      EXPECT_NEAR((drawn[i].boxMin.x + drawn[i].boxMax.x) * 0.5f, nodes[i]->GetWorldBox().GetCenter().x,
+                  1e-3f)
+          << i;
   }
 }
 
@@ -123,7 +128,8 @@ TEST_F(ShadowPipelineTest, CastersGoRoundRobinHiddenOnesStayOutOfFrustumOnesReac
   ShadowTestCaster mask(resource.get(), {3, 0, 0}, kScnNodeShadowCasterBias);
   ShadowTestCaster none(resource.get(), {3, 0, 0}, 0);
   list.BeginFrame(*view, 0, 0);
-  for (CScnNode* n : std::vector<CScnNode*>{&a, &hidden, &b, &behind, &none, &c, &mask}) list.AddNode(n, nullptr);
+  for (CScnNode* n : std::vector<CScnNode*>{&a, &hidden, &b, &behind, &none, &c, &mask})
+    list.AddNode(n, nullptr);
   EXPECT_EQ(list.GetCasters(0), (std::vector<CScnNode*>{&a, &behind, &mask}));
   EXPECT_EQ(list.GetCasters(1), (std::vector<CScnNode*>{&b, &c}));
   // A list without a renderer hands out nothing and draws nothing, not even prepared volumes.
@@ -132,7 +138,8 @@ TEST_F(ShadowPipelineTest, CastersGoRoundRobinHiddenOnesStayOutOfFrustumOnesReac
   reflection.BeginFrame(*view, 0, 0);
   reflection.AddNode(&a, nullptr);
   EXPECT_TRUE(reflection.GetCasters(0).empty());
-  CDspStaticMesh prepared(3, CMatBox({-1, -1, -1}, {1, 1, 1}), new CDspStdIndices(3, 0), new CDspSimpleVertices(3, 0), 3, true);
+  CDspStaticMesh prepared(3, CMatBox({-1, -1, -1}, {1, 1, 1}), new CDspStdIndices(3, 0),
+                          new CDspSimpleVertices(3, 0), 3, true);
   CScnShadowVolumeRecord r;
   r.mesh = &prepared;
   EXPECT_TRUE(reflection.AddPreparedItem(r));
@@ -143,7 +150,8 @@ TEST_F(ShadowPipelineTest, CastersGoRoundRobinHiddenOnesStayOutOfFrustumOnesReac
   EXPECT_EQ(Log().Count(D3D9Rec::Op::DrawIndexedPrimitive), 0u);
   EXPECT_EQ(Log().CountRenderState(D3DRS_STENCILENABLE, 1), 0u);
   // Outside the frustum a prepared volume is not taken.
-  CDspStaticMesh far(3, CMatBox({-1, -1, -600}, {1, 1, -590}), new CDspStdIndices(3, 0), new CDspSimpleVertices(3, 0), 3, true);
+  CDspStaticMesh far(3, CMatBox({-1, -1, -600}, {1, 1, -590}), new CDspStdIndices(3, 0),
+                     new CDspSimpleVertices(3, 0), 3, true);
   r.mesh = &far;
   EXPECT_FALSE(list.AddPreparedItem(r));
   EXPECT_EQ(CScnList::WorkersFor(8), 4u);
@@ -156,7 +164,8 @@ TEST_F(ShadowPipelineTest, CastersGoRoundRobinHiddenOnesStayOutOfFrustumOnesReac
 TEST_F(ShadowPipelineTest, PreparedVolumesAreDrawnWithTheWorkers) {
   const int table[1] = {-1};
   CScnList list(100, renderer.get(), table, 1);
-  CDspStaticMesh prepared(3, CMatBox({-1, -1, -1}, {1, 1, 1}), new CDspStdIndices(3, 0), new CDspSimpleVertices(3, 0), 3, true);
+  CDspStaticMesh prepared(3, CMatBox({-1, -1, -1}, {1, 1, 1}), new CDspStdIndices(3, 0),
+                          new CDspSimpleVertices(3, 0), 3, true);
   list.BeginFrame(*view, 0, 0);
   CScnShadowVolumeRecord r;
   r.mesh = &prepared;
@@ -190,7 +199,8 @@ TEST_F(ShadowPipelineTest, LightSphereSunAndModeBitOne) {
   ShadowTestCaster inView(resource.get(), {5, 0, 0});
   // Just outside the view: only its box grown by 2.5 reaches into it.
   float edgeX = 5;
-  while (BoxInFrustum(CMatBox({edgeX - 0.5f, -0.5f, -0.5f}, {edgeX + 0.5f, 0.5f, 0.5f}), view->GetFrustum())) edgeX += 0.05f;
+  while (BoxInFrustum(CMatBox({edgeX - 0.5f, -0.5f, -0.5f}, {edgeX + 0.5f, 0.5f, 0.5f}), view->GetFrustum()))
+    edgeX += 0.05f;
   ShadowTestCaster edge(resource.get(), {edgeX + 0.1f, 0, 0});
   CMatBox grown = edge.GetWorldBox();
   grown.ScaleAboutCenter();
@@ -294,8 +304,8 @@ TEST_F(ShadowPipelineTest, AWorkerDeletedRightAfterStartLightWithSkinnedCasters)
   std::vector<std::unique_ptr<ShadowTestCaster>> casters;
   std::vector<CScnNode*> nodes;
   for (int i = 0; i < 50; ++i) {
-    casters.push_back(std::make_unique<ShadowTestCaster>(sphere.get(), CMatVector3(float(i % 10) - 5, 0, float(i / 10) - 2),
-                                                         kScnNodeShadowCaster, true));
+    casters.push_back(std::make_unique<ShadowTestCaster>(
+        sphere.get(), CMatVector3(float(i % 10) - 5, 0, float(i / 10) - 2), kScnNodeShadowCaster, true));
     nodes.push_back(casters.back().get());
   }
   std::vector<CDspSpotLight> lights(3);
@@ -323,8 +333,8 @@ TEST_F(ShadowPipelineTest, AListDeletedRightAfterPassOneWithASkinnedCaster) {
     std::vector<std::unique_ptr<ShadowTestCaster>> casters;
     std::vector<CScnNode*> nodes;
     for (int i = 0; i < 20; ++i) {
-      casters.push_back(std::make_unique<ShadowTestCaster>(sphere.get(), CMatVector3(float(i % 5) - 2, 0, float(i / 5) - 2),
-                                                           kScnNodeShadowCaster, true));
+      casters.push_back(std::make_unique<ShadowTestCaster>(
+          sphere.get(), CMatVector3(float(i % 5) - 2, 0, float(i / 5) - 2), kScnNodeShadowCaster, true));
       nodes.push_back(casters.back().get());
     }
     auto list = std::make_unique<CScnList>(100, renderer.get(), table, workers);
@@ -385,7 +395,8 @@ TEST(ShadowBendSun, SunTurnsTowardsPointLightsButNeverRises) {
   // A point light straight below the caster: no NaN, and the direction does not rise above the sun.
   lights[1].light.position = {0, -3, 0};
   const CDspSpotLight below = CScnStencilShadows::BendSun(sun.light, caster, lights);
-  EXPECT_TRUE(std::isfinite(below.position.x) && std::isfinite(below.position.y) && std::isfinite(below.position.z));
+  EXPECT_TRUE(std::isfinite(below.position.x) && std::isfinite(below.position.y) &&
+              std::isfinite(below.position.z));
   EXPECT_GE(below.position.y / 500000.0f, 0.8f - 1e-4f);
   // A light of range 0 gives no weight; a cone with no inner angle has a hard edge.
   lights[1].light.range = 0;

@@ -24,7 +24,8 @@ class ShadowRenderTest : public DisplayTest {
     Camera({0, 0, -20}, {0, 0, 0});
     view->SetFog(10, 110, 0, 50, 0xFF808080, 0.5f);
     renderer = std::make_unique<CScnShadowVolumeRenderer>();
-    mesh = std::make_unique<CDspStaticMesh>(3, CMatBox(), new CDspStdIndices(3, 0), new CDspSimpleVertices(3, 0), 3, true);
+    mesh = std::make_unique<CDspStaticMesh>(3, CMatBox(), new CDspStdIndices(3, 0),
+                                            new CDspSimpleVertices(3, 0), 3, true);
   }
   void TearDown() override {
     renderer.reset();
@@ -131,7 +132,8 @@ TEST_F(ShadowRenderTest, NearClipRegistersFollowTheNearPlane) {
     float w;
   };
   // Near plane normal (0, 0, 1) at z = camera z + 1: d = -(z + 1).
-  const Case cases[] = {{{0, 0, -20}, {0, 0, 0}, 20.0f}, {{0, 0, -1}, {0, 0, 5}, 0.0f}, {{0, 0, 5}, {0, 0, 10}, -7.0f}};
+  const Case cases[] = {
+      {{0, 0, -20}, {0, 0, 0}, 20.0f}, {{0, 0, -1}, {0, 0, 5}, 0.0f}, {{0, 0, 5}, {0, 0, 10}, -7.0f}};
   for (const Case& c : cases) {
     Camera(c.at, c.target);
     CScnShadowBatch batch;
@@ -162,18 +164,18 @@ TEST_F(ShadowRenderTest, BatchesByFade) {
   EXPECT_EQ(colour[3], 0.5f);
   // Fog 10 .. 110 and alpha 0.5: a volume d away fades to (1 - (d - 10) / 100) x 0.5.
   const std::vector<CScnShadowVolumeRecord> list = {
-      At(5),                 // nearer than the fog start: main batch
-      At(60),                // alpha 0.25
-      At(61.5f),             // 0.2425: within 0.02 of 0.25, same batch
-      At(70),                // 0.2: a batch of its own
-      At(200), At(300),      // beyond the fog end: alpha 0, a batch each
-      At(60, true, 0),       // mask over the first fading volumes only
+      At(5),                     // nearer than the fog start: main batch
+      At(60),                    // alpha 0.25
+      At(61.5f),                 // 0.2425: within 0.02 of 0.25, same batch
+      At(70),                    // 0.2: a batch of its own
+      At(200),         At(300),  // beyond the fog end: alpha 0, a batch each
+      At(60, true, 0),           // mask over the first fading volumes only
   };
   const std::vector<CScnShadowBatch> batches = renderer->MakeBatches(*view, list);
   ASSERT_EQ(batches.size(), 5u);
   EXPECT_FLOAT_EQ(batches[0].color[3], 0.25f);
   EXPECT_EQ(batches[0].records.size(), 3u);  // two volumes and the overlapping mask
-  EXPECT_TRUE(batches[0].records[1].mask);  // added with the batch's first volume
+  EXPECT_TRUE(batches[0].records[1].mask);   // added with the batch's first volume
   EXPECT_FLOAT_EQ(batches[1].color[3], 0.2f);
   EXPECT_EQ(batches[1].records.size(), 1u);
   EXPECT_EQ(batches[2].color[3], 0.0f);

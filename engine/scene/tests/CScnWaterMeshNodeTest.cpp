@@ -123,7 +123,8 @@ TEST_F(WaterNodeTest, ConstructionGridAndTextureRect) {
   ASSERT_TRUE(list.AddNode(&node, nullptr));
   list.EndCollect();
   std::vector<CScnRenderItem> items;
-  for (int i = 0; i < CScnList::kListCount; ++i) items.insert(items.end(), list.GetList(i).begin(), list.GetList(i).end());
+  for (int i = 0; i < CScnList::kListCount; ++i)
+    items.insert(items.end(), list.GetList(i).begin(), list.GetList(i).end());
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].material, water.get());
   EXPECT_EQ(items[0].mesh, grid.get());
@@ -152,7 +153,9 @@ TEST_F(WaterNodeTest, ConstructionGridAndTextureRect) {
 
 TEST_F(WaterNodeTest, WritesVersionFiveAndReadsItBack) {
   CScnWaterMeshNode node(CMatMatrix43(), water.get(), grid.get());
-  for (uint32_t i = 0; i < 4; ++i) node.SetVector(i, CMatVector4(float(10 * i + 1), float(10 * i + 2), float(10 * i + 3), float(10 * i + 4)));
+  for (uint32_t i = 0; i < 4; ++i)
+    node.SetVector(i,
+                   CMatVector4(float(10 * i + 1), float(10 * i + 2), float(10 * i + 3), float(10 * i + 4)));
   std::vector<uint8_t> water5 = {5};
   for (float base : {1.0f, 21.0f}) {
     const std::vector<uint8_t> v = WaterVector(base);
@@ -176,7 +179,7 @@ TEST_F(WaterNodeTest, WritesVersionFiveAndReadsItBack) {
   EXPECT_EQ(w[0], 5);
   float f[4];
   std::memcpy(f, w + 1, 16);
-  EXPECT_EQ(f[0], 1.0f);   // vector 0
+  EXPECT_EQ(f[0], 1.0f);  // vector 0
   std::memcpy(f, w + 17, 16);
   EXPECT_EQ(f[3], 24.0f);  // vector 2
   uint32_t i0 = 0, i1 = 0;
@@ -207,7 +210,8 @@ TEST_F(WaterNodeTest, WritesVersionFiveAndReadsItBack) {
     }
     CBaseMemoryStreamOut changedOut;
     other.Write(changedOut);
-    const std::vector<uint8_t> result(changedOut.GetBuffer(), changedOut.GetBuffer() + changedOut.GetPosition());
+    const std::vector<uint8_t> result(changedOut.GetBuffer(),
+                                      changedOut.GetBuffer() + changedOut.GetPosition());
     if (field == 1) {
       EXPECT_EQ(result, bytes) << "vector 1 is the grid's, not stored";
     } else {
@@ -241,13 +245,13 @@ TEST_F(WaterNodeTest, ReadsEveryVersionWithItsCopyingRules) {
       {"v1: a word", 2, bytes(1, {u32(77)}), 1, 50, 60, 8, 9},
       {"v2: a word and vector 0", 1, bytes(2, {u32(77), WaterVector(100)}), 100, 50, 60, 8, 9},
       {"v3: vector 0, copies of vector 2 and integer 0", 2, bytes(3, {WaterVector(100)}), 100, 50, 50, 8, 8},
-      {"v4: vector 0, vector 2, integer 0 and their copies", 2, bytes(4, {WaterVector(100), WaterVector(200), u32(3)}),
-       100, 200, 200, 3, 3},
-      {"v5: everything", 2, bytes(5, {WaterVector(100), WaterVector(200), u32(3), WaterVector(300), u32(4)}), 100, 200,
-       300, 3, 4},
+      {"v4: vector 0, vector 2, integer 0 and their copies", 2,
+       bytes(4, {WaterVector(100), WaterVector(200), u32(3)}), 100, 200, 200, 3, 3},
+      {"v5: everything", 2, bytes(5, {WaterVector(100), WaterVector(200), u32(3), WaterVector(300), u32(4)}),
+       100, 200, 300, 3, 4},
   };
-  const std::vector<uint8_t> seed = WaterRecord(
-      2, bytes(5, {WaterVector(1), WaterVector(50), u32(8), WaterVector(60), u32(9)}));
+  const std::vector<uint8_t> seed =
+      WaterRecord(2, bytes(5, {WaterVector(1), WaterVector(50), u32(8), WaterVector(60), u32(9)}));
   for (const Case& c : cases) {
     CScnWaterMeshNode node(CMatMatrix43(), water.get(), grid.get());
     CBaseMemoryStreamIn first(seed.data(), uint32_t(seed.size()), false, false);

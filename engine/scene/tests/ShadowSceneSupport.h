@@ -41,14 +41,15 @@ inline std::unique_ptr<CScnResource> MakeShadowCubeResource(const std::string& n
   w.Root().Add("meshfile", WriteMeshFileChunk(d), 0);
   const std::vector<uint8_t> bytes = w.Write();
   const std::string path = name + ".crf";
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   return std::make_unique<CScnResource>(path, 0);
 }
 
-// A resource whose shadow mesh is a closed sphere of radius r (rings x segments, poles shared), skinned to one
-// bone: enough vertices that the generator is still extruding when a test tears the pipeline down.
+// A resource whose shadow mesh is a closed sphere of radius r (rings x segments, poles shared), skinned to
+// one bone: enough vertices that the generator is still extruding when a test tears the pipeline down.
 inline std::unique_ptr<CScnResource> MakeShadowSphereResource(const std::string& name, int rings = 24,
-                                                             int segments = 48, float r = 0.5f) {
+                                                              int segments = 48, float r = 0.5f) {
   std::vector<std::array<float, 3>> p;
   p.push_back({0, r, 0});
   for (int i = 1; i < rings; ++i) {
@@ -67,7 +68,8 @@ inline std::unique_ptr<CScnResource> MakeShadowSphereResource(const std::string&
     const auto& A = p[a];
     const auto& B = p[b];
     const auto& C = p[c];
-    const float u[3] = {B[0] - A[0], B[1] - A[1], B[2] - A[2]}, v[3] = {C[0] - A[0], C[1] - A[1], C[2] - A[2]};
+    const float u[3] = {B[0] - A[0], B[1] - A[1], B[2] - A[2]},
+                v[3] = {C[0] - A[0], C[1] - A[1], C[2] - A[2]};
     const float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
     const float m[3] = {A[0] + B[0] + C[0], A[1] + B[1] + C[1], A[2] + B[2] + C[2]};
     if (n[0] * m[0] + n[1] * m[1] + n[2] * m[2] < 0) std::swap(b, c);
@@ -96,7 +98,8 @@ inline std::unique_ptr<CScnResource> MakeShadowSphereResource(const std::string&
   w.Root().Add("meshfile", WriteMeshFileChunk(d), 0);
   const std::vector<uint8_t> bytes = w.Write();
   const std::string path = name + ".crf";
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   return std::make_unique<CScnResource>(path, 0);
 }
 

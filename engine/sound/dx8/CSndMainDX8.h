@@ -20,7 +20,8 @@ struct SSndVoiceDX8 {
 
 class CSndSoundTemplateDX8 : public CSndSoundTemplate {
  public:
-  CSndSoundTemplateDX8(CSndMainDX8* owner, const std::string& path, int bufferCount, int maxChannels, bool is3D);
+  CSndSoundTemplateDX8(CSndMainDX8* owner, const std::string& path, int bufferCount, int maxChannels,
+                       bool is3D);
   ~CSndSoundTemplateDX8() override;
   CSndSound* CreateSound() override;
   int GetSampleRate() override;
@@ -100,8 +101,10 @@ class CSndMainDX8 : public CSndMain {
 
   void Update() override;
   void PreloadSound(const std::string&) override {}
-  bool LoadSoundTemplates(const std::string& name, int bufferCount, int maxChannels, bool is3D, int spare) override;
-  CSndSoundTemplate* GetSoundTemplate(const std::string& name, bool is3D, int spare, int maxChannels) override;
+  bool LoadSoundTemplates(const std::string& name, int bufferCount, int maxChannels, bool is3D,
+                          int spare) override;
+  CSndSoundTemplate* GetSoundTemplate(const std::string& name, bool is3D, int spare,
+                                      int maxChannels) override;
   CSndSound* CreateSound(const std::string& name, bool is3D, int spare, int maxChannels) override;
   void SetListener(const CMatMatrix43& transform, float frameSeconds) override;
   void Set3DSettings(float, float, float) override {}

@@ -114,7 +114,8 @@ bool CSndWaveFile::Read(uint32_t size, uint8_t* buffer, uint32_t* read) {
   if (mmioGetInfo(m_file, &info, 0) != MMSYSERR_NOERROR) return false;
   for (uint32_t i = 0; i < count; ++i) {
     if (info.pchNext == info.pchEndRead) {
-      if (mmioAdvance(m_file, &info, MMIO_READ) != MMSYSERR_NOERROR || info.pchNext == info.pchEndRead) return false;
+      if (mmioAdvance(m_file, &info, MMIO_READ) != MMSYSERR_NOERROR || info.pchNext == info.pchEndRead)
+        return false;
     }
     buffer[i] = uint8_t(*info.pchNext++);
   }

@@ -61,7 +61,8 @@ class CSndMainFMODEx : public CSndMain {
 };
 
 // The file hooks through which the mixer opens files by name: loose files and mounted archives.
-FMOD_RESULT FmodFileOpen(const char* name, int unicode, unsigned int* filesize, void** handle, void** userdata);
+FMOD_RESULT FmodFileOpen(const char* name, int unicode, unsigned int* filesize, void** handle,
+                         void** userdata);
 FMOD_RESULT FmodFileClose(void* handle, void* userdata);
 FMOD_RESULT FmodFileRead(void* handle, void* buffer, unsigned int sizebytes, unsigned int* bytesread,
                          void* userdata);

@@ -22,8 +22,8 @@ FMOD_RESULT SndChannelCallback(FMOD::Channel* channel, FMOD_CHANNEL_CALLBACKTYPE
 
 // ---- templates ------------------------------------------------------------------------------------------
 
-CSndSoundTemplateFMODEx::CSndSoundTemplateFMODEx(CSndMainFMODEx* owner, FMOD::Sound* subSound, int maxChannels,
-                                                 bool is3D, int spare)
+CSndSoundTemplateFMODEx::CSndSoundTemplateFMODEx(CSndMainFMODEx* owner, FMOD::Sound* subSound,
+                                                 int maxChannels, bool is3D, int spare)
     : CSndSoundTemplate(is3D),
       m_owner(owner),
       m_sound(subSound),
@@ -34,8 +34,8 @@ CSndSoundTemplateFMODEx::CSndSoundTemplateFMODEx(CSndMainFMODEx* owner, FMOD::So
   ReadSoundInfo();
 }
 
-CSndSoundTemplateFMODEx::CSndSoundTemplateFMODEx(CSndMainFMODEx* owner, const std::string& path, int maxChannels,
-                                                 bool is3D)
+CSndSoundTemplateFMODEx::CSndSoundTemplateFMODEx(CSndMainFMODEx* owner, const std::string& path,
+                                                 int maxChannels, bool is3D)
     : CSndSoundTemplate(is3D), m_owner(owner), m_path(path), m_maxChannels(maxChannels), m_subSound(false) {
   // Larger files are not taken into memory: the template then has no sound.
   constexpr uint32_t kMaxTemplateFile = 64u << 20;
@@ -90,7 +90,8 @@ unsigned CSndSoundTemplateFMODEx::GetLengthPCM() {
 FMOD::Channel* CSndSoundTemplateFMODEx::AllocateChannel() {
   if (m_sound == nullptr || m_playing >= m_maxChannels) return nullptr;
   FMOD::Channel* channel = nullptr;
-  if (m_owner->GetSystem()->playSound(FMOD_CHANNEL_FREE, m_sound, true, &channel) != FMOD_OK || channel == nullptr)
+  if (m_owner->GetSystem()->playSound(FMOD_CHANNEL_FREE, m_sound, true, &channel) != FMOD_OK ||
+      channel == nullptr)
     return nullptr;
   channel->setChannelGroup(m_owner->GetChannelGroup(Is3D() ? 1 : 0));
   ++m_playing;
@@ -152,7 +153,8 @@ bool CSndSoundFMODEx::Play(bool loop, bool linearRolloff, uint64_t startClock) {
   m_channel->setVolume(m_volume);
   m_channel->setFrequency(Template()->GetFrequency() * m_pitch);
   if (startClock != 0)
-    m_channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, unsigned(startClock >> 32), unsigned(startClock & 0xFFFFFFFFu));
+    m_channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, unsigned(startClock >> 32),
+                        unsigned(startClock & 0xFFFFFFFFu));
   if (m_template->Is3D()) {
     const FMOD_VECTOR position{m_position.x, m_position.y, m_position.z};
     m_channel->set3DAttributes(&position, nullptr);

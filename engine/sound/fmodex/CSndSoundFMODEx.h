@@ -12,12 +12,14 @@
 class CSndMainFMODEx;
 
 // Installed on every channel a sound, stream or playlist starts; the channel's user data is its owner.
-FMOD_RESULT SndChannelCallback(FMOD::Channel* channel, FMOD_CHANNEL_CALLBACKTYPE type, void* data1, void* data2);
+FMOD_RESULT SndChannelCallback(FMOD::Channel* channel, FMOD_CHANNEL_CALLBACKTYPE type, void* data1,
+                               void* data2);
 
 class CSndSoundTemplateFMODEx : public CSndSoundTemplate {
  public:
   // A bank sub-sound template: the sound belongs to the bank.
-  CSndSoundTemplateFMODEx(CSndMainFMODEx* owner, FMOD::Sound* subSound, int maxChannels, bool is3D, int spare);
+  CSndSoundTemplateFMODEx(CSndMainFMODEx* owner, FMOD::Sound* subSound, int maxChannels, bool is3D,
+                          int spare);
   // A file template: the whole file (at most 64 MiB) is read and decoded; without success it has no sound.
   CSndSoundTemplateFMODEx(CSndMainFMODEx* owner, const std::string& path, int maxChannels, bool is3D);
   ~CSndSoundTemplateFMODEx() override;

@@ -31,7 +31,8 @@ bool CSndStreamFMODEx::Play(bool loop) {
   if (m_channel != nullptr) {
     m_channel->setPosition(0, FMOD_TIMEUNIT_MS);
     m_channel->setPaused(true);
-  } else if (m_sound != nullptr && m_system->playSound(FMOD_CHANNEL_FREE, m_sound, true, &m_channel) == FMOD_OK &&
+  } else if (m_sound != nullptr &&
+             m_system->playSound(FMOD_CHANNEL_FREE, m_sound, true, &m_channel) == FMOD_OK &&
              m_channel != nullptr) {
     m_channel->setChannelGroup(m_owner->GetChannelGroup(kStreamGroup));
     m_channel->setUserData(static_cast<CSndChannelOwner*>(this));
@@ -157,7 +158,8 @@ bool CSndPlaylistFMODEx::Play(bool loop) {
   if (m_channel != nullptr) {
     m_channel->setPosition(0, FMOD_TIMEUNIT_MS);
     m_channel->setPaused(true);
-  } else if (m_system->playSound(FMOD_CHANNEL_FREE, m_parent, true, &m_channel) == FMOD_OK && m_channel != nullptr) {
+  } else if (m_system->playSound(FMOD_CHANNEL_FREE, m_parent, true, &m_channel) == FMOD_OK &&
+             m_channel != nullptr) {
     m_channel->setChannelGroup(m_owner->GetChannelGroup(m_group));
     m_channel->setUserData(static_cast<CSndChannelOwner*>(this));
     m_channel->setCallback(SndChannelCallback);
@@ -194,8 +196,8 @@ void CSndPlaylistFMODEx::Rewind(bool toStart) {
 int CSndPlaylistFMODEx::GetCurrentEntry(bool buffered) {
   if (m_channel == nullptr) return -1;
   unsigned entry = 0;
-  if (m_channel->getPosition(&entry, FMOD_TIMEUNIT_SENTENCE_SUBSOUND | (buffered ? FMOD_TIMEUNIT_BUFFERED : 0u)) !=
-      FMOD_OK)
+  if (m_channel->getPosition(
+          &entry, FMOD_TIMEUNIT_SENTENCE_SUBSOUND | (buffered ? FMOD_TIMEUNIT_BUFFERED : 0u)) != FMOD_OK)
     return -1;
   return int(entry);
 }
@@ -209,7 +211,9 @@ float CSndPlaylistFMODEx::ChannelTime(FMOD_TIMEUNIT unit, bool buffered) {
 
 float CSndPlaylistFMODEx::GetPosition(bool buffered) { return ChannelTime(FMOD_TIMEUNIT_MS, buffered); }
 
-float CSndPlaylistFMODEx::GetEntryPosition(bool buffered) { return ChannelTime(FMOD_TIMEUNIT_SENTENCE_MS, buffered); }
+float CSndPlaylistFMODEx::GetEntryPosition(bool buffered) {
+  return ChannelTime(FMOD_TIMEUNIT_SENTENCE_MS, buffered);
+}
 
 bool CSndPlaylistFMODEx::SetOrder(const std::vector<int>& order) {
   if (m_parent == nullptr) return false;

@@ -40,8 +40,10 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
   continuous.selection = 3;
   loop.channels.push_back(continuous);
   section.templates = {shots, loop};
-  section.instances = {{1, "a", "shots", {0, 0, 0}, 1.0f}, {2, "b", "loop", {20, 0, 0}, 2.0f},
-                       {3, "c", "nothing", {0, 5, 0}, 1.0f}, {4, "d", "loop", {-50, 0, 10}, 0.5f}};
+  section.instances = {{1, "a", "shots", {0, 0, 0}, 1.0f},
+                       {2, "b", "loop", {20, 0, 0}, 2.0f},
+                       {3, "c", "nothing", {0, 5, 0}, 1.0f},
+                       {4, "d", "loop", {-50, 0, 10}, 0.5f}};
   for (bool swap : {false, true}) {
     const std::vector<uint8_t> bytes = CFmtAmbientSectionWriter::Write(section, swap);
     seeds.push_back(std::string(1, swap ? '\1' : '\0') + std::string(bytes.begin(), bytes.end()));
@@ -59,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto& instances = scene.GetInstances();
     for (int frame = 0; frame < 60; ++frame) {
       CMatMatrix43 listener;
-      if (!instances.empty()) listener.translation = instances[size_t(frame) % instances.size()]->GetSphere().centre;
+      if (!instances.empty())
+        listener.translation = instances[size_t(frame) % instances.size()]->GetSphere().centre;
       rig.main->SetListener(listener, 1.0f / 60.0f);
       scene.Update(frame % 7 == 0 ? 0.5f : 1.0f / 60.0f);
       rig.Frame();

@@ -25,7 +25,8 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
   std::vector<int16_t> tone(3000);
   for (size_t i = 0; i < tone.size(); ++i) tone[i] = int16_t((i * 523) % 16000 - 8000);
   for (const std::vector<uint8_t>& bytes :
-       {Synth::WriteWave(tone, 22050, 1, 16), Synth::WriteWave(tone, 8000, 2, 8), Synth::WriteWave(tone, 44100, 1, 8)})
+       {Synth::WriteWave(tone, 22050, 1, 16), Synth::WriteWave(tone, 8000, 2, 8),
+        Synth::WriteWave(tone, 44100, 1, 8)})
     seeds.emplace_back(bytes.begin(), bytes.end());
 }
 

@@ -15,7 +15,8 @@
 
 class SndFuzzRig {
  public:
-  SndFuzzRig(const std::string& path, const uint8_t* data, size_t size, bool openAL = false) : m_openAL(openAL) {
+  SndFuzzRig(const std::string& path, const uint8_t* data, size_t size, bool openAL = false)
+      : m_openAL(openAL) {
     static const bool hooked = [] {
       Win32::SetPerformanceCounterHook(&Counter, 48000);
       return true;

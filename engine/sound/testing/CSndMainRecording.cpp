@@ -50,7 +50,8 @@ CSndStreamRecording::~CSndStreamRecording() {
   streams.erase(std::remove(streams.begin(), streams.end(), this), streams.end());
 }
 
-CSndPlaylistRecording::CSndPlaylistRecording(CSndMainRecording* owner, const std::vector<CSndStream*>& streams)
+CSndPlaylistRecording::CSndPlaylistRecording(CSndMainRecording* owner,
+                                             const std::vector<CSndStream*>& streams)
     : m_owner(owner) {
   for (CSndStream* stream : streams)
     names.push_back(stream != nullptr ? static_cast<CSndStreamRecording*>(stream)->GetName() : std::string());

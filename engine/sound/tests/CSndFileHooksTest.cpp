@@ -15,7 +15,9 @@ std::vector<Report>& Reports() {
   static std::vector<Report> reports;
   return reports;
 }
-void Collect(void*, uint32_t code, uint32_t severity, const std::string&) { Reports().push_back({code, severity}); }
+void Collect(void*, uint32_t code, uint32_t severity, const std::string&) {
+  Reports().push_back({code, severity});
+}
 
 class SoundFileHooksTest : public SoundFixture {
  protected:
@@ -49,9 +51,12 @@ TEST_F(SoundFileHooksTest, ReadsAndSeeksFollowTheEndOfFileRules) {
     const char* bytes;
   };
   const Step steps[] = {
-      {-1, FMOD_OK, 4, FMOD_OK, 4, "0123"},          {-1, FMOD_OK, 6, FMOD_OK, 6, "456789"},  // ends at the end
-      {-1, FMOD_OK, 1, FMOD_ERR_FILE_EOF, 0, ""},      {7, FMOD_OK, 5, FMOD_ERR_FILE_EOF, 3, "789"},  // past it
-      {10, FMOD_OK, 0, FMOD_OK, 0, ""},                {11, FMOD_ERR_FILE_EOF, 2, FMOD_ERR_FILE_EOF, 0, ""},
+      {-1, FMOD_OK, 4, FMOD_OK, 4, "0123"},
+      {-1, FMOD_OK, 6, FMOD_OK, 6, "456789"},  // ends at the end
+      {-1, FMOD_OK, 1, FMOD_ERR_FILE_EOF, 0, ""},
+      {7, FMOD_OK, 5, FMOD_ERR_FILE_EOF, 3, "789"},  // past it
+      {10, FMOD_OK, 0, FMOD_OK, 0, ""},
+      {11, FMOD_ERR_FILE_EOF, 2, FMOD_ERR_FILE_EOF, 0, ""},
       {0, FMOD_OK, 10, FMOD_OK, 10, "0123456789"},
   };
   for (const Step& step : steps) {

@@ -72,8 +72,8 @@ class SoundDX8Test : public SoundFixture {
     std::system(("rm -rf " + m_folder).c_str());
   }
   void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::ofstream(m_folder + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                          std::streamsize(bytes.size()));
+    std::ofstream(m_folder + name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
   CSndMainDX8* StartDX8() {
     CreateSoundMain(kSndMainDirectSound, nullptr);

@@ -23,15 +23,15 @@ TEST_F(SoundFactoryTest, TypesPickTheirBackEnds) {
     const char* expected;  // "mixer", "directsound", "silent" or "none"
   };
   // DirectSound's device mixes through the mixer too: without it, silence.
-  const Case cases[] = {{0, false, "directsound"}, {0, true, "silent"}, {1, false, "mixer"}, {1, true, "silent"},
-                        {2, false, "silent"}, {5, false, "none"}};
+  const Case cases[] = {{0, false, "directsound"}, {0, true, "silent"},  {1, false, "mixer"},
+                        {1, true, "silent"},       {2, false, "silent"}, {5, false, "none"}};
   for (const Case& c : cases) {
     FmodStandIn::SetInitFails(c.initFails);
     CreateSoundMain(c.type, nullptr);
     CSndMain* made = CSndMain::Get();
-    const std::string kind = made == nullptr                                 ? "none"
+    const std::string kind = made == nullptr                                  ? "none"
                              : dynamic_cast<CSndMainFMODEx*>(made) != nullptr ? "mixer"
-                             : dynamic_cast<CSndMainDX8*>(made) != nullptr   ? "directsound"
+                             : dynamic_cast<CSndMainDX8*>(made) != nullptr    ? "directsound"
                              : dynamic_cast<CSndMainNull*>(made) != nullptr   ? "silent"
                                                                               : "other";
     EXPECT_EQ(kind, c.expected) << "type " << c.type << " fails " << c.initFails;
@@ -47,17 +47,25 @@ TEST_F(SoundFactoryTest, TypesPickTheirBackEnds) {
 TEST_F(SoundFactoryTest, StartUpAsksTheMixerForTheFixedValues) {
   CSndMainFMODEx* main = Start();
   ASSERT_TRUE(main->IsStarted());
-  const std::vector<std::string> expected = {
-      "setFileSystem hooks -1",  "init 48 0",
-      "setStreamBufferSize 100 1", "createChannelGroup 000",
-      "ChannelGroup::setVolume 000 1.00", "createChannelGroup 001",
-      "ChannelGroup::setVolume 001 1.00", "createChannelGroup 002",
-      "ChannelGroup::setVolume 002 1.00", "createChannelGroup music",
-      "ChannelGroup::setVolume music 1.00", "createChannelGroup voices",
-      "ChannelGroup::setVolume voices 1.00", "createChannelGroup 005",
-      "ChannelGroup::setVolume 005 1.00", "createChannelGroup 006",
-      "ChannelGroup::setVolume 006 1.00", "createChannelGroup 007",
-      "ChannelGroup::setVolume 007 1.00"};
+  const std::vector<std::string> expected = {"setFileSystem hooks -1",
+                                             "init 48 0",
+                                             "setStreamBufferSize 100 1",
+                                             "createChannelGroup 000",
+                                             "ChannelGroup::setVolume 000 1.00",
+                                             "createChannelGroup 001",
+                                             "ChannelGroup::setVolume 001 1.00",
+                                             "createChannelGroup 002",
+                                             "ChannelGroup::setVolume 002 1.00",
+                                             "createChannelGroup music",
+                                             "ChannelGroup::setVolume music 1.00",
+                                             "createChannelGroup voices",
+                                             "ChannelGroup::setVolume voices 1.00",
+                                             "createChannelGroup 005",
+                                             "ChannelGroup::setVolume 005 1.00",
+                                             "createChannelGroup 006",
+                                             "ChannelGroup::setVolume 006 1.00",
+                                             "createChannelGroup 007",
+                                             "ChannelGroup::setVolume 007 1.00"};
   EXPECT_EQ(FmodStandIn::CallLog(), expected);
   EXPECT_EQ(main->GetOutputRate(), 48000.0f);
   EXPECT_NE(main->GetOutputHandle(), nullptr);
@@ -68,10 +76,11 @@ TEST_F(SoundFactoryTest, StartUpAsksTheMixerForTheFixedValues) {
 
 TEST_F(SoundFactoryTest, OpeningModesAndInformationSizes) {
   const std::string wave = SndTest::Wave(SndTest::Constant(1000, 480));
-  Mount({{"sounds\\flat.wav", wave},
-         {"sounds\\space.wav", wave},
-         {"sounds\\song.wav", wave},
-         {"bank.bnk", SndTest::Bytes(Synth::WriteBank({{"inbank", 48000, 1, 16, SndTest::Constant(5, 10)}}))}});
+  Mount(
+      {{"sounds\\flat.wav", wave},
+       {"sounds\\space.wav", wave},
+       {"sounds\\song.wav", wave},
+       {"bank.bnk", SndTest::Bytes(Synth::WriteBank({{"inbank", 48000, 1, 16, SndTest::Constant(5, 10)}}))}});
   CSndMainFMODEx* main = Start();
   main->AddSoundDirectory("sounds\\");
   FmodStandIn::ClearCallLog();
@@ -175,9 +184,9 @@ TEST_F(SoundTemplateTest, NamesFindFilesAlongTheDirectories) {
 
 TEST_F(SoundTemplateTest, BankSubSoundsComeFirstAndTheFirstBankWins) {
   Mount({{"one.bnk", SndTest::Bytes(Synth::WriteBank({{"Shot.wav", 24000, 1, 16, SndTest::Constant(1, 240)},
-                                                       {"only1", 48000, 2, 8, SndTest::Constant(0, 8, 2)}}))},
+                                                      {"only1", 48000, 2, 8, SndTest::Constant(0, 8, 2)}}))},
          {"two.bnk", SndTest::Bytes(Synth::WriteBank({{"shot.wav", 12000, 1, 16, SndTest::Constant(2, 24)},
-                                                       {"only2", 44100, 1, 16, SndTest::Constant(3, 441)}}))},
+                                                      {"only2", 44100, 1, 16, SndTest::Constant(3, 441)}}))},
          {"bad.bnk", "EFSB\xff\xff\xff\xff"}});
   main_->PreloadSound("bad.bnk");
   main_->PreloadSound("missing.bnk");

@@ -189,8 +189,8 @@ TEST_F(SoundMixerTest, DopplerShiftsThePitchByTheListenersMotion) {
     float level, z;
     float frames;  // source frames played in one frame of 800 samples
   };
-  const Case cases[] = {{0.0f, 100.0f, 800.0f}, {1.0f, 100.0f, 880.0f}, {1.0f, -100.0f, 720.0f},
-                        {0.5f, 100.0f, 840.0f}};
+  const Case cases[] = {
+      {0.0f, 100.0f, 800.0f}, {1.0f, 100.0f, 880.0f}, {1.0f, -100.0f, 720.0f}, {0.5f, 100.0f, 840.0f}};
   for (const Case& c : cases) {
     StartMixer();
     CMatMatrix43 listener;
@@ -203,7 +203,8 @@ TEST_F(SoundMixerTest, DopplerShiftsThePitchByTheListenersMotion) {
     sound->SetPosition({0, 0, c.z});
     ASSERT_TRUE(sound->Play(true, false, 0));
     Frame(800);
-    EXPECT_NEAR(sound->GetPlayPosition() * 48000.0f, c.frames, 1.01f) << c.level << " " << c.z;  // whole frames
+    EXPECT_NEAR(sound->GetPlayPosition() * 48000.0f, c.frames, 1.01f)
+        << c.level << " " << c.z;  // whole frames
     delete sound;
     DestroySoundMain();
   }

@@ -208,7 +208,7 @@ TEST_F(SoundStreamTest, PlaylistsKeepEntryZerosFormatAndPlayInOrder) {
   EXPECT_EQ(music[0], 3000.0f / 32768.0f);
   Frame(200);
   EXPECT_EQ(list->GetCurrentEntry(true), 0);
-  EXPECT_EQ(music[2 * 99], 3000.0f / 32768.0f);  // the last sample of c
+  EXPECT_EQ(music[2 * 99], 3000.0f / 32768.0f);   // the last sample of c
   EXPECT_EQ(music[2 * 100], 1000.0f / 32768.0f);  // the first of a, right after
   EXPECT_NEAR(list->GetEntryPosition(false), 0.002f, 1e-6f);
   EXPECT_NEAR(list->GetPosition(false), 0.006f, 1e-6f);
@@ -235,7 +235,8 @@ TEST_F(SoundStreamTest, PlaylistsKeepEntryZerosFormatAndPlayInOrder) {
 TEST_F(SoundStreamTest, PlaylistsWithoutPlayableEntriesNeverPlay) {
   CSndStream* broken = main_->CreateStreamFromFile("noise.wav");
   for (const std::vector<CSndStream*>& streams :
-       {std::vector<CSndStream*>{}, std::vector<CSndStream*>{broken}, std::vector<CSndStream*>{nullptr, broken}}) {
+       {std::vector<CSndStream*>{}, std::vector<CSndStream*>{broken},
+        std::vector<CSndStream*>{nullptr, broken}}) {
     CSndPlaylist* list = main_->CreatePlaylist(streams, true);
     EXPECT_EQ(list->GetEntryCount(), 0u);
     EXPECT_FALSE(list->Play(true));

@@ -31,17 +31,21 @@ inline int64_t Counter() { return Ticks(); }
 inline std::vector<int16_t> Sine(float hz, int rate, uint32_t frames, float amplitude = 1.0f) {
   std::vector<int16_t> samples(frames);
   for (uint32_t i = 0; i < frames; ++i)
-    samples[i] = int16_t(std::lrint(32767.0f * amplitude * std::sin(2.0f * 3.14159265f * hz * float(i) / float(rate))));
+    samples[i] = int16_t(
+        std::lrint(32767.0f * amplitude * std::sin(2.0f * 3.14159265f * hz * float(i) / float(rate))));
   return samples;
 }
 inline std::vector<int16_t> Constant(int16_t value, uint32_t frames, int channels = 1) {
   return std::vector<int16_t>(size_t(frames) * size_t(channels), value);
 }
-inline std::string Wave(const std::vector<int16_t>& samples, int rate = 48000, int channels = 1, int bits = 16) {
+inline std::string Wave(const std::vector<int16_t>& samples, int rate = 48000, int channels = 1,
+                        int bits = 16) {
   const std::vector<uint8_t> bytes = Synth::WriteWave(samples, rate, channels, bits);
   return std::string(bytes.begin(), bytes.end());
 }
-inline std::string Bytes(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+inline std::string Bytes(const std::vector<uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
 
 class SoundFixture : public ::testing::Test {
  protected:

@@ -18,7 +18,8 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
   for (int variant = 0; variant < 2; ++variant) {
     CFmtFontWriter writer;
     for (int16_t pixels : {12, 16}) {
-      CFmtFontWriter::Size size = CFmtFontWriter::CellSize(pixels, int16_t(pixels + 2), variant == 0 ? u'A' : 1, u'Z');
+      CFmtFontWriter::Size size =
+          CFmtFontWriter::CellSize(pixels, int16_t(pixels + 2), variant == 0 ? u'A' : 1, u'Z');
       size.tabWidth = 16;
       for (CFmtFontWriter::Glyph& g : size.glyphs) g.kerning = {{u'V', -2}};
       writer.AddSize(size);

@@ -31,15 +31,18 @@ double FuzzClock() { return g_now.load(); }
 
 void EfFuzzSeeds(std::vector<std::string>& seeds) {
   const char* descriptions[] = {
-      "size 64 48\nrate 25\nseconds 0.4\nfill 0 0 64 24 255 0 0\nfill 0 24 64 48 0 0 255\nbar 4 2 255 255 255\n",
+      "size 64 48\nrate 25\nseconds 0.4\nfill 0 0 64 24 255 0 0\nfill 0 24 64 48 0 0 255\nbar 4 2 255 255 "
+      "255\n",
       "size 16 16\nrate 10\nseconds 0.3\nfill 0 0 8 16 10 200 30\n",
   };
   const std::string path =
-      (std::filesystem::temp_directory_path() / ("ef_fuzz_video_" + std::to_string(::getpid()) + ".wmv")).string();
+      (std::filesystem::temp_directory_path() / ("ef_fuzz_video_" + std::to_string(::getpid()) + ".wmv"))
+          .string();
   for (const char* text : descriptions) {
     VideoWriter::Description description;
     std::string error;
-    if (!VideoWriter::Parse(text, &description, &error) || !VideoWriter::Write(description, path, &error)) continue;
+    if (!VideoWriter::Parse(text, &description, &error) || !VideoWriter::Write(description, path, &error))
+      continue;
     std::ifstream in(path, std::ios::binary);
     seeds.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }

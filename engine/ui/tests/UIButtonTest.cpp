@@ -92,9 +92,20 @@ TEST_F(UIButtonTest, ScriptedFramesActivateOnlyOnAReleaseOverAPressedButton) {
       {"press outside, then in", {OutHeld, Held, In}, 0, 0, false, {100}, {}},
       {"leave and return held", {In, Held, OutHeld, Held, In}, 0, 0, false, {100, 102, 101, 100}, {}},
       {"disabled press", {In, Held, In}, 0, 0, true, {100, 107}, {}},
-      {"right release with the secondary flag", {In, Right, In}, kUISecondaryEnabled, 0, false, {100}, {{true, 50}}},
+      {"right release with the secondary flag",
+       {In, Right, In},
+       kUISecondaryEnabled,
+       0,
+       false,
+       {100},
+       {{true, 50}}},
       {"right release without it", {In, Right, In}, 0, 0, false, {100}, {}},
-      {"toggle", {In, Held, In, Held, In}, 0, kUIElementToggle, false, {100, 102, 103, 102, 103},
+      {"toggle",
+       {In, Held, In, Held, In},
+       0,
+       kUIElementToggle,
+       false,
+       {100, 102, 103, 102, 103},
        {{false, 50}, {false, 50}}},
   };
   for (const Case& c : cases) {
@@ -147,7 +158,9 @@ TEST_F(UIButtonTest, TheOverlayShowsOnAToggleOnlyWhileChecked) {
     bool checked;
     size_t quads;
   };
-  const Overlay cases[] = {{kUIElementToggle, false, 0}, {kUIElementToggle, true, 1}, {0, false, 1},
+  const Overlay cases[] = {{kUIElementToggle, false, 0},
+                           {kUIElementToggle, true, 1},
+                           {0, false, 1},
                            {kUIElementNoOverlay, false, 0}};
   for (const Overlay& c : cases) {
     desktop->GetDisplay().BeginFrame();

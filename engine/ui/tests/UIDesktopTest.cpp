@@ -21,12 +21,23 @@ TEST_F(UIDesktopTest, KeyNamesFollowTheLanguageAndTheKeyTable) {
     std::u16string name;
   };
   const Key keys[] = {
-      {0, 0, true, u"0"},           {0, 10, true, u"A"},       {0, 47, true, u"F12"},      {0, 53, true, u"."},
-      {0, 54, false, u"<unknown>"}, {0, 55, true, u"/"},       {0, 100, true, u"Numpad-Comma"},
-      {0, 101, false, u"<unknown>"}, {0, 102, true, u"Mouse Left"}, {0, 107, true, u"Mouse 6"},
-      {0, 129, true, u"Gamepad Digital Left"}, {0, 144, true, u"Gamepad Reserved 2"}, {0, 217, false, u"<unknown>"},
-      {0, -1, false, u"<unknown>"}, {2, 102, true, u"Maus links"}, {2, 10, true, u"A"},
-      {7, 102, true, u"Mouse Left"},  // Polish has no names of its own: English
+      {0, 0, true, u"0"},
+      {0, 10, true, u"A"},
+      {0, 47, true, u"F12"},
+      {0, 53, true, u"."},
+      {0, 54, false, u"<unknown>"},
+      {0, 55, true, u"/"},
+      {0, 100, true, u"Numpad-Comma"},
+      {0, 101, false, u"<unknown>"},
+      {0, 102, true, u"Mouse Left"},
+      {0, 107, true, u"Mouse 6"},
+      {0, 129, true, u"Gamepad Digital Left"},
+      {0, 144, true, u"Gamepad Reserved 2"},
+      {0, 217, false, u"<unknown>"},
+      {0, -1, false, u"<unknown>"},
+      {2, 102, true, u"Maus links"},
+      {2, 10, true, u"A"},
+      {7, 102, true, u"Mouse Left"},   // Polish has no names of its own: English
       {40, 102, true, u"Mouse Left"},  // an index outside the language table reads English
   };
   for (const Key& key : keys) {
@@ -94,8 +105,9 @@ TEST_F(UIDesktopTest, TextTablesLoadTheirLanguageFromFiles) {
     int index;
     std::u16string text;
   };
-  for (const Language& language : {Language{9, u"\u52A0\u8F7D"}, Language{10, u"\u52A0\u8F7D"}, Language{0, u"Loading"},
-                                   Language{2, u"Loading"}, Language{-3, u"Loading"}}) {
+  for (const Language& language :
+       {Language{9, u"\u52A0\u8F7D"}, Language{10, u"\u52A0\u8F7D"}, Language{0, u"Loading"},
+        Language{2, u"Loading"}, Language{-3, u"Loading"}}) {
     CUIText table(folder + "/main.ctx", GetLanguageCode(language.index, true));
     EXPECT_EQ(table.GetText(2), language.text) << language.index;
     EXPECT_EQ(table.GetText(3), u"<invalid text>");
@@ -123,12 +135,10 @@ TEST_F(UIDesktopTest, ProjectionToTheScreenStaysFiniteAndBounded) {
   };
   const float nan = std::nanf("");
   const Projection cases[] = {
-      {{0, 0, 7}, false, 320, 240},     // on the view axis: the centre
-      {{0.5f, 0.5f, 1}, false, 480, 120},
-      {{1e9f, -1e9f, 0}, false, 32000, 32000},
+      {{0, 0, 7}, false, 320, 240},  // on the view axis: the centre
+      {{0.5f, 0.5f, 1}, false, 480, 120}, {{1e9f, -1e9f, 0}, false, 32000, 32000},
       {{1, 1, 0}, true, 32000, -32000},  // w' = 0: the bound of the numerator's sign
-      {{-1, 0, 0}, true, -32000, 240},
-      {{0, 0, 0}, true, 320, 240},      // 0 / 0: the centre
+      {{-1, 0, 0}, true, -32000, 240},    {{0, 0, 0}, true, 320, 240},  // 0 / 0: the centre
       {{nan, nan, 0}, false, 320, 240},
   };
   for (const Projection& c : cases) {

@@ -26,7 +26,7 @@ TEST_F(UIElementsTest, StylesStartFromTheirDefaults) {
   EXPECT_EQ(style->m_pressedShift.y, 2);
   EXPECT_EQ(style->m_frameBorder.x, 2);
   EXPECT_EQ(style->m_frameBorder.y, 2);
-  const uint32_t states[][2] = {{0, 0xFF808080u}, {1, 0xFFE0E0E0u}, {2, 0xFFFFFFFFu}, {3, 0xA0606060u},
+  const uint32_t states[][2] = {{0, 0xFF808080u},  {1, 0xFFE0E0E0u},  {2, 0xFFFFFFFFu}, {3, 0xA0606060u},
                                 {15, 0xFF00FFFFu}, {16, 0xFF00FFFFu}, {17, 0xFF00FFFFu}};
   for (const auto& [state, argb] : states) {
     EXPECT_EQ(style->GetTextColor(int32_t(state)).first, argb) << state;
@@ -100,16 +100,17 @@ TEST_F(UIElementsTest, FrameQuadsCarryTheirCornerColours) {
   const uint32_t m1 = UIFrameBlend(tl, bl), m2 = UIFrameBlend(tr, bl), m3 = UIFrameBlend(br, tl);
   // (x * 127 + y * 128) / 255 per channel.
   EXPECT_EQ(UIFrameBlend(0xFF0000FFu, 0x80FF0000u), uint32_t((255 * 127 + 128 * 128) / 255) << 24 |
-                                                        uint32_t(255 * 128 / 255) << 16 | uint32_t(255 * 127 / 255));
+                                                        uint32_t(255 * 128 / 255) << 16 |
+                                                        uint32_t(255 * 127 / 255));
   struct Corner {
     int16_t x, y;
     uint32_t colour;
   };
   const Corner expected[16] = {
-      {10, 20, tl}, {110, 20, tl}, {14, 23, m1}, {106, 23, m1},   // top
+      {10, 20, tl},  {110, 20, tl}, {14, 23, m1},  {106, 23, m1},  // top
       {106, 23, m1}, {110, 20, m2}, {106, 77, m1}, {110, 80, m2},  // right
-      {14, 77, m1}, {106, 77, m1}, {10, 80, bl}, {110, 80, bl},    // bottom
-      {10, 20, m3}, {14, 23, m1}, {10, 80, m3}, {14, 77, m1},      // left
+      {14, 77, m1},  {106, 77, m1}, {10, 80, bl},  {110, 80, bl},  // bottom
+      {10, 20, m3},  {14, 23, m1},  {10, 80, m3},  {14, 77, m1},   // left
   };
   for (int i = 0; i < 16; ++i) {
     EXPECT_EQ(v[size_t(i)].x, expected[i].x) << i;

@@ -80,9 +80,9 @@ TEST_F(UIFontOutputTest, HorizontalAlignmentPerLineKeepsEmptyLines) {
   const int top = 18 - 8;
   const struct {
     int x, y;
-  } want[] = {{220 - 14, top},      {220 - 7, top},           {220 - 21, top + 36}, {220 - 14, top + 36},
-              {220 - 7, top + 36},  {120 - 7, top},           {120, top},           {120 - 10, top + 36},
-              {120 - 3, top + 36},  {120 + 4, top + 36}};
+  } want[] = {{220 - 14, top},     {220 - 7, top},     {220 - 21, top + 36}, {220 - 14, top + 36},
+              {220 - 7, top + 36}, {120 - 7, top},     {120, top},           {120 - 10, top + 36},
+              {120 - 3, top + 36}, {120 + 4, top + 36}};
   for (size_t i = 0; i < q.size(); ++i) {
     EXPECT_EQ(q[i].x, want[i].x) << i;
     EXPECT_EQ(q[i].y, want[i].y) << i;
@@ -133,14 +133,18 @@ TEST_F(UIFontOutputTest, ShadowAndOutlineDrawOffsetCopiesFirst) {
 
 TEST_F(UIFontOutputTest, PenMovesByKerningSpacesTabsAndSkipsControls) {
   CUIFontOutput output(&font, 16, ui.get(), 0);
-  output.DrawTextWithEffect(0, 20, u"AV A\tB\x01" u"C#D\nE");
+  output.DrawTextWithEffect(0, 20,
+                            u"AV A\tB\x01"
+                            u"C#D\nE");
   const std::vector<CUIFontVertex> q = Quads();
   ASSERT_EQ(q.size(), 7u);  // A V A B C D E: control 0x01 and '#' (no glyph, no fallback) draw nothing
   const int want[] = {0, 7 - 2, 5 + 7 + 3, 15 + 7 + 20, 42 + 7, 49 + 7, 0};
   for (size_t i = 0; i < q.size(); ++i) EXPECT_EQ(q[i].x, want[i]) << i;
   EXPECT_EQ(q[6].y, 20 + 18 - 8);
   // The line width measures the control character as a glyph, stops at the newline and skips codes.
-  EXPECT_EQ(output.GetLineWidth(u"AV A\tB\x01" u"C#D\nE"), 5 + 7 + 3 + 7 + 20 + 7 + 7 + 7 + 7);
+  EXPECT_EQ(output.GetLineWidth(u"AV A\tB\x01"
+                                u"C#D\nE"),
+            5 + 7 + 3 + 7 + 20 + 7 + 7 + 7 + 7);
   EXPECT_EQ(output.GetLineWidth(u"A|c2|B"), 14);
 }
 
@@ -179,11 +183,11 @@ TEST(UITextTools, WrapTextBreaksAfterSpacesAndPunctuationButNotInNumbers) {
     const char16_t* wrapped;
     int widest;
   } cases[] = {
-      {0, 35, u"ABCD EFGH", u"ABCD \nEFGH", 28},    // room for five letters
-      {0, 20, u"1,000 3.5", u"1,000 \n3.5", 35},       // numbers are words: each alone on its line
-      {0, 20, u"ABCDEFGH", u"ABCDEFGH", 56},        // wider than the line: alone on it
-      {0, 300, u"AB,CD", u"AB,CD", 35},       // the comma counts in the line so far
-      {1, 300, u"ABCDEFG", u"ABCDEFG", 49},         // every third unit breaks
+      {0, 35, u"ABCD EFGH", u"ABCD \nEFGH", 28},  // room for five letters
+      {0, 20, u"1,000 3.5", u"1,000 \n3.5", 35},  // numbers are words: each alone on its line
+      {0, 20, u"ABCDEFGH", u"ABCDEFGH", 56},      // wider than the line: alone on it
+      {0, 300, u"AB,CD", u"AB,CD", 35},           // the comma counts in the line so far
+      {1, 300, u"ABCDEFG", u"ABCDEFG", 49},       // every third unit breaks
       {0, 28, u"AB\nCDEF", u"AB\nCDEF", 28},
   };
   for (const auto& c : cases) {
@@ -204,9 +208,16 @@ TEST(UITextTools, FormatThousandsBySeparatorOfTheLanguage) {
     int32_t value;
     const char16_t* text;
   } cases[] = {
-      {0, 1234567, u"1,234,567"}, {0, -1234, u"-1,234"}, {0, 0, u"0"},      {0, 999, u"999"},
-      {3, 1000, u"1 000"},        {2, 1000, u"1.000"},   {1, 12345, u"12,345"}, {0, -123, u"-123"},
-      {40, 1000, u"1.000"},       {0, INT32_MIN, u"-2,147,483,648"},
+      {0, 1234567, u"1,234,567"},
+      {0, -1234, u"-1,234"},
+      {0, 0, u"0"},
+      {0, 999, u"999"},
+      {3, 1000, u"1 000"},
+      {2, 1000, u"1.000"},
+      {1, 12345, u"12,345"},
+      {0, -123, u"-123"},
+      {40, 1000, u"1.000"},
+      {0, INT32_MIN, u"-2,147,483,648"},
   };
   for (const auto& c : cases) {
     info->SetLanguageIndex(c.language);

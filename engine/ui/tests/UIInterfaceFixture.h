@@ -28,7 +28,9 @@ class RecordingVisitor : public CUITemplatesVisitor {
     names.push_back(name);
     elements.push_back(element);
   }
-  void OnButtonConfigured(const std::string& name, CUIWindowButtonElement*) override { buttons.push_back(name); }
+  void OnButtonConfigured(const std::string& name, CUIWindowButtonElement*) override {
+    buttons.push_back(name);
+  }
   CUIWindowElement* Find(const std::string& name) const {
     for (size_t i = 0; i < names.size(); ++i)
       if (names[i] == name) return elements[i];
@@ -43,17 +45,18 @@ class UIInterfaceTest : public UIRecordingTest {
   void SetUp() override {
     UIRecordingTest::SetUp();
     errors.clear();
-    CFsFileSystem::Instance().SetErrorCallback(this, [](void* self, uint32_t code, uint32_t severity,
-                                                        const std::string& path) {
-      static_cast<UIInterfaceTest*>(self)->errors.push_back({code, severity, path});
-    });
+    CFsFileSystem::Instance().SetErrorCallback(
+        this, [](void* self, uint32_t code, uint32_t severity, const std::string& path) {
+          static_cast<UIInterfaceTest*>(self)->errors.push_back({code, severity, path});
+        });
     sound = std::make_unique<CSndMainRecording>();
     desktop = std::make_unique<CUIDesktop>(CUIRect{0, 0, 800, 600}, 2000, 2000, 100, 0);
     auto font = std::make_unique<CUIFont>();
     LoadFont(*font, TestFont());
     desktop->AddFont("universe", std::move(font));
     CFmtTextTableWriter texts;
-    for (uint32_t id = 1; id <= 4; ++id) texts.AddText("eng", id, u"Text" + std::u16string(1, char16_t(u'0' + id)));
+    for (uint32_t id = 1; id <= 4; ++id)
+      texts.AddText("eng", id, u"Text" + std::u16string(1, char16_t(u'0' + id)));
     const std::string table = texts.Write();
     CBaseMemoryStreamIn in(table.data(), uint32_t(table.size()), false, false);
     desktop->AddTextTable(7, std::make_unique<CUIText>(in, "eng"));
@@ -77,8 +80,12 @@ class UIInterfaceTest : public UIRecordingTest {
     return templates.Load(in);
   }
   // The image quads (or glyph quads) of the frame so far, four vertices each; the display is flushed.
-  std::vector<CUITextureVertex> ImageVertices() { return StreamVertices<CUITextureVertex>(desktop->GetDisplay().GetImageStream()); }
-  std::vector<CUIFontVertex> GlyphVertices() { return StreamVertices<CUIFontVertex>(desktop->GetDisplay().GetGlyphStream()); }
+  std::vector<CUITextureVertex> ImageVertices() {
+    return StreamVertices<CUITextureVertex>(desktop->GetDisplay().GetImageStream());
+  }
+  std::vector<CUIFontVertex> GlyphVertices() {
+    return StreamVertices<CUIFontVertex>(desktop->GetDisplay().GetGlyphStream());
+  }
   template <class Vertex, class Stream>
   std::vector<Vertex> StreamVertices(const Stream& stream) {
     CUIDisplay& ui = desktop->GetDisplay();

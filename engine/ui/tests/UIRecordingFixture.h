@@ -28,7 +28,8 @@ class UIRecordingTest : public DisplayTest {
   std::vector<size_t> Draws(size_t from = 0) {
     std::vector<size_t> out;
     for (size_t i = from; i < Log().calls.size(); ++i)
-      if (Log().calls[i].op == D3D9Rec::Op::DrawIndexedPrimitive || Log().calls[i].op == D3D9Rec::Op::DrawPrimitive)
+      if (Log().calls[i].op == D3D9Rec::Op::DrawIndexedPrimitive ||
+          Log().calls[i].op == D3D9Rec::Op::DrawPrimitive)
         out.push_back(i);
     return out;
   }
@@ -38,7 +39,8 @@ class UIRecordingTest : public DisplayTest {
     for (size_t i = call; i-- > 0;) {
       const D3D9Rec::Call& c = Log().calls[i];
       if (c.op == op && reg >= c.args[0] && reg < c.args[0] + c.args[1] && !c.data.empty())
-        return std::vector<float>(c.data.begin() + 4 * (reg - c.args[0]), c.data.begin() + 4 * (reg - c.args[0]) + 4);
+        return std::vector<float>(c.data.begin() + 4 * (reg - c.args[0]),
+                                  c.data.begin() + 4 * (reg - c.args[0]) + 4);
     }
     return {0, 0, 0, 0};
   }

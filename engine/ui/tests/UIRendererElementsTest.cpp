@@ -22,7 +22,8 @@ class UIRendererElementsTest : public UIRecordingTest {
     EXPECT_FLOAT_EQ(c1[0], 1.0f / size);
     EXPECT_FLOAT_EQ(c1[1], 1.0f / size);
   }
-  static constexpr CUIVideoVertex kCorners[4] = {{0, 0, 1, 0, 0}, {1, 0, 1, 1, 0}, {0, 1, 1, 0, 1}, {1, 1, 1, 1, 1}};
+  static constexpr CUIVideoVertex kCorners[4] = {
+      {0, 0, 1, 0, 0}, {1, 0, 1, 1, 0}, {0, 1, 1, 0, 1}, {1, 1, 1, 1, 1}};
 };
 
 TEST_F(UIRendererElementsTest, ScreenQuadTurnsItsTextureWindowAboutThePivot) {
@@ -37,8 +38,9 @@ TEST_F(UIRendererElementsTest, ScreenQuadTurnsItsTextureWindowAboutThePivot) {
   const auto v = Vertices<CUITextureVertex3D>(quads.GetStream(), quads.GetBufferIndex());
   ASSERT_EQ(v.size(), 8u);
   // The position rectangle stays; the texel window's corners (t - pivot) turn a quarter: (x, y) -> (y, -x).
-  const float want[8][4] = {{0.25f, 0.5f, 1, 3}, {0.75f, 0.5f, 1, -1}, {0.25f, 1.0f, 3, 3}, {0.75f, 1.0f, 3, -1},
-                            {0, 0, 0, 0},        {1, 0, 4, 0},         {0, 1, 0, 2},        {1, 1, 4, 2}};
+  const float want[8][4] = {{0.25f, 0.5f, 1, 3},  {0.75f, 0.5f, 1, -1}, {0.25f, 1.0f, 3, 3},
+                            {0.75f, 1.0f, 3, -1}, {0, 0, 0, 0},         {1, 0, 4, 0},
+                            {0, 1, 0, 2},         {1, 1, 4, 2}};
   for (int i = 0; i < 8; ++i) {
     SCOPED_TRACE(i);
     EXPECT_FLOAT_EQ(v[i].x, want[i][0]);

@@ -21,7 +21,8 @@ constexpr float kW = 800, kH = 600;
 
 class UIRendererTest : public UIRecordingTest {
  protected:
-  static void ExpectVector(const std::vector<float>& got, std::initializer_list<float> want, const char* what) {
+  static void ExpectVector(const std::vector<float>& got, std::initializer_list<float> want,
+                           const char* what) {
     ASSERT_EQ(got.size(), want.size()) << what;
     size_t i = 0;
     for (float w : want) EXPECT_FLOAT_EQ(got[i++], w) << what << " component " << i - 1;
@@ -35,7 +36,7 @@ TEST_F(UIRendererTest, ScriptedFrameDrawsPerLayerInTheFixedOrder) {
   CUIDisplay ui(20000, 2000, 1500, 3200);
   CUIDisplayQuad3DElement quads(&ui);
   CUIDisplayVideoElement videos(&ui);
-  auto low = Texture(4, 4);   // created first: the lower handle
+  auto low = Texture(4, 4);  // created first: the lower handle
   auto high = Texture(8, 8);
   ASSERT_LT(low->GetHandle(), high->GetHandle());
   ui.BeginFrame();
@@ -60,8 +61,8 @@ TEST_F(UIRendererTest, ScriptedFrameDrawsPerLayerInTheFixedOrder) {
     std::pair<UINT, UINT> texture;
   } expected[8] = {
       // The untextured quad and the lines bind no texture: what is bound does not matter to them.
-      {12, 8 * 12, {~0u, ~0u}}, {12, 4 * 12, {4, 4}}, {12, 0, {8, 8}}, {16, 0, {4, 4}}, {8, 0, {~0u, ~0u}},
-      {28, 0, {8, 8}},          {20, 0, {0, 0}},      {12, 12 * 12, {4, 4}},
+      {12, 8 * 12, {~0u, ~0u}}, {12, 4 * 12, {4, 4}}, {12, 0, {8, 8}}, {16, 0, {4, 4}},
+      {8, 0, {~0u, ~0u}},       {28, 0, {8, 8}},      {20, 0, {0, 0}}, {12, 12 * 12, {4, 4}},
   };
   for (size_t i = 0; i < draws.size(); ++i) {
     SCOPED_TRACE(i);
@@ -144,7 +145,7 @@ TEST_F(UIRendererTest, CapacitiesGiveTheQuadLimitAndTheStreamsRoom) {
     ASSERT_TRUE(CDspBuffer::Get()->LockIndexBufferAll(ui.GetQuadIndices()->GetHandle(), &data));
     const auto* indices = static_cast<const uint16_t*>(data);
     for (uint32_t k : {0u, c.limit - 1}) {
-      const uint16_t want[6] = {uint16_t(4 * k), uint16_t(4 * k + 1), uint16_t(4 * k + 2),
+      const uint16_t want[6] = {uint16_t(4 * k),     uint16_t(4 * k + 1), uint16_t(4 * k + 2),
                                 uint16_t(4 * k + 1), uint16_t(4 * k + 3), uint16_t(4 * k + 2)};
       for (int i = 0; i < 6; ++i) EXPECT_EQ(indices[6 * k + i], want[i]) << k;
     }
@@ -241,7 +242,7 @@ TEST_F(UIRendererTest, GlyphRunsKeepEveryGlyphsColoursAndEndWithTheFrame) {
       int16_t x, y, u, v;
       uint32_t colour, mask;
     } expected[] = {
-        {0, 0, 0, 0, 0, 0xFF102030, 0xFF000000},      {5, 16, 0, 16, 0, 0xFF102030, 0x00FF0000},
+        {0, 0, 0, 0, 0, 0xFF102030, 0xFF000000},     {5, 16, 0, 16, 0, 0xFF102030, 0x00FF0000},
         {7, 16, 16, 16, 16, 0xFF102030, 0x00FF0000}, {8, 16, 0, 0, 0, 0x7F102030, 0xFF000000},
         {13, 32, 0, 8, 0, 0xFF111111, 0xFF000000},   {14, 24, 16, 0, 16, 0xFF222222, 0xFF000000},
         {27, 56, 16, 8, 16, 0xFF102030, 0xFF000000},

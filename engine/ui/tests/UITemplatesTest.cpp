@@ -132,7 +132,8 @@ TEST_F(UITemplatesTest, InstantiationHandsEveryElementToTheVisitorDepthFirst) {
   RecordingVisitor visitor(desktop.get());
   ASSERT_TRUE(templates.Instantiate(10, visitor, desktop.get(), 10));
   // The record of an unknown style is absent with its child; the repeated id adds "third".
-  EXPECT_EQ(visitor.names, (std::vector<std::string>{"frame", "title", "ok", "icon", "seven", "second", "third"}));
+  EXPECT_EQ(visitor.names,
+            (std::vector<std::string>{"frame", "title", "ok", "icon", "seven", "second", "third"}));
   EXPECT_EQ(visitor.buttons, (std::vector<std::string>{"ok", "icon"}));
   EXPECT_EQ(desktop->GetChildren().size(), 3u);
   CUIWindowElement* frame = visitor.Find("frame");
@@ -197,15 +198,20 @@ TEST_F(UITemplatesTest, CutOrOversizedDataIsRefusedWithNothingKept) {
   for (size_t length = 0; length < whole.size(); ++length) {
     CUITemplates templates;
     ASSERT_FALSE(Load(templates, whole.substr(0, length))) << length;
-    ASSERT_TRUE(templates.GetTemplates().empty() && templates.GetStyles().empty() && templates.GetSounds().empty());
+    ASSERT_TRUE(templates.GetTemplates().empty() && templates.GetStyles().empty() &&
+                templates.GetSounds().empty());
   }
   const std::string ffff = "\xFF\xFF\xFF\xFF";
   const std::string cases[] = {
-      WithSectionValue(0, 0xFFFFFFFFu),                        // named ids
-      WithSectionValue(0, 1, std::string("\x01\0\0\0", 4) + ffff),              // a string length
-      WithSectionValue(1, 0xFFFFFFFFu),                        // sounds
-      WithSectionValue(2, 0xFFFFFFFFu), WithSectionValue(3, 0xFFFFFFFFu), WithSectionValue(4, 0xFFFFFFFFu),
-      WithSectionValue(5, 0xFFFFFFFFu), WithSectionValue(6, 0xFFFFFFFFu), WithSectionValue(7, 0xFFFFFFFFu),
+      WithSectionValue(0, 0xFFFFFFFFu),                             // named ids
+      WithSectionValue(0, 1, std::string("\x01\0\0\0", 4) + ffff),  // a string length
+      WithSectionValue(1, 0xFFFFFFFFu),                             // sounds
+      WithSectionValue(2, 0xFFFFFFFFu),
+      WithSectionValue(3, 0xFFFFFFFFu),
+      WithSectionValue(4, 0xFFFFFFFFu),
+      WithSectionValue(5, 0xFFFFFFFFu),
+      WithSectionValue(6, 0xFFFFFFFFu),
+      WithSectionValue(7, 0xFFFFFFFFu),
       // A template with 0xFFFFFFFF windows.
       WithSectionValue(7, 1, std::string("\x01\0\0\0\0\0\0\0", 8) + ffff),
   };

@@ -20,8 +20,8 @@ inline std::string TestFont(int16_t pixels = 16, int16_t lineHeight = 18) {
   size.firstCharacter = 1;
   size.lastCharacter = u'z';
   for (char16_t c = 1; c <= u'z'; ++c) {
-    const bool drawn = c == 1 || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
-                       c == u',' || c == u'.';
+    const bool drawn = c == 1 || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') ||
+                       (c >= u'a' && c <= u'z') || c == u',' || c == u'.';
     if (!drawn) {
       size.index.push_back(0xFFFF);
       continue;
@@ -48,4 +48,3 @@ inline void LoadFont(CUIFont& font, const std::string& bytes) {
   CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
   ASSERT_TRUE(font.Load(in));
 }
-

@@ -195,8 +195,9 @@ TEST_F(UIVideoTest, OpenFailsOnMissingEmptyOrOversizedVideos) {
     uint32_t width, height;
     bool opens;
   } cases[] = {
-      {"good", "bytes", 320, 240, true},   {"empty", "", 320, 240, false},     {"zero width", "b", 0, 240, false},
-      {"zero height", "b", 320, 0, false}, {"too wide", "b", 4097, 16, false}, {"largest", "b", 4096, 1, true},
+      {"good", "bytes", 320, 240, true},  {"empty", "", 320, 240, false},
+      {"zero width", "b", 0, 240, false}, {"zero height", "b", 320, 0, false},
+      {"too wide", "b", 4097, 16, false}, {"largest", "b", 4096, 1, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -217,9 +218,10 @@ class UIVideoRealFaceTest : public UIVideoTest {
     UIVideoTest::SetUp();
     DShow::UseRealFace(true);
     std::string error;
-    ASSERT_TRUE(VideoWriter::Parse("size 320 240\nrate 25\nseconds 2\nfill 0 0 320 120 255 0 0\n"
-                                   "fill 0 120 320 240 0 0 255\nbar 8 4 255 255 255\n",
-                                   &m_description, &error))
+    ASSERT_TRUE(
+        VideoWriter::Parse("size 320 240\nrate 25\nseconds 2\nfill 0 0 320 120 255 0 0\n"
+                           "fill 0 120 320 240 0 0 255\nbar 8 4 255 255 255\n",
+                           &m_description, &error))
         << error;
     m_path = (m_folder / "intro.wmv").string();
     ASSERT_TRUE(VideoWriter::Write(m_description, m_path, &error)) << error;
@@ -346,8 +348,10 @@ TEST_F(UIVideoRealFaceTest, AVideoInAnEncipheredArchivePlaysWithoutATemporaryFil
     EXPECT_TRUE(std::filesystem::is_empty(temporary));
   }
   EXPECT_TRUE(std::filesystem::is_empty(temporary));
-  if (previous) ::setenv("TMPDIR", kept.c_str(), 1);
-  else ::unsetenv("TMPDIR");
+  if (previous)
+    ::setenv("TMPDIR", kept.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
   CFsFileSystem::Instance().UnmountPak(pak.get());
 }
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/input/tests/CntrlScriptedInput.h"
 #include "engine/ui/CUIControls.h"
 #include "engine/ui/CUIDisplay.h"
 #include "engine/ui/CUIDragDropContainer.h"
 #include "engine/ui/CUIDragDropItem.h"
 #include "engine/ui/CUIWindow.h"
-#include "engine/input/tests/CntrlScriptedInput.h"
 
 namespace ui_window {
 
@@ -39,7 +39,9 @@ class CProbe : public CUIWindow {
     m_log->push_back(m_name + ".command" + std::to_string(command));
     return CUIWindow::OnCommand(secondary, command, parameter);
   }
-  void OnActivate(bool secondary) override { m_log->push_back(m_name + (secondary ? ".secondary" : ".primary")); }
+  void OnActivate(bool secondary) override {
+    m_log->push_back(m_name + (secondary ? ".secondary" : ".primary"));
+  }
   void PlaySound(int32_t sound) override { m_log->push_back(m_name + ".sound" + std::to_string(sound)); }
   bool m_over = false;
 
@@ -176,14 +178,16 @@ TEST_F(UIWindowTest, EdgeCasesOfTheTree) {
          display.SetLayer(200);
          CUIWindow* parent = &root;
          for (int level = 0; level < 5; ++level) {
-           auto* child = new CProbe(&log, ("level" + std::to_string(level)).c_str(), {0, 0, 10, 10}, kUITopmost);
+           auto* child =
+               new CProbe(&log, ("level" + std::to_string(level)).c_str(), {0, 0, 10, 10}, kUITopmost);
            parent->AddChild(child);
            parent = child;
          }
          root.Render(display, 200);
          const int layers[5] = {225, 250, 255, 255, 255};
          for (int level = 0; level < 5; ++level)
-           EXPECT_TRUE(Has("level" + std::to_string(level) + ".draw@" + std::to_string(layers[level]))) << level;
+           EXPECT_TRUE(Has("level" + std::to_string(level) + ".draw@" + std::to_string(layers[level])))
+               << level;
          EXPECT_EQ(display.GetLayer(), 200);  // restored
          display.SetLayer(0);
        }},
@@ -320,7 +324,8 @@ TEST_F(UIWindowTest, CommandsGoToTheListenerBeforeTheParent) {
 
 // Drag and drop: a container that logs its calls.
 struct CLoggingContainer : CUIDragDropContainer {
-  CLoggingContainer(std::vector<std::string>* log, const char* name, int32_t kind, bool accepts, bool agree = true)
+  CLoggingContainer(std::vector<std::string>* log, const char* name, int32_t kind, bool accepts,
+                    bool agree = true)
       : m_log(log), m_name(name), m_agree(agree) {
     m_kind = kind;
     m_acceptsDrops = accepts;

@@ -129,7 +129,8 @@ struct SFuzzWorld {
     ready = ready && ParseUIDescription(kLists, writer, error);
     library = writer.Write();
     font = Font();
-    folder = (std::filesystem::temp_directory_path() / ("ef-fuzz-lists-" + std::to_string(::getpid()))).string();
+    folder =
+        (std::filesystem::temp_directory_path() / ("ef-fuzz-lists-" + std::to_string(::getpid()))).string();
     ResetFolder(folder);
   }
   bool ready = false;
@@ -138,7 +139,8 @@ struct SFuzzWorld {
 
 // A desktop whose main text 38 is the given text.
 std::unique_ptr<Client::Interface::CDesktop> MakeDesktop(SFuzzWorld& world, const std::u16string& date,
-                                                          std::string& pakBytes, std::unique_ptr<CFsPak>& pak) {
+                                                         std::string& pakBytes,
+                                                         std::unique_ptr<CFsPak>& pak) {
   CFmtTextTableWriter texts;
   texts.AddText("eng", 38, date);
   texts.AddText("eng", 42, u"New");
@@ -149,8 +151,8 @@ std::unique_ptr<Client::Interface::CDesktop> MakeDesktop(SFuzzWorld& world, cons
   pakBytes = writer.Write(false);
   pak = std::make_unique<CFsPak>(pakBytes.data(), pakBytes.size(), false);
   CFsFileSystem::Instance().MountPak(pak.get());
-  auto desktop = std::make_unique<Client::Interface::CDesktop>("", nullptr, "fuzz\\", Client::Interface::CDesktopRect{0, 0, 1280, 720},
-                                                               nullptr, nullptr, nullptr);
+  auto desktop = std::make_unique<Client::Interface::CDesktop>(
+      "", nullptr, "fuzz\\", Client::Interface::CDesktopRect{0, 0, 1280, 720}, nullptr, nullptr, nullptr);
   desktop->CreateScreens(nullptr);
   return desktop;
 }
@@ -199,7 +201,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         list->Show(true);
         list->OnShow(true);
         for (int page = 0; page < 4; ++page) {
-          for (const Logic::BK::SSavegameEntry& e : savegames.GetEntries()) list->OnCommand(false, 3226, e.number);
+          for (const Logic::BK::SSavegameEntry& e : savegames.GetEntries())
+            list->OnCommand(false, 3226, e.number);
           list->OnCommand(false, 3226, COptionsLoadingItemWindow::kNewSlot);
           Draw(*desktop);
           list->OnCommand(false, 587, 0);

@@ -61,7 +61,7 @@ namespace Client::Interface {
 namespace {
 
 const char* const kFontNames[] = {"universe", "fixed", "courier", "verdana_bold"};
-const char* const kContextNames[kTextContexts] = {"EMainTextID",      "EHelpTextID",  "EMailTextID",
+const char* const kContextNames[kTextContexts] = {"EMainTextID",      "EHelpTextID", "EMailTextID",
                                                   "EEquipmentTextID", "ECharTextID", "EQuestTextID"};
 const char* const kContextFiles[kTextContexts] = {"main", "help", "mail", "equipment", "character", "quests"};
 
@@ -80,10 +80,12 @@ struct SMugshot {
   int16_t x, y;
 };
 const SMugshot kMugshots[] = {
-    {"Ansel Brook", 0, 0, 0},           {"Corra Fenn", 0, 100, 0},          {"Dorran Pike", 0, 200, 0},
-    {"Wren Calloway", 0, 300, 0},       {"Tamsin Oake", 0, 400, 0},         {"Wenna Harrow", 0, 500, 0},
-    {"Edric Vell", 0, 600, 0},          {"Garrison Soldier", 0, 700, 0},    {"Garrison Corporal", 0, 0, 100},
-    {"Garrison Sergeant", 0, 100, 100}, {"Garrison Veteran", 0, 200, 100}, {"Garrison Captain", 0, 300, 100},
+    {"Ansel Brook", 0, 0, 0},           {"Corra Fenn", 0, 100, 0},
+    {"Dorran Pike", 0, 200, 0},         {"Wren Calloway", 0, 300, 0},
+    {"Tamsin Oake", 0, 400, 0},         {"Wenna Harrow", 0, 500, 0},
+    {"Edric Vell", 0, 600, 0},          {"Garrison Soldier", 0, 700, 0},
+    {"Garrison Corporal", 0, 0, 100},   {"Garrison Sergeant", 0, 100, 100},
+    {"Garrison Veteran", 0, 200, 100},  {"Garrison Captain", 0, 300, 100},
     {"Militia Volunteer", 0, 400, 100}, {nullptr, 0, 0, 0},
 };
 
@@ -104,8 +106,8 @@ void CDesktop::PostRender(CUIDisplay& display) {
 CDesktop::CDesktop(const std::string& documentsFolder, Game::BK::CSystem* game, const std::string& dataFolder,
                    const CDesktopRect& rect, Game::BK::CCursor* cursor, CFadeQuad* fadeQuad,
                    CDesktopCallbacks* callbacks)
-    : CUIDesktop(CUIRect{int16_t(rect.left), int16_t(rect.top), int16_t(rect.right), int16_t(rect.bottom)}, 20000,
-                 2000, 1500, 3200),
+    : CUIDesktop(CUIRect{int16_t(rect.left), int16_t(rect.top), int16_t(rect.right), int16_t(rect.bottom)},
+                 20000, 2000, 1500, 3200),
       m_fadeQuad(fadeQuad),
       m_dataFolder(dataFolder),
       m_stateFile(documentsFolder.empty() ? std::string() : documentsFolder + "interface.dat"),
@@ -123,7 +125,8 @@ CDesktop::CDesktop(const std::string& documentsFolder, Game::BK::CSystem* game, 
     if (m_game != nullptr) {
       const int32_t coneColours[4] = {17, 16, 18, 19};
       uint32_t packed[4] = {};
-      for (int i = 0; i < 4; ++i) packed[i] = CUITemplatesLookup::GetTextColor(coneColours[i], *m_templates).first;
+      for (int i = 0; i < 4; ++i)
+        packed[i] = CUITemplatesLookup::GetTextColor(coneColours[i], *m_templates).first;
       m_game->SetColors(packed);
     }
     const CBaseSystemInfo* info = CBaseSystemInfo::Instance();
@@ -246,8 +249,8 @@ void CDesktop::CreateScreens(CBaseProgress* progress) {
     }
   }
 
-  m_loadingScreen = std::make_unique<CLevelLoadingScreen>(m_game ? m_game->GetMainView() : nullptr, m_fadeQuad,
-                                                          this, m_game ? &m_game->GetAudio() : nullptr);
+  m_loadingScreen = std::make_unique<CLevelLoadingScreen>(
+      m_game ? m_game->GetMainView() : nullptr, m_fadeQuad, this, m_game ? &m_game->GetAudio() : nullptr);
   m_loadingScreen->SetHintIndex(m_loadingHint);
   if (progress != nullptr) progress->EndStep();
 }
@@ -295,7 +298,8 @@ bool CDesktop::OpenOverlay(int overlay) {
 
 void CDesktop::CloseOverlay() {
   if (m_overlay == nullptr || !m_overlay->MayClose()) return;
-  const bool reopenLaptop = m_overlayNumber == kOverlayDialog && m_dialog != nullptr && m_dialog->m_returnToLaptop == 0;
+  const bool reopenLaptop =
+      m_overlayNumber == kOverlayDialog && m_dialog != nullptr && m_dialog->m_returnToLaptop == 0;
   const int closed = m_overlayNumber;
   m_overlay->Close();
   m_overlay->Show(false);
@@ -377,7 +381,8 @@ bool CDesktop::Update(CUIControls& input, float seconds) {
 bool CDesktop::IsSafeLevelName(const std::string& name) {
   if (name.empty() || name.size() > 64) return false;
   for (char c : name) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    const bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
     if (!ok) return false;
   }
   return true;
@@ -388,7 +393,8 @@ void CDesktop::BeginPlay() {
   Logic::BK::CWorld* world = rules ? rules->GetWorld() : nullptr;
   if (rules == nullptr) return;
   if (const Logic::BK::SContentPair* pair = rules->GetContent()) {
-    Network::Content::CManager* manager = Network::GetMain() ? Network::GetMain()->GetContentManager() : nullptr;
+    Network::Content::CManager* manager =
+        Network::GetMain() ? Network::GetMain()->GetContentManager() : nullptr;
     if (manager == nullptr) return;
     Network::File::CRef<Network::Content::CContent> package = manager->GetContent(pair->contentId);
     std::string name;
@@ -398,7 +404,8 @@ void CDesktop::BeginPlay() {
     const Logic::BK::SSectorEntry* sector = world->GetWorldMap().FindSectorByName(name + ".lvl");
     if (sector == nullptr) return;
     const Logic::BK::SSectorEntry found = *sector;
-    world->SetPendingEntry(CMatVector2((found.rect.x0 + found.rect.x1) / 2, (found.rect.y0 + found.rect.y1) / 2));
+    world->SetPendingEntry(
+        CMatVector2((found.rect.x0 + found.rect.x1) / 2, (found.rect.y0 + found.rect.y1) / 2));
     if (m_callbacks != nullptr) m_callbacks->EnterPendingLevel();
     GetCombatHUD().LoadLevelMap("map_" + name, {found.rect.x0, found.rect.y0, found.rect.x1, found.rect.y1});
     return;
@@ -435,14 +442,18 @@ bool CDesktop::OnCommand(bool secondary, int32_t command, int32_t parameter) {
         mouse->UseModeOnMember(parameter);
       } else {
         const CCntrlMain* input = CCntrlMain::Get();
-        const bool add =
-            input != nullptr && (input->GetCounter(kLeftShiftKey) > 0 || input->GetCounter(kRightShiftKey) > 0);
+        const bool add = input != nullptr &&
+                         (input->GetCounter(kLeftShiftKey) > 0 || input->GetCounter(kRightShiftKey) > 0);
         mouse->SelectPlayer(parameter, add, true);
       }
       break;
     }
-    case 416: CloseOverlay(); break;
-    case 2202: OpenOverlay(kOverlayOptions); break;
+    case 416:
+      CloseOverlay();
+      break;
+    case 2202:
+      OpenOverlay(kOverlayOptions);
+      break;
     case 2203:
       if (!tutorial) OpenOverlay(kOverlayLaptop);
       break;
@@ -469,14 +480,18 @@ bool CDesktop::OnCommand(bool secondary, int32_t command, int32_t parameter) {
       if (m_callbacks != nullptr) m_callbacks->StartLevel("tutorial.lvl", nullptr);
       SLevelBounds bounds;
       if (const Logic::CLevel* level = rules->GetLevel())
-        bounds = {level->GetBoundsMin().x, level->GetBoundsMin().z, level->GetBoundsMax().x, level->GetBoundsMax().z};
+        bounds = {level->GetBoundsMin().x, level->GetBoundsMin().z, level->GetBoundsMax().x,
+                  level->GetBoundsMax().z};
       GetCombatHUD().LoadLevelMap("map_tutorial_dov", bounds);
       if (m_current != kModuleCombat) SwitchModule(kModuleCombat);
       const float narration = m_tutorial ? m_tutorial->Start() : -1.0f;
-      if (m_game != nullptr && m_game->GetTutorial() != nullptr) m_game->GetTutorial()->SetDelay(narration + 5.0f);
+      if (m_game != nullptr && m_game->GetTutorial() != nullptr)
+        m_game->GetTutorial()->SetDelay(narration + 5.0f);
       break;
     }
-    case 3219: m_store->ResetHints(); break;
+    case 3219:
+      m_store->ResetHints();
+      break;
     case 3230:
       CloseOverlay();
       if (m_callbacks != nullptr) m_callbacks->SaveSavegame(0, parameter);
@@ -485,13 +500,16 @@ bool CDesktop::OnCommand(bool secondary, int32_t command, int32_t parameter) {
       CloseOverlay();
       if (m_callbacks != nullptr) m_callbacks->LoadSavegame(parameter);
       break;
-    case 3237: BeginPlay(); break;
+    case 3237:
+      BeginPlay();
+      break;
     case 3304:
       CloseOverlay();
       if (rules != nullptr) rules->NewGame();
       SwitchModule(kModuleGameStart, true);
       break;
-    default: break;
+    default:
+      break;
   }
   return true;
 }

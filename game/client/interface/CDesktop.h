@@ -88,7 +88,15 @@ struct CViewSnapshot {
 void CopyViewSnapshot(CViewSnapshot& destination, const CViewSnapshot& source);
 
 // The six text contexts in their order.
-enum ETextContext : int { kTextMain = 0, kTextHelp, kTextMail, kTextEquipment, kTextCharacter, kTextQuests, kTextContexts };
+enum ETextContext : int {
+  kTextMain = 0,
+  kTextHelp,
+  kTextMail,
+  kTextEquipment,
+  kTextCharacter,
+  kTextQuests,
+  kTextContexts
+};
 
 class CDesktop : public CUIDesktop {
  public:
@@ -99,7 +107,8 @@ class CDesktop : public CUIDesktop {
   // "interface\\", then "interface.dat" from the documents folder (none when that is empty). A data set
   // without a template library has no interface: the desktop then starts empty.
   CDesktop(const std::string& documentsFolder, Game::BK::CSystem* game, const std::string& dataFolder,
-           const CDesktopRect& rect, Game::BK::CCursor* cursor, CFadeQuad* fadeQuad, CDesktopCallbacks* callbacks);
+           const CDesktopRect& rect, Game::BK::CCursor* cursor, CFadeQuad* fadeQuad,
+           CDesktopCallbacks* callbacks);
   ~CDesktop() override;
   // In a level the game's rubber band is drawn over the windows.
   void PostRender(CUIDisplay& display) override;
@@ -122,8 +131,12 @@ class CDesktop : public CUIDesktop {
 
   int GetModule() const { return m_current; }
   int GetPreviousModule() const { return m_previous; }
-  CModule* GetCurrentModule() { return m_current >= 0 && m_current < kModuleNone ? m_modules[m_current] : nullptr; }
-  CModule* GetModuleWindow(int module) const { return module >= 0 && module < kModuleNone ? m_modules[module] : nullptr; }
+  CModule* GetCurrentModule() {
+    return m_current >= 0 && m_current < kModuleNone ? m_modules[m_current] : nullptr;
+  }
+  CModule* GetModuleWindow(int module) const {
+    return module >= 0 && module < kModuleNone ? m_modules[module] : nullptr;
+  }
   COverlayWindow* GetOverlay() const { return m_overlay; }
   int GetOverlayNumber() const { return m_overlayNumber; }
   COverlayWindow* GetOverlayWindow(int overlay) const {

@@ -67,8 +67,10 @@ void CGlitchEffect::Quad(CDspTexture* texture, float x0, float y0, float x1, flo
   const float cx1 = std::min(x1, width), cy1 = std::min(y1, height);
   if (cx1 <= cx0 || cy1 <= cy0 || x1 <= x0 || y1 <= y0) return;
   auto lerp = [](int16_t a, int16_t b, float f) { return int16_t(std::lround(float(a) + float(b - a) * f)); };
-  const CUIRect cut{lerp(texels.left, texels.right, (cx0 - x0) / (x1 - x0)), lerp(texels.top, texels.bottom, (cy0 - y0) / (y1 - y0)),
-                    lerp(texels.left, texels.right, (cx1 - x0) / (x1 - x0)), lerp(texels.top, texels.bottom, (cy1 - y0) / (y1 - y0))};
+  const CUIRect cut{lerp(texels.left, texels.right, (cx0 - x0) / (x1 - x0)),
+                    lerp(texels.top, texels.bottom, (cy0 - y0) / (y1 - y0)),
+                    lerp(texels.left, texels.right, (cx1 - x0) / (x1 - x0)),
+                    lerp(texels.top, texels.bottom, (cy1 - y0) / (y1 - y0))};
   x0 = cx0;
   y0 = cy0;
   x1 = cx1;
@@ -83,7 +85,8 @@ void CGlitchEffect::Draw(CDspTexture* picture, CUIDisplay&, uint8_t layer) {
   if (m_desktop == nullptr || m_desktop->GetQuadElement() == nullptr) return;
   const float width = float(m_area.right - m_area.left), height = float(m_area.bottom - m_area.top);
   for (const SBlock& block : m_blocks)
-    if (block.life > 0.0f) Quad(picture, block.x0, block.y0, block.x1, block.y1, block.source, kBlockColour, layer);
+    if (block.life > 0.0f)
+      Quad(picture, block.x0, block.y0, block.x1, block.y1, block.source, kBlockColour, layer);
 
   const CUITemplates* templates = m_desktop->GetTemplates();
   if (m_enabled && height > 0.0f) {
@@ -98,14 +101,15 @@ void CGlitchEffect::Draw(CDspTexture* picture, CUIDisplay&, uint8_t layer) {
         const CDspTextureDescription& size = picture->GetDescription();
         const int dx = int((pulse * 0.5f + 0.5f) * 3.1f);
         const int v = int(y / height * float(size.height));
-        Quad(picture, 0.0f, y, width, y + 2.5f, CUIRect{int16_t(dx), int16_t(v), int16_t(dx + size.width), int16_t(v + 2)},
-             0xFFFFFFFFu, layer);
+        Quad(picture, 0.0f, y, width, y + 2.5f,
+             CUIRect{int16_t(dx), int16_t(v), int16_t(dx + size.width), int16_t(v + 2)}, 0xFFFFFFFFu, layer);
       }
       const uint32_t colour = (AddChannels(base, bar.red, bar.green, bar.blue) & 0x00FFFFFFu) |
                               uint32_t(std::clamp(alpha + 50, 0, 255)) << 24;
       CUIRect texels{0, 0, 1, 1};
       if (barTexture != nullptr)
-        texels = {0, 0, int16_t(barTexture->GetDescription().width), int16_t(barTexture->GetDescription().height)};
+        texels = {0, 0, int16_t(barTexture->GetDescription().width),
+                  int16_t(barTexture->GetDescription().height)};
       Quad(barTexture, 0.0f, y, width, y + bar.height, texels, colour, layer);
     }
   }
@@ -115,23 +119,32 @@ void CGlitchEffect::Draw(CDspTexture* picture, CUIDisplay&, uint8_t layer) {
   if (m_tileSize < 0) m_tileSize = int(std::min<uint32_t>(monitor->GetDescription().width, 4096));
   // A texture without width would never fill the area.
   if (m_tileSize <= 0 || width <= 0.0f || height <= 0.0f) return;
-  const uint32_t tileBase = templates ? CUITemplatesLookup::GetTextColor(10, *templates).first : kMissingColour;
+  const uint32_t tileBase =
+      templates ? CUITemplatesLookup::GetTextColor(10, *templates).first : kMissingColour;
   const int16_t t = int16_t(m_tileSize);
   uint32_t counter = 0;
   int row = 0;
   for (int y = 0; y < int(height); y += m_tileSize, ++row) {
     for (int x = 0; x < int(width); x += m_tileSize, ++counter) {
       const int phase = (x + y) % 3;
-      const int raise = (5 * row) % 30 + int((std::sin(float(phase) * kPi + m_time * 2.0f) * 0.5f + 0.5f) * 20.0f * m_intensity);
+      const int raise = (5 * row) % 30 + int((std::sin(float(phase) * kPi + m_time * 2.0f) * 0.5f + 0.5f) *
+                                             20.0f * m_intensity);
       CUIRect texels{0, 0, t, t};
       switch (counter % 4) {
-        case 1: texels = {t, 0, 0, t}; break;
-        case 2: texels = {t, t, 0, 0}; break;
-        case 3: texels = {0, t, t, 0}; break;
-        default: break;
+        case 1:
+          texels = {t, 0, 0, t};
+          break;
+        case 2:
+          texels = {t, t, 0, 0};
+          break;
+        case 3:
+          texels = {0, t, t, 0};
+          break;
+        default:
+          break;
       }
-      Quad(monitor, float(x), float(y), float(x + m_tileSize), float(y + m_tileSize), texels, RaiseAlpha(tileBase, raise),
-           uint8_t(layer + 1));
+      Quad(monitor, float(x), float(y), float(x + m_tileSize), float(y + m_tileSize), texels,
+           RaiseAlpha(tileBase, raise), uint8_t(layer + 1));
     }
   }
 }

@@ -40,8 +40,8 @@ class CGlitchEffect {
   int GetTileSize() const { return m_tileSize; }
 
  private:
-  void Quad(CDspTexture* texture, float x0, float y0, float x1, float y1, const CUIRect& texels, uint32_t colour,
-            uint8_t layer);
+  void Quad(CDspTexture* texture, float x0, float y0, float x1, float y1, const CUIRect& texels,
+            uint32_t colour, uint8_t layer);
 
   CDesktop* m_desktop;
   float m_time = 0.0f;

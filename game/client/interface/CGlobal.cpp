@@ -13,14 +13,17 @@ namespace Client::Interface {
 namespace {
 
 const char* const kGlobalNames[] = {"GLOB_CurrentDayNumber", "GLOB_CurrentTime", "GLOB_Options",
-                              "GLOB_Laptop",           "GLOB_DaytimeView", "GLOB_Balance"};
+                                    "GLOB_Laptop",           "GLOB_DaytimeView", "GLOB_Balance"};
 constexpr int32_t kGlobalTemplate = 14;
 constexpr int32_t kNightImage = 387, kDayImage = 386, kMailImage = 448, kLaptopImage = 102;
 
 }  // namespace
 
 CGlobal::CGlobal(CDesktop* desktop)
-    : CUIWindow(0, 0, 262, 36, 0), CUITemplatesVisitor(desktop), m_owner(desktop), m_elements(kGlobalNames, 6) {
+    : CUIWindow(0, 0, 262, 36, 0),
+      CUITemplatesVisitor(desktop),
+      m_owner(desktop),
+      m_elements(kGlobalNames, 6) {
   m_money.jump = true;
   if (desktop != nullptr && desktop->GetTemplates() != nullptr)
     desktop->GetTemplates()->Instantiate(kGlobalTemplate, *this, this, 20);
@@ -48,7 +51,8 @@ void CGlobal::Update(Logic::BK::CSystem* rules) {
   const CUITemplates* templates = m_owner ? m_owner->GetTemplates() : nullptr;
   if (templates == nullptr) return;
   const uint32_t hour = GetHourOfDay(seconds);
-  if (const CUIStyleImage* image = CUITemplatesLookup::GetImage(hour < 6 || hour >= 23 ? kNightImage : kDayImage, *templates))
+  if (const CUIStyleImage* image =
+          CUITemplatesLookup::GetImage(hour < 6 || hour >= 23 ? kNightImage : kDayImage, *templates))
     m_elements.SetImage(4, image->texture, image->source);
   const bool mail = !tutorial && world->GetMail().HasUnreadMail();
   if (const CUIStyleImage* image = CUITemplatesLookup::GetImage(mail ? kMailImage : kLaptopImage, *templates))

@@ -14,7 +14,9 @@ void PutU32(std::vector<uint8_t>& out, uint32_t value) {
   for (int i = 0; i < 4; ++i) out.push_back(uint8_t(value >> (8 * i)));
 }
 
-uint32_t GetU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t GetU32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 }  // namespace
 
@@ -36,9 +38,11 @@ void CInterfaceStore::OnToolTipShown(const std::u16string& text) {
   m_lastToolTip = text;
   for (auto& [name, entry] : m_entries) {
     if (entry.hintTime >= kHintSeconds && !entry.loaded) continue;
-    for (CUIWindowButtonElement* button : entry.windows) entry.hintTime = std::max(entry.hintTime, button->m_hoverTime);
+    for (CUIWindowButtonElement* button : entry.windows)
+      entry.hintTime = std::max(entry.hintTime, button->m_hoverTime);
     if (entry.hintTime > kHintSeconds)
-      for (CUIWindowButtonElement* button : entry.windows) button->m_elementFlags &= uint8_t(~kUIElementSecondToolTip);
+      for (CUIWindowButtonElement* button : entry.windows)
+        button->m_elementFlags &= uint8_t(~kUIElementSecondToolTip);
     entry.loaded = false;
   }
 }

@@ -38,14 +38,25 @@ void CQuestUpdateWindow::ShowNext() {
   const int32_t state = m_current.state;
   const bool second = m_current.secondPhase != 0;
   // The second phase of an open (0) or not yet offered (4) quest has its own description.
-  const int32_t offset = (state == 0 || state == 4) && second ? 2002 : state == 1 ? 4004 : state == 2 ? 3003 : 1001;
+  const int32_t offset = (state == 0 || state == 4) && second ? 2002
+                         : state == 1                         ? 4004
+                         : state == 2                         ? 3003
+                                                              : 1001;
   m_elements.SetText(0, m_owner->GetText(kTextQuests, id));
   m_elements.SetText(2, m_owner->GetText(kTextQuests, id + offset));
   switch (state) {
-    case 0: m_elements.SetText(1, m_owner->GetText(kTextMain, second ? 562 : 559)); break;
-    case 1: m_elements.SetText(1, m_owner->GetText(kTextMain, 560)); break;
-    case 2: m_elements.SetText(1, m_owner->GetText(kTextMain, 561)); break;
-    default: m_elements.SetText(1, u"<locked>"); break;
+    case 0:
+      m_elements.SetText(1, m_owner->GetText(kTextMain, second ? 562 : 559));
+      break;
+    case 1:
+      m_elements.SetText(1, m_owner->GetText(kTextMain, 560));
+      break;
+    case 2:
+      m_elements.SetText(1, m_owner->GetText(kTextMain, 561));
+      break;
+    default:
+      m_elements.SetText(1, u"<locked>");
+      break;
   }
 }
 

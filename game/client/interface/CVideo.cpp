@@ -36,7 +36,8 @@ void CVideo::Draw(CUIDisplayVideoElement* element, const CUIRect& rectangle) {
   CUIVideoVertex corners[4] = {};
   const int w = rectangle.right - rectangle.left, h = rectangle.bottom - rectangle.top;
   // An empty target or a video without a size has no box: nothing is queued.
-  if (w <= 0 || h <= 0 || !LetterBox(uint32_t(w), uint32_t(h), m_video->GetWidth(), m_video->GetHeight(), corners))
+  if (w <= 0 || h <= 0 ||
+      !LetterBox(uint32_t(w), uint32_t(h), m_video->GetWidth(), m_video->GetHeight(), corners))
     return;
   m_video->SetCorners(corners);
   m_video->SetLayerOffset(0);

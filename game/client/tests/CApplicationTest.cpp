@@ -707,13 +707,20 @@ TEST_F(ApplicationTest, ACutSequenceFileIsReadAsAnEmptySequence) {
   SetDword("BrennockEF\\gamesettings", "disable_intro", 1);
   Client::CApplication app;
   size_t fadeIn = 0, combat = 99;
-  EXPECT_EQ(RunProgram(app, 3, [&](int) {
-              Client::CSystem* system = app.GetClientSystem();
-              if (system == nullptr || system->GetInterfaceHost() == nullptr) return;
-              fadeIn = system->GetInterfaceHost()->GetSequence(Client::CInterfaceHost::kFadeIn).GetElements().size();
-              combat = system->GetInterfaceHost()->GetSequence(Client::CInterfaceHost::kCombatHud).GetElements().size();
-            }),
-            0);
+  EXPECT_EQ(
+      RunProgram(
+          app, 3,
+          [&](int) {
+            Client::CSystem* system = app.GetClientSystem();
+            if (system == nullptr || system->GetInterfaceHost() == nullptr) return;
+            fadeIn =
+                system->GetInterfaceHost()->GetSequence(Client::CInterfaceHost::kFadeIn).GetElements().size();
+            combat = system->GetInterfaceHost()
+                         ->GetSequence(Client::CInterfaceHost::kCombatHud)
+                         .GetElements()
+                         .size();
+          }),
+      0);
   EXPECT_EQ(fadeIn, 1u);
   EXPECT_EQ(combat, 0u);
 }
@@ -813,7 +820,8 @@ TEST_F(ApplicationTest, TheMenuMusicPlaysInTheMusicGroupAndDeactivationMutesEver
   SetDword("BrennockEF\\gamesettings", "disable_intro", 1);
   Synth::Rendered music;
   std::string error;
-  ASSERT_TRUE(Synth::RenderScore("rate 22050\ntempo 120\nvoice v saw 0.5\nnote v 0 8 A3\n", &music, &error)) << error;
+  ASSERT_TRUE(Synth::RenderScore("rate 22050\ntempo 120\nvoice v saw 0.5\nnote v 0 8 A3\n", &music, &error))
+      << error;
   const std::vector<uint8_t> mp3 = Synth::EncodeMp3(music.samples, music.rate, music.channels);
   CFmtPakWriter pak;
   pak.AddFile("bin_win32\\music\\main.mp3", std::string(mp3.begin(), mp3.end()));
@@ -954,7 +962,8 @@ TEST_P(StartWaitTest, TheStartWaitsForTheStoredStatisticsOrTenSeconds) {
     // The main menu is up: the start has left its wait.
     waits = system->GetNetworkWaits();
     state = Network::GetMain()->GetState();
-    received = Steam::GetClient().UserStats().GetRequestCount() == 1 && Steam::GetClient().GetQueuedCount() == 0;
+    received =
+        Steam::GetClient().UserStats().GetRequestCount() == 1 && Steam::GetClient().GetQueuedCount() == 0;
     Win32::PostMessageA(app.GetWindow(), Win32::WM_CLOSE, 0, 0);
   });
   Win32::SetPerformanceCounterHook(previous, 0);

@@ -7,23 +7,23 @@
 #include <string>
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
-#include "tools/formats/CFmtTextTableWriter.h"
 #include "code_shared/base/CBaseTimer.h"
 #include "engine/display/CDspBuffer.h"
 #include "engine/display/CDspMain.h"
 #include "engine/display/CDspView.h"
-#include "platform/d3d9/recording/D3D9Recording.h"
 #include "engine/input/CCntrlMain.h"
 #include "game/client/CCursor.h"
 #include "game/client/CFadeQuad.h"
 #include "game/client/CIntroScreen.h"
 #include "game/client/CLoadingScreen.h"
 #include "game/client/interface/CDesktop.h"
+#include "platform/d3d9/recording/D3D9Recording.h"
 #include "platform/dinput/DInput.h"
 #include "platform/dshow/DShowVideo.h"
 #include "platform/win32/WinKernel.h"
 #include "platform/win32/WinWindow.h"
 #include "tools/formats/CFmtFontWriter.h"
+#include "tools/formats/CFmtTextTableWriter.h"
 
 namespace {
 
@@ -182,7 +182,8 @@ TEST_F(ScreenTest, LoadingScreenDrawsDotsAndLabelInUniverse) {
   texts.AddText("eng", 2, u"Loading");
   const std::string table = texts.Write();
   CBaseMemoryStreamIn tableIn(table.data(), uint32_t(table.size()), false, false);
-  desktop.AddTextTable(desktop.GetTextContextId(Client::Interface::kTextMain), std::make_unique<CUIText>(tableIn, "eng"));
+  desktop.AddTextTable(desktop.GetTextContextId(Client::Interface::kTextMain),
+                       std::make_unique<CUIText>(tableIn, "eng"));
   Client::CFadeQuad fade;
   CDspView* view = CDspMain::Get()->CreateScreenView(0, 1);
   Client::CLoadingScreen loading(view, &fade, &desktop, nullptr, nullptr);

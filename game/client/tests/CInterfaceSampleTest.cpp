@@ -13,12 +13,12 @@
 #include "code_shared/base/CBaseSystemInfo.h"
 #include "code_shared/fs/CFsArchiveKey.h"
 #include "code_shared/fs/CFsEncipheredContainer.h"
+#include "code_shared/fs/CFsFileInput.h"
 #include "code_shared/fs/CFsFileSystem.h"
 #include "code_shared/fs/CFsPak.h"
 #include "engine/display/CDspMain.h"
 #include "engine/display/CDspTexture.h"
 #include "engine/display/CDspTextures.h"
-#include "code_shared/fs/CFsFileInput.h"
 #include "engine/ui/CUIStyle.h"
 #include "engine/ui/CUITemplatesVisitor.h"
 #include "engine/ui/CUIWindowElement.h"
@@ -35,9 +35,10 @@ class InterfaceSampleTest : public ::testing::Test {
     ASSERT_TRUE(archives.Mount(EF_SAMPLE_DATA_DIR)) << "the sample archives are built with the tests";
     CDspMain::Create(nullptr, nullptr, false);
     ASSERT_TRUE(CDspMain::Get()->Initialize(CDspDisplaySettings()));
-    CFsFileSystem::Instance().SetErrorCallback(this, [](void* self, uint32_t, uint32_t, const std::string& path) {
-      static_cast<InterfaceSampleTest*>(self)->failed.push_back(path);
-    });
+    CFsFileSystem::Instance().SetErrorCallback(
+        this, [](void* self, uint32_t, uint32_t, const std::string& path) {
+          static_cast<InterfaceSampleTest*>(self)->failed.push_back(path);
+        });
   }
   void TearDown() override {
     CFsFileSystem::Instance().SetErrorCallback(nullptr, nullptr);
@@ -76,15 +77,15 @@ TEST_F(InterfaceSampleTest, TheSampleInterfaceLoadsAndServesTheScreens) {
     EXPECT_EQ(desktop.GetText(6, 2), u"");
     const std::u16string squad = language == 0 ? u"Squad " : u"Trupp ";
     EXPECT_EQ(desktop.GetSquadName(1), squad + u"A");
-    EXPECT_EQ(desktop.GetSquadName(26), squad + u"Z");     // letter text 822
-    EXPECT_EQ(desktop.GetSquadName(27), squad + u"A#2");   // 797
-    EXPECT_EQ(desktop.GetSquadName(52), squad + u"Z#3");   // 796
+    EXPECT_EQ(desktop.GetSquadName(26), squad + u"Z");    // letter text 822
+    EXPECT_EQ(desktop.GetSquadName(27), squad + u"A#2");  // 797
+    EXPECT_EQ(desktop.GetSquadName(52), squad + u"Z#3");  // 796
 
     CountingProgress progress;
     desktop.CreateScreens(&progress);
     EXPECT_EQ(progress.notifications,
-              1 + 2 + 4 + desktop.GetTemplates()->GetTextures().size() + 1);  // the step begins, once per sound,
-                                                                           // font and texture, ends
+              1 + 2 + 4 + desktop.GetTemplates()->GetTextures().size() + 1);  // the step begins, once per
+                                                                              // sound, font and texture, ends
     EXPECT_GE(desktop.GetTemplates()->GetTextures().size(), 15u);  // the shared sheets and each screen's own
     EXPECT_NEAR(progress.GetTotal(), 0.5f, 1e-5f);
     EXPECT_TRUE(failed.empty()) << failed.front();
@@ -95,8 +96,10 @@ TEST_F(InterfaceSampleTest, TheSampleInterfaceLoadsAndServesTheScreens) {
     CUIRect source;
     ASSERT_NE(desktop.GetStyle("ButtonPlain")->GetImage(0, source), nullptr);
     EXPECT_EQ(desktop.GetStyle("ButtonPlain")->GetImage(0, source)->GetDescription().width, 128u);
-    EXPECT_EQ(Client::Interface::CUITemplatesLookup::GetTextColor(16, *desktop.GetTemplates()).first, 0xFF40C040u);
-    EXPECT_EQ(Client::Interface::CUITemplatesLookup::GetTextColor(99, *desktop.GetTemplates()).first, 0xFFFF00FFu);
+    EXPECT_EQ(Client::Interface::CUITemplatesLookup::GetTextColor(16, *desktop.GetTemplates()).first,
+              0xFF40C040u);
+    EXPECT_EQ(Client::Interface::CUITemplatesLookup::GetTextColor(99, *desktop.GetTemplates()).first,
+              0xFFFF00FFu);
 
     CDspTexture* icons = desktop.GetSquadIcon(27, true, false, source);
     ASSERT_NE(icons, nullptr);
@@ -133,7 +136,7 @@ TEST_F(InterfaceSampleTest, WorldToScreenStaysInsideItsBoundsWhereTheWeightIsZer
   };
   const float nan = std::nanf("");
   const Case cases[] = {
-      {1, {0, 0, 3}, 640, 360}, {1, {1, 1, 0}, 1280, 0}, {1, {100, -100, 0}, 15000, 15000},
+      {1, {0, 0, 3}, 640, 360},      {1, {1, 1, 0}, 1280, 0},         {1, {100, -100, 0}, 15000, 15000},
       {0, {1, 1, 0}, 15000, -15000}, {0, {-1, -1, 0}, -15000, 15000}, {0, {0, 0, 0}, 640, 360},
       {1, {nan, 0, 0}, 640, 360},
   };

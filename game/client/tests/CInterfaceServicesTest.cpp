@@ -29,8 +29,10 @@ const char* const kNames[] = {"GLOB_Balance", "LS_Tip", "GLOB_Time", "GLOB_Icon"
 
 TEST(InterfaceServicesTest, ElementTablesFillTheirEntriesInTheGameFormats) {
   CElementTable table(kNames, 4);
-  CUIWindowTextView views[4] = {{{0, 0, 10, 10}, nullptr, u""}, {{0, 0, 10, 10}, nullptr, u""},
-                                {{0, 0, 10, 10}, nullptr, u""}, {{0, 0, 10, 10}, nullptr, u""}};
+  CUIWindowTextView views[4] = {{{0, 0, 10, 10}, nullptr, u""},
+                                {{0, 0, 10, 10}, nullptr, u""},
+                                {{0, 0, 10, 10}, nullptr, u""},
+                                {{0, 0, 10, 10}, nullptr, u""}};
   EXPECT_TRUE(table.BindByName("glob_balance", &views[3]));
   EXPECT_TRUE(table.BindByName("GLOB_BALANCE", &views[0]));  // the later element keeps the name
   EXPECT_TRUE(table.BindByName("ls_tip", &views[1]));
@@ -163,8 +165,8 @@ TEST(InterfaceServicesTest, TheCounterRunsATenthOfTheWayAtLeastOne) {
 class DesktopServicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    desktop = std::make_unique<CDesktop>("", nullptr, "", CDesktopRect{0, 0, 800, 600}, nullptr, nullptr,
-                                         nullptr);
+    desktop =
+        std::make_unique<CDesktop>("", nullptr, "", CDesktopRect{0, 0, 800, 600}, nullptr, nullptr, nullptr);
     CFmtTextTableWriter texts;
     texts.AddText("eng", 793, u"%n%x%s%s %ls");
     texts.AddText("eng", 796, u"Zero");
@@ -188,7 +190,8 @@ TEST_F(DesktopServicesTest, SquadNamesUseTheirFormatTextOnlyForItsFirstString) {
     bool first, second;
     int16_t row;
   };
-  for (const Icon& icon : {Icon{true, true, 212}, Icon{true, false, 235}, Icon{false, true, 468}, Icon{false, false, 491}}) {
+  for (const Icon& icon :
+       {Icon{true, true, 212}, Icon{true, false, 235}, Icon{false, true, 468}, Icon{false, false, 491}}) {
     CUIRect source;
     EXPECT_EQ(desktop->GetSquadIcon(28, icon.first, icon.second, source), nullptr);  // no texture loaded here
     EXPECT_EQ(source.top, icon.row);
@@ -217,18 +220,28 @@ TEST(InterfaceServicesTest, MovedItemsSoundByTheirKind) {
   SCollectibleData coin, keepsake;
   coin.convertToMoney = 1;
   const CItemDescription items[] = {
-      CItemDescription(1, 0, pistol), CItemDescription(2, 0, heavy),    CItemDescription(3, SAmmunitionData()),
-      CItemDescription(4, 0, cap),    CItemDescription(5, 0, vest),     CItemDescription(6, 0, scope),
-      CItemDescription(7, 0, silencer), CItemDescription(8, 0, SItemData()), CItemDescription(9, SConsumableData()),
-      CItemDescription(10, coin),     CItemDescription(11, keepsake),
+      CItemDescription(1, 0, pistol),         CItemDescription(2, 0, heavy),
+      CItemDescription(3, SAmmunitionData()), CItemDescription(4, 0, cap),
+      CItemDescription(5, 0, vest),           CItemDescription(6, 0, scope),
+      CItemDescription(7, 0, silencer),       CItemDescription(8, 0, SItemData()),
+      CItemDescription(9, SConsumableData()), CItemDescription(10, coin),
+      CItemDescription(11, keepsake),
   };
   // The runtime's generator from seed 1: 41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962.
   Win32::srand(1);
   SoundWindow window;
   for (const CItemDescription& item : items) PlayItemMoveSound(item, window);
-  const std::vector<int32_t> expected = {32 + 41 % 4,   30 + 18467 % 2, 60 + 6334 % 2, 27 + 26500 % 2,
-                                         38 + 19169 % 6, 58,            59,            38 + 15724 % 6,
-                                         38 + 11478 % 6, 25,            38 + 29358 % 6};
+  const std::vector<int32_t> expected = {32 + 41 % 4,
+                                         30 + 18467 % 2,
+                                         60 + 6334 % 2,
+                                         27 + 26500 % 2,
+                                         38 + 19169 % 6,
+                                         58,
+                                         59,
+                                         38 + 15724 % 6,
+                                         38 + 11478 % 6,
+                                         25,
+                                         38 + 29358 % 6};
   EXPECT_EQ(window.sounds, expected);
   EXPECT_TRUE(IsMoneyItem(items[9]));
   EXPECT_FALSE(IsMoneyItem(items[10]));

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -125,7 +125,8 @@ class TransitionsTest : public ::testing::Test {
     m_root = pattern;
     std::filesystem::create_directories(m_root + "/data/configs");
     std::filesystem::create_directories(m_root + "/saves");
-    for (const char* file : {"quests.txt", "sectors.txt", "locations.txt", "characters.txt", "map_tutorial.txt"})
+    for (const char* file :
+         {"quests.txt", "sectors.txt", "locations.txt", "characters.txt", "map_tutorial.txt"})
       std::ofstream(m_root + "/data/configs/main_" + file, std::ios::binary)
           << ReadTransitionSample(std::string("configs/main_") + file);
     for (const char* file : {"perception.txt", "templatesAIdescription.txt", "weapons.txt", "clothings.txt",
@@ -136,7 +137,8 @@ class TransitionsTest : public ::testing::Test {
     std::ofstream(m_root + "/data/main.dsc", std::ios::binary).write("\0\0\0\0\0\0\0\0\0\0", 10);
     std::filesystem::create_directories(m_root + "/data/configs/water");
     for (const char* file : {"water/main_effects.txt", "main_dynamicdecals.txt", "main_moveeffects.txt"})
-      std::ofstream(m_root + "/data/configs/" + file, std::ios::binary) << ReadTransitionSample(std::string("configs/") + file);
+      std::ofstream(m_root + "/data/configs/" + file, std::ios::binary)
+          << ReadTransitionSample(std::string("configs/") + file);
     std::istringstream scene(ReadTransitionSample("world/main_worldnavmesh.txt"));
     CNavBuild build;
     CNavBuildSettings settings;
@@ -149,7 +151,8 @@ class TransitionsTest : public ::testing::Test {
     for (const char* name : {"fadein", "combat_hud"}) {
       CFmtPfxSequence sequence;
       std::string pfxError;
-      ASSERT_TRUE(CFmtPostEffectWriter::Parse("sequence 2 1\nelement comx\n key 0 1\n", sequence, pfxError)) << pfxError;
+      ASSERT_TRUE(CFmtPostEffectWriter::Parse("sequence 2 1\nelement comx\n key 0 1\n", sequence, pfxError))
+          << pfxError;
       const std::vector<uint8_t> pfx = CFmtPostEffectWriter::Write(sequence);
       std::ofstream(m_root + "/data/postfx/" + name + ".pfx", std::ios::binary)
           .write(reinterpret_cast<const char*>(pfx.data()), std::streamsize(pfx.size()));
@@ -161,7 +164,8 @@ class TransitionsTest : public ::testing::Test {
     ASSERT_TRUE(BuildVisualSample(TransitionSampleFolder(), m_root + "/data", visualError, &harbourLogic))
         << visualError;
     // The soldiers' figures, clips and bodies as the game's data has them.
-    ASSERT_TRUE(soldier_asset_archive::BuildSampleSoldiers(TransitionSampleFolder(), m_root + "/data", visualError))
+    ASSERT_TRUE(
+        soldier_asset_archive::BuildSampleSoldiers(TransitionSampleFolder(), m_root + "/data", visualError))
         << visualError;
     CFsFileSystem::Instance().SetErrorCallback(this, RecordError);
     m_previousExit = Win32::SetExitProcessHook(IgnoreTransitionExit);
@@ -242,7 +246,8 @@ class TransitionsTest : public ::testing::Test {
     std::filesystem::remove_all(m_root);
   }
   static void RecordError(void* context, uint32_t code, uint32_t severity, const std::string& path) {
-    if (severity == 0) static_cast<TransitionsTest*>(context)->m_fatal.push_back(std::to_string(code) + " " + path);
+    if (severity == 0)
+      static_cast<TransitionsTest*>(context)->m_fatal.push_back(std::to_string(code) + " " + path);
   }
 
   int CountSaves(int32_t slotKey) const {
@@ -280,8 +285,9 @@ TEST(TransitionNightTest, NightIsFromElevenUntilSix) {
     uint32_t seconds;
     bool night;
   };
-  for (const SCase& c : {SCase{23 * 3600 + 1800, true}, SCase{5 * 3600 + 59 * 60, true}, SCase{6 * 3600, false},
-                         SCase{22 * 3600 + 3599, false}, SCase{86400 + 3 * 3600, true}})
+  for (const SCase& c :
+       {SCase{23 * 3600 + 1800, true}, SCase{5 * 3600 + 59 * 60, true}, SCase{6 * 3600, false},
+        SCase{22 * 3600 + 3599, false}, SCase{86400 + 3 * 3600, true}})
     EXPECT_EQ(Logic::BK::IsNightHour(c.seconds), c.night) << c.seconds;
 }
 
@@ -374,7 +380,11 @@ TEST_F(TransitionsTest, ADamagedLevelPartIsRefusedOrEndsInTheMainMenuWithItsMess
   };
   const SCase cases[] = {
       {"unknown level name", [&](std::vector<char>& b) { std::memcpy(&b[nameOffset + 8], "xyz", 3); }, true},
-      {"missing character", [&](std::vector<char>& b) { b[idOffset] = char(999 & 0xff); b[idOffset + 1] = char(999 >> 8); },
+      {"missing character",
+       [&](std::vector<char>& b) {
+         b[idOffset] = char(999 & 0xff);
+         b[idOffset + 1] = char(999 >> 8);
+       },
        false},
       {"newer level state", [&](std::vector<char>& b) { b[idOffset - 5] = 6; }, false},
       {"a byte after it", [&](std::vector<char>& b) { b.push_back(0); }, false},
@@ -389,7 +399,8 @@ TEST_F(TransitionsTest, ADamagedLevelPartIsRefusedOrEndsInTheMainMenuWithItsMess
     std::vector<char> damaged = bytes;
     c.damage(damaged);
     const std::string other = m_root + "/saves/savegame0006.dat";
-    std::ofstream(other, std::ios::binary | std::ios::trunc).write(damaged.data(), std::streamsize(damaged.size()));
+    std::ofstream(other, std::ios::binary | std::ios::trunc)
+        .write(damaged.data(), std::streamsize(damaged.size()));
     m_system->LoadSavegame(6);
     EXPECT_FALSE(m_system->GetLoadFailure().empty()) << c.what;
     if (c.refusedBeforeUnload) {
@@ -504,7 +515,8 @@ TEST_F(TransitionsTest, CombatStartingSavesOnceAndALevelSaveReopensTheLevel) {
 
 TEST_F(TransitionsTest, ASquadArrivingMakesAPendingEntryThatIsEnteredThreeSecondsLater) {
   Logic::BK::CWorld& world = *rules->GetWorld();
-  for (const char* name : {"Ansel Brook", "Corra Fenn"}) ASSERT_TRUE(world.HireMercenary(0, *world.FindCharacter(name)));
+  for (const char* name : {"Ansel Brook", "Corra Fenn"})
+    ASSERT_TRUE(world.HireMercenary(0, *world.FindCharacter(name)));
   world.EndOpening();
   Logic::BK::CWorldObjectPlayerSquad* squad = world.GetTroops().GetPlayerSquad(0);
   ASSERT_NE(squad, nullptr);
@@ -590,7 +602,8 @@ TEST_F(TransitionsTest, LoadingAMissingFileInALevelKeepsTheLevel) {
 // A level saved in a content pair's game shows the pair's own level map again, over the level's bounds; a
 // pair whose item names no map shows none.
 TEST_F(TransitionsTest, ALevelSaveOfAContentPairLoadsThePairsLevelMap) {
-  for (const char* file : {"quests.txt", "sectors.txt", "locations.txt", "characters.txt", "worldnavmesh.nav"})
+  for (const char* file :
+       {"quests.txt", "sectors.txt", "locations.txt", "characters.txt", "worldnavmesh.nav"})
     std::filesystem::copy_file(m_root + "/data/configs/main_" + file, m_root + "/data/configs/dlc_" + file,
                                std::filesystem::copy_options::overwrite_existing);
   const Logic::BK::SContentPair pair{41, 0};
@@ -633,7 +646,8 @@ TEST_F(TransitionsTest, ALevelSaveOfAContentPairLoadsThePairsLevelMap) {
 // its paks (the enciphered one matching its checksums, so statistics stay on), a level saved in that game
 // shows the group's map again, and selecting other content unmounts the package.
 TEST_F(TransitionsTest, TheCoastPackageMountsForItsPairAndUnmountsForOtherContent) {
-  for (const char* file : {"quests.txt", "sectors.txt", "locations.txt", "characters.txt", "worldnavmesh.nav"})
+  for (const char* file :
+       {"quests.txt", "sectors.txt", "locations.txt", "characters.txt", "worldnavmesh.nav"})
     std::filesystem::copy_file(m_root + "/data/configs/main_" + file, m_root + "/data/configs/dlc_" + file,
                                std::filesystem::copy_options::overwrite_existing);
   Network::CMainSteam* main = nullptr;
@@ -726,8 +740,8 @@ void TransitionWriteTutorialLevel(const std::string& dataFolder) {
                                  TransitionSampleFolder() + "/levels/tutorial", level.visual, images, error))
       << error;
   CFmtLevelEntities entities;
-  ASSERT_TRUE(CFmtEntityFileWriter::ParseLevelEntities(ReadTransitionSample("levels/tutorial/tutorial_entities.txt"),
-                                                       entities, error))
+  ASSERT_TRUE(CFmtEntityFileWriter::ParseLevelEntities(
+      ReadTransitionSample("levels/tutorial/tutorial_entities.txt"), entities, error))
       << error;
   ASSERT_TRUE(CLevelFileWriter::TakeEntityFile(CFmtEntityFileWriter::WriteLevelEntities(entities), level));
   const std::vector<uint8_t> bytes = CLevelFileWriter::Write(level);
@@ -744,7 +758,8 @@ TEST_F(TransitionsTest, TheTutorialLevelMakesItsScriptWhichWaitsForTwoAndAHalfSe
   desktop->SwitchModule(Client::Interface::kModuleCombat);
   ASSERT_NE(rules->GetLevelInstance(), nullptr);
   Logic::BK::CCombat& combat = rules->GetLevelInstance()->GetCombat();
-  for (const char* name : {"npc_patient_01", "npc_patient_02"}) EXPECT_NE(combat.GetPlayerByName(name), nullptr) << name;
+  for (const char* name : {"npc_patient_01", "npc_patient_02"})
+    EXPECT_NE(combat.GetPlayerByName(name), nullptr) << name;
   Game::BK::CTutorialScript* script = Game().GetTutorial();
   ASSERT_NE(script, nullptr);
   EXPECT_NE(script->GetIndex().FindDoor(104), nullptr);
@@ -770,10 +785,9 @@ TEST_F(TransitionsTest, TheTutorialLevelMakesItsScriptWhichWaitsForTwoAndAHalfSe
   EXPECT_EQ(Game().GetTutorial(), nullptr);
 }
 
-
 // The harbour's rules soldiers each get a visual soldier, and its mercenaries their voices; each body has
-// its alive ragdoll, and the rules' body points follow that ragdoll. Loading another level, which replaces the rules' soldiers, lets the
-// visuals go first (the sanitizer build checks the order).
+// its alive ragdoll, and the rules' body points follow that ragdoll. Loading another level, which replaces
+// the rules' soldiers, lets the visuals go first (the sanitizer build checks the order).
 TEST_F(TransitionsTest, EverySoldierOfTheLevelHasAVisualWhoseBodiesCarryTheBodyPoints) {
   m_system->StartLevel("harbour.lvl", nullptr);
   desktop->SwitchModule(Client::Interface::kModuleCombat);
@@ -875,11 +889,12 @@ TEST_F(TransitionsTest, TheEyeWalksWithTheBodyAndTheWarehouseWallHidesWhoStandsB
     ASSERT_NE(control, nullptr);
     control->QueueGoto(to);
     const CMatVector3 flat(to.x, ansel->GetPosition().y, to.z);
-    for (int frame = 0; frame < 1200 && (ansel->GetPosition() - flat).Length() > 1.0f; ++frame) m_system->Update(0.05f);
+    for (int frame = 0; frame < 1200 && (ansel->GetPosition() - flat).Length() > 1.0f; ++frame)
+      m_system->Update(0.05f);
     // Standing: the bodies take the standing pose by the next refreshes.
     for (int frame = 0; frame < 20; ++frame) m_system->Update(0.05f);
-    ASSERT_LT((ansel->GetPosition() - flat).Length(), 2.0f) << "stopped at " << ansel->GetPosition().x << ", "
-                                                            << ansel->GetPosition().z;
+    ASSERT_LT((ansel->GetPosition() - flat).Length(), 2.0f)
+        << "stopped at " << ansel->GetPosition().x << ", " << ansel->GetPosition().z;
   };
   auto eyeAboveFeet = [&] {
     const CMatVector3 eye = ansel->GetBodyPoints().GetPoint(1);
@@ -927,9 +942,11 @@ TEST_F(TransitionsTest, AHarbourStartDrawsTheFirstSixMercenariesPortraits) {
   {
     Logic::BK::CCombat& first = rules->GetLevelInstance()->GetCombat();
     int32_t id = 777;
-    for (const char* name : {"Ansel Brook", "Corra Fenn", "Dorran Pike", "Wren Calloway", "Mazzor", "Tavrik", "Ruskell"}) {
+    for (const char* name :
+         {"Ansel Brook", "Corra Fenn", "Dorran Pike", "Wren Calloway", "Mazzor", "Tavrik", "Ruskell"}) {
       const int32_t mercenary = id++;
-      ASSERT_NE(AddMercenary(first, name, mercenary, CMatVector3(float(mercenary - 757), 0, 40)), nullptr) << name;
+      ASSERT_NE(AddMercenary(first, name, mercenary, CMatVector3(float(mercenary - 757), 0, 40)), nullptr)
+          << name;
     }
     ASSERT_TRUE(m_system->SaveSavegame(0, 5));
     m_system->LoadSavegame(5);
@@ -944,7 +961,8 @@ TEST_F(TransitionsTest, AHarbourStartDrawsTheFirstSixMercenariesPortraits) {
   // The first six, each with the head of his "Portrait" value.
   const Game::BK::CCharacterResources& resources = *Game().GetCharacterResources();
   for (int n = 0; n < 6; ++n) {
-    const int32_t portrait = own[size_t(n)]->GetCharacter().GetDefinition().values[Logic::BK::CHARVAL_PORTRAIT];
+    const int32_t portrait =
+        own[size_t(n)]->GetCharacter().GetDefinition().values[Logic::BK::CHARVAL_PORTRAIT];
     ASSERT_NE(resources.FindResource(portrait), nullptr) << n;
     EXPECT_EQ(hud.GetPortrait(n)->GetHeadModel(), resources.FindResource(portrait)) << n;
     EXPECT_NE(hud.GetPortrait(n)->GetSkinMaterial(), nullptr) << n;
@@ -1118,7 +1136,8 @@ TEST_F(TransitionsTest, TheTutorialStartedFromTheDesktopBringsItsSquadAndFollows
   }
   EXPECT_EQ(squads.size(), 1u);
   EXPECT_EQ(rules->GetArmy().GetLocalControls().size(), 4u);
-  for (const char* name : {"npc_patient_01", "npc_patient_02"}) EXPECT_NE(combat.GetPlayerByName(name), nullptr) << name;
+  for (const char* name : {"npc_patient_01", "npc_patient_02"})
+    EXPECT_NE(combat.GetPlayerByName(name), nullptr) << name;
 
   // The level is drawn.
   D3D9Rec::CurrentLog()->Clear();
@@ -1128,7 +1147,9 @@ TEST_F(TransitionsTest, TheTutorialStartedFromTheDesktopBringsItsSquadAndFollows
   CDspMain::Get()->EndFrame();
   // Its ground: patches of 20 x 20 cells, two triangles each.
   const std::vector<D3D9Rec::DrawRecord>& draws = D3D9Rec::CurrentLog()->draws;
-  EXPECT_GE(std::count_if(draws.begin(), draws.end(), [](const D3D9Rec::DrawRecord& d) { return d.primitiveCount == 800; }), 1);
+  EXPECT_GE(std::count_if(draws.begin(), draws.end(),
+                          [](const D3D9Rec::DrawRecord& d) { return d.primitiveCount == 800; }),
+            1);
 
   // The opening narration (6.5 s) and five seconds more before the first step counts; the step's text
   // shows 3.5 s after the narration, and a passed step's result 4 s, with the next text 3.5 s after it.
@@ -1138,7 +1159,8 @@ TEST_F(TransitionsTest, TheTutorialStartedFromTheDesktopBringsItsSquadAndFollows
   Client::Interface::CTutorialController& tutorial = *desktop->GetTutorialController();
   EXPECT_FLOAT_EQ(tutorial.GetIntroTimer(), 6.5f);
   Game::BK::CTutorialCameraCounters& camera = Game().GetTutorialGame().camera;
-  float t = 0.0f, textShown = -1.0f, passed = -1.0f, resultShown = -1.0f, resultGone = -1.0f, nextText = -1.0f;
+  float t = 0.0f, textShown = -1.0f, passed = -1.0f, resultShown = -1.0f, resultGone = -1.0f,
+        nextText = -1.0f;
   for (int frame = 0; frame < 500 && (nextText < 0.0f || resultGone < 0.0f); ++frame) {
     m_system->Update(0.05f);
     t += 0.05f;
@@ -1164,7 +1186,8 @@ TEST_F(TransitionsTest, TheTutorialStartedFromTheDesktopBringsItsSquadAndFollows
   ASSERT_EQ(members.members.GetCount(), 4u);
   auto selected = [&] {
     std::vector<int32_t> ids;
-    for (const Logic::BK::CPlayerControl* c : members.selection.GetControls()) ids.push_back(c->GetPlayer().GetId());
+    for (const Logic::BK::CPlayerControl* c : members.selection.GetControls())
+      ids.push_back(c->GetPlayer().GetId());
     std::sort(ids.begin(), ids.end());
     return ids;
   };

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/display/tests/DisplayFixture.h"
 #include "engine/ui/CUIDisplay.h"
 #include "engine/ui/CUIDisplayVideoElement.h"
-#include "engine/display/tests/DisplayFixture.h"
 #include "game/client/interface/CVideo.h"
 #include "platform/dshow/DShowVideo.h"
 
@@ -56,7 +56,9 @@ TEST_F(VideoTest, LetterBoxCornersCentreThePicture) {
     }
   }
   CUIVideoVertex corners[4];
-  for (auto sizes : {std::array<uint32_t, 4>{0, 600, 320, 240}, {800, 0, 320, 240}, {800, 600, 0, 240},
+  for (auto sizes : {std::array<uint32_t, 4>{0, 600, 320, 240},
+                     {800, 0, 320, 240},
+                     {800, 600, 0, 240},
                      std::array<uint32_t, 4>{800, 600, 320, 0}})
     EXPECT_FALSE(Client::Interface::CVideo::LetterBox(sizes[0], sizes[1], sizes[2], sizes[3], corners));
   // The owner's draw queues nothing for an empty target.

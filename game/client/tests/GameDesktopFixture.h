@@ -23,9 +23,10 @@ class GameDesktopTest : public UIRecordingTest {
  protected:
   void SetUp() override {
     UIRecordingTest::SetUp();
-    CFsFileSystem::Instance().SetErrorCallback(this, [](void* self, uint32_t, uint32_t, const std::string& path) {
-      static_cast<GameDesktopTest*>(self)->fileErrors.push_back(path);
-    });
+    CFsFileSystem::Instance().SetErrorCallback(
+        this, [](void* self, uint32_t, uint32_t, const std::string& path) {
+          static_cast<GameDesktopTest*>(self)->fileErrors.push_back(path);
+        });
     sound = std::make_unique<CSndMainRecording>();
     data = MakeTempFolder("ef-desktop-data-");
     documents = MakeTempFolder("ef-desktop-docs-");
@@ -39,12 +40,14 @@ class GameDesktopTest : public UIRecordingTest {
     std::filesystem::remove_all(documents);
     UIRecordingTest::TearDown();
   }
-  static std::string Tga(uint16_t width, uint16_t height, uint32_t colour) { return TgaPicture(width, height, [colour](int, int) { return colour; }); }
+  static std::string Tga(uint16_t width, uint16_t height, uint32_t colour) {
+    return TgaPicture(width, height, [colour](int, int) { return colour; });
+  }
   // Documents folder empty: no "interface.dat".
   Client::Interface::CDesktop& Make(bool withState = false, bool screens = true) {
-    desktop = std::make_unique<Client::Interface::CDesktop>(withState ? documents : std::string(), nullptr, data,
-                                                            Client::Interface::CDesktopRect{0, 0, 1280, 720},
-                                                            nullptr, nullptr, nullptr);
+    desktop = std::make_unique<Client::Interface::CDesktop>(
+        withState ? documents : std::string(), nullptr, data,
+        Client::Interface::CDesktopRect{0, 0, 1280, 720}, nullptr, nullptr, nullptr);
     if (screens) desktop->CreateScreens(nullptr);
     return *desktop;
   }

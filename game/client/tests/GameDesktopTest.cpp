@@ -90,7 +90,8 @@ TEST_F(GameDesktopTest, CreatesEveryScreenOnceUnderItsProgressStep) {
   // Two tutorial windows, eight overlays, the tooltip, five modules and the quest window, in that order.
   ASSERT_EQ(children, 17u);
   EXPECT_EQ(d.GetChildren()[0], d.GetTutorialController()->GetMainWindow());
-  for (int i = 0; i < kOverlayNone; ++i) EXPECT_EQ(d.GetChildren()[size_t(2 + i)], d.GetOverlayWindow(i)) << i;
+  for (int i = 0; i < kOverlayNone; ++i)
+    EXPECT_EQ(d.GetChildren()[size_t(2 + i)], d.GetOverlayWindow(i)) << i;
   EXPECT_EQ(d.GetChildren()[10], d.GetToolTip());
   for (int i = 0; i < kModuleNone; ++i) EXPECT_EQ(d.GetChildren()[size_t(11 + i)], d.GetModuleWindow(i)) << i;
   EXPECT_EQ(d.GetChildren()[13], d.GetMainMenu());
@@ -203,8 +204,11 @@ TEST_F(GameDesktopTest, AFadingOverlaySwallowsInputAndTheBackKeyClosesOnlyOnRele
   };
   // Pressed and held do nothing; released closes, unless a sub-dialog is open or the back key is not
   // allowed (a planned command is dragged).
-  const Frame frames[] = {{1, true, false, false}, {5, true, false, false}, {-1, false, false, false},
-                          {-1, true, true, false}, {-1, true, false, true}};
+  const Frame frames[] = {{1, true, false, false},
+                          {5, true, false, false},
+                          {-1, false, false, false},
+                          {-1, true, true, false},
+                          {-1, true, false, true}};
   CUIWindow subDialog(0, 0, 10, 10, 0);
   for (const Frame& f : frames) {
     SCOPED_TRACE(f.escape);
@@ -262,7 +266,8 @@ TEST_F(GameDesktopTest, TheStoreKeepsHintsAndReadsOnlyWholeFiles) {
   CInterfaceStore& store = d.GetStore();
   CUIWindowButtonElement hinted(CUIRect{0, 0, 10, 10}, nullptr, 1), plain(CUIRect{0, 0, 10, 10}, nullptr, 2);
   hinted.m_toolTip2 = u"Hint";
-  ASSERT_TRUE(store.Load(StoreBytes({{"map", 8.0f}, {"laptop", 7.0f}, {"map", 9.5f}}, 3).data(), 4 + 3 * 12 + 3 + 6 + 3));
+  ASSERT_TRUE(store.Load(StoreBytes({{"map", 8.0f}, {"laptop", 7.0f}, {"map", 9.5f}}, 3).data(),
+                         4 + 3 * 12 + 3 + 6 + 3));
   ASSERT_EQ(store.GetEntries().size(), 2u);
   EXPECT_FLOAT_EQ(store.GetEntries().at("map").hintTime, 9.5f);  // the later one
   store.Register("map", &hinted);
@@ -349,8 +354,8 @@ TEST_F(GameDesktopTest, ContentLevelNamesArePlainNames) {
     const char* name;
     bool safe;
   };
-  const Case cases[] = {{"harbour", true}, {"map_02-b", true}, {"..\\x", false}, {"a/b", false}, {"C:x", false},
-                        {"", false},       {"a b", false}};
+  const Case cases[] = {{"harbour", true}, {"map_02-b", true}, {"..\\x", false}, {"a/b", false},
+                        {"C:x", false},    {"", false},        {"a b", false}};
   for (const Case& c : cases) EXPECT_EQ(CDesktop::IsSafeLevelName(c.name), c.safe) << c.name;
   EXPECT_TRUE(CDesktop::IsSafeLevelName(std::string(64, 'a')));
   EXPECT_FALSE(CDesktop::IsSafeLevelName(std::string(65, 'a')));
@@ -363,7 +368,8 @@ TEST_F(GameDesktopTest, TheLoadingScreenRotatesTipsRingAndPicture) {
     int32_t frame;
     CUIRect rect;
   };
-  for (const Cell& c : {Cell{10000, {48, 96, 0, 144}}, Cell{9999, {384, 48, 336, 96}}, Cell{0, {48, 0, 0, 48}}}) {
+  for (const Cell& c :
+       {Cell{10000, {48, 96, 0, 144}}, Cell{9999, {384, 48, 336, 96}}, Cell{0, {48, 0, 0, 48}}}) {
     const CUIRect r = CLevelLoadingScreen::RingCell(c.frame);
     EXPECT_EQ(r.left, c.rect.left);
     EXPECT_EQ(r.top, c.rect.top);
@@ -421,7 +427,9 @@ TEST_F(GameDesktopTest, TheLoadingScreenRotatesTipsRingAndPicture) {
 TEST_F(GameDesktopTest, QuestNotesFollowEachOther) {
   CDesktop& d = Make();
   CQuestUpdateWindow& quest = *d.GetQuestWindow();
-  auto text = [&quest](int n) { return static_cast<CUIWindowElement*>(quest.GetElements().GetWindow(uint32_t(n)))->m_text; };
+  auto text = [&quest](int n) {
+    return static_cast<CUIWindowElement*>(quest.GetElements().GetWindow(uint32_t(n)))->m_text;
+  };
   struct Case {
     int32_t state;
     uint8_t second;
@@ -497,8 +505,8 @@ TEST_F(GameDesktopTest, TheSightConesTakeTheLibrarysColoursDoubled) {
   Game::BK::CSystem game("", "", nullptr, nullptr);
   ASSERT_TRUE(game.Init(0));
   ASSERT_NE(game.GetSightCones(), nullptr);
-  desktop = std::make_unique<CDesktop>(std::string(), &game, data, CDesktopRect{0, 0, 1280, 720}, nullptr, nullptr,
-                                       nullptr);
+  desktop = std::make_unique<CDesktop>(std::string(), &game, data, CDesktopRect{0, 0, 1280, 720}, nullptr,
+                                       nullptr, nullptr);
   const struct {
     int index;
     uint32_t packed;

@@ -258,13 +258,15 @@ TEST_F(GameDesktopTest, TheItemPanelShowsTheValuesOfEachKind) {
   CDesktop& d = Make();
   CItemInfo info(&d);
   CUIWindow holder(0, 0, 100, 100, 0);
-  for (uint32_t i = 0; i < CItemInfo::kEntries; ++i) holder.AddChild(new CUIWindowElement(CUIRect{0, 0, 10, 10}, 0, nullptr));
-  const char* names[] = {"ID_Background", "ID_FrameLeft", "ID_FrameRight", "ID_Picture_Background", "ID_Picture",
-                         "ID_Frame", "ID_Name", "ID_Desc", "ID_Range", "ID_Range_Title", "ID_RangeAlt",
-                         "ID_Range_TitleAlt", "ID_Weight", "ID_Weight_Title", "ID_Quality", "ID_Quality_Title",
-                         "ID_Ammo", "ID_Ammo_Title", "ID_Magazine", "ID_Magazine_Title", "ID_Burst", "ID_Burst_Title",
-                         "ID_Damage", "ID_Damage_Title", "ID_Accuracy", "ID_Accuracy_Title", "ID_FireRate",
-                         "ID_FireRate_Title"};
+  for (uint32_t i = 0; i < CItemInfo::kEntries; ++i)
+    holder.AddChild(new CUIWindowElement(CUIRect{0, 0, 10, 10}, 0, nullptr));
+  const char* names[] = {"ID_Background", "ID_FrameLeft",      "ID_FrameRight", "ID_Picture_Background",
+                         "ID_Picture",    "ID_Frame",          "ID_Name",       "ID_Desc",
+                         "ID_Range",      "ID_Range_Title",    "ID_RangeAlt",   "ID_Range_TitleAlt",
+                         "ID_Weight",     "ID_Weight_Title",   "ID_Quality",    "ID_Quality_Title",
+                         "ID_Ammo",       "ID_Ammo_Title",     "ID_Magazine",   "ID_Magazine_Title",
+                         "ID_Burst",      "ID_Burst_Title",    "ID_Damage",     "ID_Damage_Title",
+                         "ID_Accuracy",   "ID_Accuracy_Title", "ID_FireRate",   "ID_FireRate_Title"};
   for (uint32_t i = 0; i < CItemInfo::kEntries; ++i)
     info.GetElements().BindByName(names[i], static_cast<CUIWindowElement*>(holder.GetChildren()[i]));
   CElementTable& e = info.GetElements();
@@ -306,7 +308,8 @@ TEST_F(GameDesktopTest, TheItemPanelShowsTheValuesOfEachKind) {
   // An unknown id or an empty stack hides everything.
   for (int16_t id : {int16_t(-1), int16_t(99)}) {
     info.SetItem(database, Logic::BK::CItemStack{id, 1, 0, 0}, true);
-    for (uint32_t i = 0; i < CItemInfo::kEntries; ++i) EXPECT_FALSE(e.GetWindow(i)->IsVisible()) << id << " " << i;
+    for (uint32_t i = 0; i < CItemInfo::kEntries; ++i)
+      EXPECT_FALSE(e.GetWindow(i)->IsVisible()) << id << " " << i;
   }
   // Closed and shown again within a second: it never fades.
   info.SetItem(database, Logic::BK::CItemStack{1, 1, 80, 0}, true);

@@ -14,12 +14,11 @@
 #include "game/client/interface/elements/CPortraitImageButton.h"
 #include "game/client/interface/inventory/CPlayerCharacter.h"
 #include "game/client/interface/inventory/CPlayerExchange.h"
-#include "game/client/interface/inventory/CPlayerMilitia.h"
-#include "game/client/interface/inventory/CPlayerLooting.h"
-#include "game/client/interface/inventory/CPlayerTrade.h"
-#include "game/client/interface/inventory/CPlayerLooting.h"
-#include "game/client/interface/inventory/ItemOverlayEvents.h"
 #include "game/client/interface/inventory/CPlayerInventorySlot.h"
+#include "game/client/interface/inventory/CPlayerLooting.h"
+#include "game/client/interface/inventory/CPlayerMilitia.h"
+#include "game/client/interface/inventory/CPlayerTrade.h"
+#include "game/client/interface/inventory/ItemOverlayEvents.h"
 #include "game/client/tests/CombatHUDLevel.h"
 #include "game/client/tests/ItemOverlaysWorld.h"
 #include "game/client/tests/SampleArchives.h"
@@ -99,8 +98,8 @@ TEST_F(ItemOverlaysCombatTest, AContainerASoldierOpensComesUpInTheLootingOverlay
   EXPECT_EQ(desktop->GetOverlayNumber(), Client::Interface::kOverlayLooting);
   // One overlay at a time.
   EXPECT_FALSE(Client::Interface::OpenItemOverlayForEvent(*desktop, *scene.level, Soldier(1), opened));
-  auto& looting =
-      *static_cast<Client::Interface::CPlayerLooting*>(desktop->GetOverlayWindow(Client::Interface::kOverlayLooting));
+  auto& looting = *static_cast<Client::Interface::CPlayerLooting*>(
+      desktop->GetOverlayWindow(Client::Interface::kOverlayLooting));
   looting.OnCommand(false, Client::Interface::CPlayerLooting::kTakeAllCommand, 0);
   desktop->CloseOverlay();
   EXPECT_TRUE(box->GetContainer().IsEmpty());
@@ -189,13 +188,16 @@ TEST_F(ItemOverlaysSheetTest, AGrenadeDraggedToTheOtherBackpackInTheExchangeIsHi
   ASSERT_NE(weapons, nullptr);
   ASSERT_NE(to, nullptr);
   Drag(from->GetRect(), weapons->GetRect());  // a weapons-only place takes no grenade
-  EXPECT_EQ(exchange.GetInventory(0).GetSlotStack(Logic::BK::SLOT_BACKPACK, 5).id, ItemOverlaysTesting::kOverlayGrenade);
+  EXPECT_EQ(exchange.GetInventory(0).GetSlotStack(Logic::BK::SLOT_BACKPACK, 5).id,
+            ItemOverlaysTesting::kOverlayGrenade);
   Drag(from->GetRect(), to->GetRect());
   EXPECT_TRUE(exchange.GetInventory(0).GetSlotStack(Logic::BK::SLOT_BACKPACK, 5).IsEmpty());
-  EXPECT_EQ(exchange.GetInventory(1).GetSlotStack(Logic::BK::SLOT_BACKPACK, 7).id, ItemOverlaysTesting::kOverlayGrenade);
+  EXPECT_EQ(exchange.GetInventory(1).GetSlotStack(Logic::BK::SLOT_BACKPACK, 7).id,
+            ItemOverlaysTesting::kOverlayGrenade);
   EXPECT_EQ(to->GetStack().id, ItemOverlaysTesting::kOverlayGrenade);
   desktop->CloseOverlay();
-  EXPECT_EQ(corra->inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, 7).id, ItemOverlaysTesting::kOverlayGrenade);
+  EXPECT_EQ(corra->inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, 7).id,
+            ItemOverlaysTesting::kOverlayGrenade);
   EXPECT_EQ(ansel->inventory.CountItem(ItemOverlaysTesting::kOverlayGrenade), 0);
 }
 
@@ -208,7 +210,8 @@ TEST_F(ItemOverlaysSheetTest, ADragToTheTraderSellsAndADragBackBuysAtTheTradersP
   for (int32_t key : keys) trader->GetStock().RemoveSlot(key);
   trader->money = 10000;
   Finances().money = 10000;
-  auto& trade = *static_cast<Client::Interface::CPlayerTrade*>(desktop->GetOverlayWindow(Client::Interface::kOverlayTrade));
+  auto& trade = *static_cast<Client::Interface::CPlayerTrade*>(
+      desktop->GetOverlayWindow(Client::Interface::kOverlayTrade));
   trade.Show(ansel, tamsin, trader, &Finances(), nullptr);
   desktop->OpenOverlay(Client::Interface::kOverlayTrade);
   for (int frame = 0; frame < 40; ++frame) Frame();
@@ -228,13 +231,15 @@ TEST_F(ItemOverlaysSheetTest, ADragToTheTraderSellsAndADragBackBuysAtTheTradersP
   EXPECT_EQ(trade.GetInventory().CountItem(ItemOverlaysTesting::kOverlayMedikit), 0);
   Drag(goods->GetRect(), back->GetRect());
   EXPECT_EQ(trade.GetBalance(), Logic::BK::GetItemStackValue(sold, *database) - sell);
-  EXPECT_EQ(trade.GetInventory().GetSlotStack(Logic::BK::SLOT_BACKPACK, 9).id, ItemOverlaysTesting::kOverlayMedikit);
+  EXPECT_EQ(trade.GetInventory().GetSlotStack(Logic::BK::SLOT_BACKPACK, 9).id,
+            ItemOverlaysTesting::kOverlayMedikit);
   // The purse cannot pay what is owed: closing leaves the trade open and nothing paid or moved.
   Finances().money = trade.GetBalance() - 1;
   desktop->CloseOverlay();
   EXPECT_EQ(desktop->GetOverlayNumber(), Client::Interface::kOverlayTrade);
   EXPECT_EQ(trade.GetDialogText(), Client::Interface::CPlayerTrade::kTextNoRoom);
-  EXPECT_EQ(ansel->inventory.CountItem(ItemOverlaysTesting::kOverlayMedikit), 1);  // still the one he came with
+  EXPECT_EQ(ansel->inventory.CountItem(ItemOverlaysTesting::kOverlayMedikit),
+            1);  // still the one he came with
   EXPECT_EQ(trader->money, 10000);
   Finances().money = 10000;
   desktop->CloseOverlay();
@@ -248,8 +253,8 @@ TEST_F(ItemOverlaysSheetTest, ARifleDraggedOutOfABodyLandsInTheBackpackAndLeaves
   Logic::BK::CContainer body(0, database.get());
   body.SetSlot(0, Stack(ItemOverlaysTesting::kOverlayRifle));
   body.SetSlot(1, Stack(ItemOverlaysTesting::kOverlayRifleRounds, 10));
-  auto& looting =
-      *static_cast<Client::Interface::CPlayerLooting*>(desktop->GetOverlayWindow(Client::Interface::kOverlayLooting));
+  auto& looting = *static_cast<Client::Interface::CPlayerLooting*>(
+      desktop->GetOverlayWindow(Client::Interface::kOverlayLooting));
   looting.Show(ansel, &body, &Finances());
   desktop->OpenOverlay(Client::Interface::kOverlayLooting);
   for (int frame = 0; frame < 40; ++frame) Frame();
@@ -260,7 +265,8 @@ TEST_F(ItemOverlaysSheetTest, ARifleDraggedOutOfABodyLandsInTheBackpackAndLeaves
   Drag(rifle->GetRect(), other->GetRect());  // a rifle lies only in a weapons place
   EXPECT_EQ(looting.GetInventory().CountItem(ItemOverlaysTesting::kOverlayRifle), 0);
   Drag(rifle->GetRect(), weapons->GetRect());
-  EXPECT_EQ(looting.GetInventory().GetSlotStack(Logic::BK::SLOT_BACKPACK, 1).id, ItemOverlaysTesting::kOverlayRifle);
+  EXPECT_EQ(looting.GetInventory().GetSlotStack(Logic::BK::SLOT_BACKPACK, 1).id,
+            ItemOverlaysTesting::kOverlayRifle);
   desktop->CloseOverlay();
   EXPECT_EQ(body.CountStacksOf(ItemOverlaysTesting::kOverlayRifle), 0);
   EXPECT_EQ(body.CountStacksOf(ItemOverlaysTesting::kOverlayRifleRounds), 1);
@@ -273,8 +279,8 @@ TEST_F(ItemOverlaysSheetTest, WhatTheMilitiaOverlayDropsOnTheMapGoesBackToWhereI
   ansel->inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, 7) = Stack(ItemOverlaysTesting::kOverlayVest);
   Logic::BK::CWorldCharacter& volunteer = *world->CreateGenericCharacter("Militia Volunteer");
   ItemOverlaysTesting::CItemOverlaysWorld::Clear(volunteer.inventory);
-  auto& militia =
-      *static_cast<Client::Interface::CPlayerMilitia*>(desktop->GetOverlayWindow(Client::Interface::kOverlayMilitia));
+  auto& militia = *static_cast<Client::Interface::CPlayerMilitia*>(
+      desktop->GetOverlayWindow(Client::Interface::kOverlayMilitia));
   militia.Show({}, ansel, &volunteer, database.get(), nullptr, nullptr);
   desktop->OpenOverlay(Client::Interface::kOverlayMilitia);
   for (int frame = 0; frame < 40; ++frame) Frame();
@@ -283,14 +289,16 @@ TEST_F(ItemOverlaysSheetTest, WhatTheMilitiaOverlayDropsOnTheMapGoesBackToWhereI
   Client::Interface::CPlayerInventorySlot* hisVest = militia.GetDragSlot(1, Logic::BK::SLOT_VEST);
   ASSERT_TRUE(grenade && vest && hisVest && militia.GetRemoveButton());
   Drag(vest->GetRect(), hisVest->GetRect());
-  EXPECT_EQ(militia.GetMilitiaInventory().GetSlotStack(Logic::BK::SLOT_VEST, 0).id, ItemOverlaysTesting::kOverlayVest);
+  EXPECT_EQ(militia.GetMilitiaInventory().GetSlotStack(Logic::BK::SLOT_VEST, 0).id,
+            ItemOverlaysTesting::kOverlayVest);
   Drag(grenade->GetRect(), militia.GetRemoveButton()->GetRect());
   EXPECT_EQ(militia.GetRemovedCount(), 1u);
   EXPECT_EQ(militia.GetInventory().CountItem(ItemOverlaysTesting::kOverlayGrenade), 0);
   desktop->CloseOverlay();
   // No level: nothing can lie there, so the grenade is back in its place.
   EXPECT_EQ(militia.GetRemovedCount(), 0u);
-  EXPECT_EQ(ansel->inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, 6).id, ItemOverlaysTesting::kOverlayGrenade);
+  EXPECT_EQ(ansel->inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, 6).id,
+            ItemOverlaysTesting::kOverlayGrenade);
   EXPECT_EQ(volunteer.inventory.GetSlotStack(Logic::BK::SLOT_VEST, 0).id, ItemOverlaysTesting::kOverlayVest);
 }
 

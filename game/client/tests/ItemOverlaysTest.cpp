@@ -75,7 +75,8 @@ class ItemOverlaysTest : public ::testing::Test, public CItemOverlaysWorld {
       CDspMain::Create(nullptr, nullptr, false);
       EXPECT_TRUE(CDspMain::Get()->Initialize(CDspDisplaySettings()));
       desktop = std::make_unique<Client::Interface::CDesktop>(
-          "", nullptr, "bin_win32\\", Client::Interface::CDesktopRect{0, 0, 1280, 720}, nullptr, nullptr, nullptr);
+          "", nullptr, "bin_win32\\", Client::Interface::CDesktopRect{0, 0, 1280, 720}, nullptr, nullptr,
+          nullptr);
       desktop->CreateScreens(nullptr);
     }
     auto* overlay = new CPlayerExchange(desktop.get(), kScreen, nullptr);
@@ -237,7 +238,8 @@ TEST_F(ItemOverlaysTest, ASplitMovesTheChosenCountToTheFirstFreePlaceOrNothingWh
   EXPECT_FALSE(sheet.OpenSplit(kBackpack + 4));  // empty
   ASSERT_TRUE(sheet.OpenSplit(kBackpack + 5));
   EXPECT_TRUE(sheet.ConfirmSplit(3));
-  EXPECT_EQ(ansel->inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, 3), (CItemStack{kOverlayRifleRounds, 3, 0, 0}));
+  EXPECT_EQ(ansel->inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, 3),
+            (CItemStack{kOverlayRifleRounds, 3, 0, 0}));
   EXPECT_EQ(ansel->inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, 5).count, 4);
   EXPECT_EQ(TakeSounds(), std::vector<int32_t>{54});
 
@@ -266,7 +268,7 @@ TEST_F(ItemOverlaysTest, ASoldierSixtyUnitsAwayTakesNothingAndHisEntryShowsItDur
 
 TEST_F(ItemOverlaysTest, AStackPickedUpFromTheGroundLeavesItWhenTheSheetCloses) {
   world->GetTroops().FindPlayerObject("Ansel Brook")->position = {1440.0f, 1800.0f};  // in the harbour
-  world->GetWorldMap().GetLocations().FindLocationById(1)->SetOwner(0, *world);       // taken: its ground is free
+  world->GetWorldMap().GetLocations().FindLocationById(1)->SetOwner(0, *world);  // taken: its ground is free
   const auto ground = [&] {
     Logic::BK::CSectorInventory view(database.get());
     view.kindMask = 127;
@@ -293,7 +295,8 @@ TEST_F(ItemOverlaysTest, AStackPickedUpFromTheGroundLeavesItWhenTheSheetCloses) 
   EXPECT_EQ(after, before);
 }
 
-// --- Exchange -----------------------------------------------------------------------------------------------
+// --- Exchange
+// -----------------------------------------------------------------------------------------------
 
 TEST_F(ItemOverlaysTest, AnExchangeClickMovesWhatTheOtherCanCarryAndLeavesTheRest) {
   CPlayerExchange& exchange = MakeExchange();
@@ -317,7 +320,8 @@ TEST_F(ItemOverlaysTest, AnExchangeClickMovesWhatTheOtherCanCarryAndLeavesTheRes
   EXPECT_EQ(corra->inventory.CountItem(kOverlayRifleRounds), box);
 }
 
-// --- Looting ------------------------------------------------------------------------------------------------
+// --- Looting
+// ------------------------------------------------------------------------------------------------
 
 TEST_F(ItemOverlaysTest, TakeAllPaysTheMoneyInTakesWhatFitsAndTheCounterRollsUp) {
   CPlayerLooting& looting = Make<CPlayerLooting>();
@@ -362,7 +366,8 @@ TEST_F(ItemOverlaysTest, AContainerSlotOnTheSecondPageIsTheSecondPagesItem) {
   EXPECT_EQ(looting.GetInventory().CountItem(kOverlayMedikit), 0);
 }
 
-// --- Militia ------------------------------------------------------------------------------------------------
+// --- Militia
+// ------------------------------------------------------------------------------------------------
 
 TEST_F(ItemOverlaysTest, AHelmetClickSwapsHelmetsAndAnythingWithoutAMilitiaPlaceIsRefused) {
   CPlayerMilitia& militia = Make<CPlayerMilitia>();
@@ -428,7 +433,9 @@ TEST_F(ItemOverlaysTest, AMilitiaSwapWithoutRoomInBothBackpacksChangesNothing) {
     EXPECT_EQ(militia.GetMilitiaInventory().GetSlotStack(Logic::BK::SLOT_VEST, 0).condition, 100);
     for (int32_t p = 0; p < Client::Interface::kPanelPositions; ++p) {
       const Client::Interface::SPanelPlace place = Client::Interface::PanelPlace(p);
-      EXPECT_EQ(militia.GetInventory().GetSlotStack(place.slot, place.place), mine.GetSlotStack(place.slot, place.place)) << p;
+      EXPECT_EQ(militia.GetInventory().GetSlotStack(place.slot, place.place),
+                mine.GetSlotStack(place.slot, place.place))
+          << p;
     }
   }
 }
@@ -443,11 +450,14 @@ TEST_F(ItemOverlaysTest, StacksPutOnTheDropAreaOutsideALevelGoBackWhenTheMilitia
   CItemCount before;
   CountInventory(before, *database, ansel->inventory);
   CountInventory(before, *database, volunteer.inventory);
-  militia.DropOnRemoveArea(Client::Interface::kTagPlayer, Logic::BK::SLOT_BACKPACK, 6, Stack(kOverlayGrenade));
+  militia.DropOnRemoveArea(Client::Interface::kTagPlayer, Logic::BK::SLOT_BACKPACK, 6,
+                           Stack(kOverlayGrenade));
   militia.DropOnRemoveArea(Client::Interface::kTagMilitia, Logic::BK::SLOT_WEAPON, 0, Stack(kOverlayRifle));
   // The drag took them from their places.
-  const_cast<Logic::BK::CWorldCharacterInventory&>(militia.GetInventory()).GetSlotStack(Logic::BK::SLOT_BACKPACK, 6) = {};
-  const_cast<Logic::BK::CWorldCharacterInventory&>(militia.GetMilitiaInventory()).GetSlotStack(Logic::BK::SLOT_WEAPON, 0) = {};
+  const_cast<Logic::BK::CWorldCharacterInventory&>(militia.GetInventory())
+      .GetSlotStack(Logic::BK::SLOT_BACKPACK, 6) = {};
+  const_cast<Logic::BK::CWorldCharacterInventory&>(militia.GetMilitiaInventory())
+      .GetSlotStack(Logic::BK::SLOT_WEAPON, 0) = {};
   militia.Close();
   EXPECT_EQ(militia.GetRemovedCount(), 0u);
   CItemCount after;
@@ -459,7 +469,8 @@ TEST_F(ItemOverlaysTest, StacksPutOnTheDropAreaOutsideALevelGoBackWhenTheMilitia
   EXPECT_FALSE(militia.HasChangeFlag(CPlayerMilitia::kChangedWeapon));
 }
 
-// --- Trade --------------------------------------------------------------------------------------------------
+// --- Trade
+// --------------------------------------------------------------------------------------------------
 
 class ItemOverlaysTradeTest : public ItemOverlaysTest {
  protected:
@@ -487,7 +498,8 @@ TEST_F(ItemOverlaysTradeTest, ASaleTheTraderCannotPayWaitsUntilABuyHasFilledHisP
   trader->money = sell - buy;  // short of the rifle by the medikit's price... until he sells it
   Finances().money = 100000;
   CPlayerTrade& trade = Open();
-  EXPECT_FALSE(trade.CanMove(Client::Interface::kTagTrader, Client::Interface::kTagPlayer, Stack(kOverlayRifle), 10, 5));
+  EXPECT_FALSE(trade.CanMove(Client::Interface::kTagTrader, Client::Interface::kTagPlayer,
+                             Stack(kOverlayRifle), 10, 5));
   trade.ClickPanel(kBackpack + 0);
   EXPECT_EQ(trade.GetDialogText(), CPlayerTrade::kTextTraderCannotPay);
   EXPECT_EQ(trade.GetInventory().CountItem(kOverlayRifle), 1);
@@ -530,11 +542,15 @@ TEST_F(ItemOverlaysTradeTest, MoneyGoesNeitherToTheTraderNorOntoAnOccupiedPlace)
   trader->money = 100000;
   Finances().money = 0;
   CPlayerTrade& trade = Open();
-  EXPECT_FALSE(trade.CanMove(Client::Interface::kTagTrader, Client::Interface::kTagPlayer, Stack(kOverlayCoins, 5), 10, 40));
-  EXPECT_TRUE(trade.CanMove(Client::Interface::kTagPlayer, Client::Interface::kTagPlayer, Stack(kOverlayCoins, 5), 10, 3));
+  EXPECT_FALSE(trade.CanMove(Client::Interface::kTagTrader, Client::Interface::kTagPlayer,
+                             Stack(kOverlayCoins, 5), 10, 40));
+  EXPECT_TRUE(trade.CanMove(Client::Interface::kTagPlayer, Client::Interface::kTagPlayer,
+                            Stack(kOverlayCoins, 5), 10, 3));
   // Buying onto the player's own place needs the money for it.
-  EXPECT_FALSE(trade.CanMove(Client::Interface::kTagPlayer, Client::Interface::kTagTrader, Stack(kOverlayMedikit), 10, 3));
-  EXPECT_FALSE(trade.CanMove(Client::Interface::kTagGround, Client::Interface::kTagPlayer, Stack(kOverlayMedikit), 10, 0));
+  EXPECT_FALSE(trade.CanMove(Client::Interface::kTagPlayer, Client::Interface::kTagTrader,
+                             Stack(kOverlayMedikit), 10, 3));
+  EXPECT_FALSE(trade.CanMove(Client::Interface::kTagGround, Client::Interface::kTagPlayer,
+                             Stack(kOverlayMedikit), 10, 0));
 }
 
 TEST_F(ItemOverlaysTradeTest, TheBalanceIsSettledInOnePaymentNamedAfterTheTrader) {
@@ -601,7 +617,8 @@ TEST_F(ItemOverlaysTradeTest, TheGoodsAreSortedByIdOnEveryShow) {
   EXPECT_EQ(trade.GetGoods()->GetSlots().begin()->first, 0);
 }
 
-// --- Everything at once -------------------------------------------------------------------------------------
+// --- Everything at once
+// -------------------------------------------------------------------------------------
 
 // Random buys, sells, take-alls, exchange clicks and militia swaps: every item is somewhere, the player's
 // and the trader's money together stay what they were plus the money items paid in, and a refused step
@@ -609,7 +626,9 @@ TEST_F(ItemOverlaysTradeTest, TheGoodsAreSortedByIdOnEveryShow) {
 TEST_F(ItemOverlaysTradeTest, RandomMovesConserveEveryItemAndAllTheMoney) {
   Logic::BK::CWorldCharacter& volunteer = *world->CreateGenericCharacter("Militia Volunteer");
   std::mt19937 rng(1234);
-  const int16_t pool[] = {kOverlayRifle, kOverlayPistol, kOverlayRifleRounds, kOverlayPistolRounds, kOverlayMedikit, kOverlayGrenade, kOverlayCap, kOverlayVest, kOverlayFood};
+  const int16_t pool[] = {kOverlayRifle,        kOverlayPistol,  kOverlayRifleRounds,
+                          kOverlayPistolRounds, kOverlayMedikit, kOverlayGrenade,
+                          kOverlayCap,          kOverlayVest,    kOverlayFood};
   const auto fill = [&](Logic::BK::CWorldCharacterInventory& inventory) {
     Clear(inventory);
     for (int n = 0; n < 8; ++n) {
@@ -642,8 +661,10 @@ TEST_F(ItemOverlaysTradeTest, RandomMovesConserveEveryItemAndAllTheMoney) {
     if (kind == 0) {
       CPlayerTrade& trade = Open();
       for (int n = 0; n < 4; ++n) {
-        if (rng() % 2) trade.ClickPanel(int32_t(rng() % Client::Interface::kPanelPositions));
-        else trade.ClickGoods(int32_t(rng() % 12));
+        if (rng() % 2)
+          trade.ClickPanel(int32_t(rng() % Client::Interface::kPanelPositions));
+        else
+          trade.ClickGoods(int32_t(rng() % 12));
         CItemCount now;
         CountInventory(now, *database, trade.GetInventory());
         CountInventory(now, *database, corra->inventory);
@@ -680,7 +701,9 @@ TEST_F(ItemOverlaysTradeTest, RandomMovesConserveEveryItemAndAllTheMoney) {
       if (!moved)
         for (int32_t p = 0; p < Client::Interface::kPanelPositions; ++p) {
           const Client::Interface::SPanelPlace place = Client::Interface::PanelPlace(p);
-          EXPECT_EQ(militia.GetInventory().GetSlotStack(place.slot, place.place), mine.GetSlotStack(place.slot, place.place)) << p;
+          EXPECT_EQ(militia.GetInventory().GetSlotStack(place.slot, place.place),
+                    mine.GetSlotStack(place.slot, place.place))
+              << p;
         }
       militia.Close();
     }

@@ -85,7 +85,8 @@ inline int64_t TakeMoneyItems(CItemCount& count, const Logic::BK::CConfigDatabas
   int64_t money = 0;
   for (auto it = count.begin(); it != count.end();) {
     const Logic::BK::CItemDescription* d = it->first < 10000 ? db.FindItemDescription(it->first) : nullptr;
-    if (d != nullptr && d->GetKind() == Logic::BK::ITEM_KIND_COLLECTIBLE && d->GetCollectible().convertToMoney) {
+    if (d != nullptr && d->GetKind() == Logic::BK::ITEM_KIND_COLLECTIBLE &&
+        d->GetCollectible().convertToMoney) {
       money += it->second;
       it = count.erase(it);
     } else {

@@ -139,7 +139,8 @@ class MenuTourTest : public ::testing::Test {
     uint64_t pumps = 0;
     FmodStandIn::SetHeadlessClock([&pumps] { return pumps * kFramesPerPump; });
     g_ticks = kCounterFrequency;
-    const Win32::PerformanceCounterHook previous = Win32::SetPerformanceCounterHook(&TourCounter, kCounterFrequency);
+    const Win32::PerformanceCounterHook previous =
+        Win32::SetPerformanceCounterHook(&TourCounter, kCounterFrequency);
     Client::CApplication app;
     Win32::WindowScript::SetIdleHook([&] {
       // The pumps of loading screens let time pass too; the script and the mixer count the frames'.
@@ -167,8 +168,9 @@ class MenuTourTest : public ::testing::Test {
 
   static CDesktop* DesktopOf(Client::CApplication& app) {
     Client::CSystem* system = app.GetClientSystem();
-    return system != nullptr && system->GetInterfaceHost() != nullptr ? system->GetInterfaceHost()->GetDesktop()
-                                                                        : nullptr;
+    return system != nullptr && system->GetInterfaceHost() != nullptr
+               ? system->GetInterfaceHost()->GetDesktop()
+               : nullptr;
   }
 
   std::string previous_, data_, home_;
@@ -189,7 +191,7 @@ struct STourLog {
   size_t mercenariesAfterContinue = 0;
   int continuedAt = -1;  // the pump the map came back after Continue
   std::string loadFailure = "not loaded";
-  bool quit = false;  // by the menu's last button
+  bool quit = false;                // by the menu's last button
   std::vector<std::string> events;  // the checkpoint log's lines
   int rc = -1;
 };
@@ -230,7 +232,8 @@ TEST_F(MenuTourTest, TheTourHalvesTheMusicThenSavesAGameThatLoadAndContinueFind)
         CGameStartWindow* window = desktop->GetGameStart()->GetWindow();
         log.portraitsShown = 0;
         for (int i = 0; i < CGameStartWindow::kPortraits; ++i)
-          log.portraitsShown += window->GetPortrait(i) != nullptr && window->GetPortrait(i)->IsVisible() ? 1 : 0;
+          log.portraitsShown +=
+              window->GetPortrait(i) != nullptr && window->GetPortrait(i)->IsVisible() ? 1 : 0;
       }
       if (rules != nullptr && log.saved.empty() && !rules->GetSavegames().GetEntries().empty()) {
         for (const auto& entry : rules->GetSavegames().GetEntries()) log.saved.push_back(entry.number);
@@ -251,7 +254,8 @@ TEST_F(MenuTourTest, TheTourHalvesTheMusicThenSavesAGameThatLoadAndContinueFind)
       COptionsWindow& menuOptions = desktop->GetMainMenu()->GetOptions();
       if (module == kModuleMainMenu && menuOptions.IsVisible() &&
           menuOptions.GetPages().GetCurrent() == COptionsPages::kLoad && log.loadNumber < 0) {
-        auto* load = dynamic_cast<COptionsLoadingWindow*>(menuOptions.GetPages().GetPage(COptionsPages::kLoad));
+        auto* load =
+            dynamic_cast<COptionsLoadingWindow*>(menuOptions.GetPages().GetPage(COptionsPages::kLoad));
         if (load != nullptr && load->GetSlot(0) != nullptr && load->GetSlot(0)->IsVisible()) {
           log.loadDate = load->GetSlot(0)->GetTable().GetWindow(COptionsLoadingItemWindow::kDate)->m_text;
           log.loadNumber = load->GetSlot(0)->GetNumber();

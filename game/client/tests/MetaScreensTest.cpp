@@ -226,7 +226,8 @@ class MetaScreensTest : public ::testing::Test {
     std::filesystem::create_directories(m_root + "/saves");
     for (const char* prefix : {"main_", "ao_"})
       for (const char* file : {"quests.txt", "sectors.txt", "locations.txt", "characters.txt"})
-        std::ofstream(m_root + "/configs/" + prefix + file, std::ios::binary) << ReadSource(std::string("configs/main_") + file);
+        std::ofstream(m_root + "/configs/" + prefix + file, std::ios::binary)
+            << ReadSource(std::string("configs/main_") + file);
     std::istringstream scene(ReadSource("world/main_worldnavmesh.txt"));
     CNavBuild build;
     CNavBuildSettings navSettings;
@@ -258,22 +259,38 @@ class MetaScreensTest : public ::testing::Test {
     CBaseSystemInfo::Instance()->SetLanguageIndex(language);
     CFmtUIWriter library;
     std::string error;
-    EXPECT_TRUE(ParseUIDescription(m_library.empty() ? std::string(kLibrary) : m_library, library, error)) << error;
+    EXPECT_TRUE(ParseUIDescription(m_library.empty() ? std::string(kLibrary) : m_library, library, error))
+        << error;
     CFmtTextTableWriter texts;
     if (m_sampleTexts) {
       EXPECT_TRUE(ReadTextSource(ReadSource("ui/main.txt"), texts, error)) << error;
     } else {
-    const std::pair<uint32_t, const char16_t*> english[] = {
-        {1, u"Button"}, {2, u"Title"}, {3, u"Template"}, {10, u"Quit"}, {11, u"Leave tutorial"}, {16, u"Tutorial?"},
-        {17, u"Delete?"}, {18, u"Load?"}, {20, u"Overwrite?"}, {32, u"Quicksave"}, {33, u"Autosave"}, {34, u"Manual"},
-        {38, u"%2.2d/%2.2d/%d %2.2d:%2.2d"}, {42, u"New savegame"}, {43, u"Save game"}, {44, u"Save"},
-        {1340, u"%d mercenaries"}, {1341, u"No team"}, {1389, u"Package five"}, {1391, u"Package six"}};
-    for (const auto& [id, text] : english) {
-      texts.AddText("eng", id, text);
-      texts.AddText("ger", id, text);
-    }
-    texts.AddText("ger", 38, u"%2.2d.%2.2d.%d %2.2d:%2.2d");
-    if (!m_date.empty()) texts.AddText("eng", 38, m_date);
+      const std::pair<uint32_t, const char16_t*> english[] = {{1, u"Button"},
+                                                              {2, u"Title"},
+                                                              {3, u"Template"},
+                                                              {10, u"Quit"},
+                                                              {11, u"Leave tutorial"},
+                                                              {16, u"Tutorial?"},
+                                                              {17, u"Delete?"},
+                                                              {18, u"Load?"},
+                                                              {20, u"Overwrite?"},
+                                                              {32, u"Quicksave"},
+                                                              {33, u"Autosave"},
+                                                              {34, u"Manual"},
+                                                              {38, u"%2.2d/%2.2d/%d %2.2d:%2.2d"},
+                                                              {42, u"New savegame"},
+                                                              {43, u"Save game"},
+                                                              {44, u"Save"},
+                                                              {1340, u"%d mercenaries"},
+                                                              {1341, u"No team"},
+                                                              {1389, u"Package five"},
+                                                              {1391, u"Package six"}};
+      for (const auto& [id, text] : english) {
+        texts.AddText("eng", id, text);
+        texts.AddText("ger", id, text);
+      }
+      texts.AddText("ger", 38, u"%2.2d.%2.2d.%d %2.2d:%2.2d");
+      if (!m_date.empty()) texts.AddText("eng", 38, m_date);
     }
     CFmtPakWriter pak;
     pak.AddFile("bin_win32\\interface\\interface.cui", library.Write());
@@ -283,8 +300,8 @@ class MetaScreensTest : public ::testing::Test {
     m_pakBytes = pak.Write(false);
     m_pak = std::make_unique<CFsPak>(m_pakBytes.data(), m_pakBytes.size(), false);
     ASSERT_TRUE(CFsFileSystem::Instance().MountPak(m_pak.get()));
-    desktop = std::make_unique<CDesktop>("", nullptr, "bin_win32\\", CDesktopRect{0, 0, 1280, 720}, nullptr, nullptr,
-                                         m_callbacks);
+    desktop = std::make_unique<CDesktop>("", nullptr, "bin_win32\\", CDesktopRect{0, 0, 1280, 720}, nullptr,
+                                         nullptr, m_callbacks);
     ASSERT_NE(desktop->GetTemplates(), nullptr);
     // The screens the desktop holds reach the fixture's rules, settings and sound.
     if (m_screensGame) desktop->SetMetaGame(Game());
@@ -347,7 +364,7 @@ class MetaScreensTest : public ::testing::Test {
   std::string m_root;
   void (*m_previousHook)(int) = nullptr;
   std::u16string m_date;  // another English text 38
-  std::string m_library;   // another template library
+  std::string m_library;  // another template library
   bool m_sampleTexts = false;
   bool m_screensGame = false;
   Client::Interface::CDesktopCallbacks* m_callbacks = nullptr;
@@ -358,7 +375,8 @@ class MetaScreensTest : public ::testing::Test {
   std::unique_ptr<CFsPak> m_pak;
   LogicTest::CRecordingNetwork network;
   Game::BK::CGameOptions settings;
-  std::unique_ptr<Game::BK::CTacticalOptions> tactical = std::make_unique<Game::BK::CTacticalOptions>(nullptr);
+  std::unique_ptr<Game::BK::CTacticalOptions> tactical =
+      std::make_unique<Game::BK::CTacticalOptions>(nullptr);
   int applied = 0;
   std::unique_ptr<Logic::BK::CSystem> rules;
   std::unique_ptr<CDesktop> desktop;
@@ -386,7 +404,8 @@ TEST_F(MetaScreensTest, TheBuildTextShowsTheVersionAndIsMarkedWhileStatisticsAre
   const std::string build = GetBuildText();
   ASSERT_EQ(build.size(), 17u);
   EXPECT_EQ(build.substr(0, 6), "FINAL ");
-  EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(build[10])) && std::isdigit(static_cast<unsigned char>(build[11])));
+  EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(build[10])) &&
+              std::isdigit(static_cast<unsigned char>(build[11])));
   EXPECT_GT(GetBuildVersion(), 0.0f);
 }
 
@@ -439,19 +458,40 @@ TEST_F(MetaScreensTest, OptionsCommandsMoveBetweenThePagesOfEachVariant) {
     };
     const int stay = -1;
     const int back15 = mainMenu ? stay : 0;
-    const Step steps[] = {
-        {0, 3200, 4, 12}, {0, 3201, 0, 5}, {0, 3202, 0, 6},  {0, 3206, 2, 7},   {1, 3209, 0, mainMenu ? 14 : 0},
-        {0, 3212, 0, 1},  {0, 3214, 0, 2}, {0, 3215, 0, 3},  {0, 3216, 0, 4},   {0, 3227, 9, 10},
-        {0, 3229, 9, 10}, {0, 3228, 9, 11}, {0, 3234, 9, 9}, {0, 3239, 0, 13},  {1, 3213, 0, back15},
-        {5, 3213, 0, back15}, {6, 3213, 0, back15}, {7, 3213, 0, back15}, {2, 3213, 0, 1}, {3, 3213, 0, 1},
-        {4, 3213, 0, 1},  {9, 3213, 0, 6}, {10, 3213, 0, 5}, {11, 3213, 0, 5},  {8, 3213, 0, stay},
-        {12, 3213, 0, stay}, {13, 3213, 0, stay}};
+    const Step steps[] = {{0, 3200, 4, 12},
+                          {0, 3201, 0, 5},
+                          {0, 3202, 0, 6},
+                          {0, 3206, 2, 7},
+                          {1, 3209, 0, mainMenu ? 14 : 0},
+                          {0, 3212, 0, 1},
+                          {0, 3214, 0, 2},
+                          {0, 3215, 0, 3},
+                          {0, 3216, 0, 4},
+                          {0, 3227, 9, 10},
+                          {0, 3229, 9, 10},
+                          {0, 3228, 9, 11},
+                          {0, 3234, 9, 9},
+                          {0, 3239, 0, 13},
+                          {1, 3213, 0, back15},
+                          {5, 3213, 0, back15},
+                          {6, 3213, 0, back15},
+                          {7, 3213, 0, back15},
+                          {2, 3213, 0, 1},
+                          {3, 3213, 0, 1},
+                          {4, 3213, 0, 1},
+                          {9, 3213, 0, 6},
+                          {10, 3213, 0, 5},
+                          {11, 3213, 0, 5},
+                          {8, 3213, 0, stay},
+                          {12, 3213, 0, stay},
+                          {13, 3213, 0, stay}};
     for (const Step& step : steps) {
       SCOPED_TRACE(step.command * 100 + step.from);
       pages.ShowPage(step.from, 0);
       const COptionsPages::SResult result = pages.OnCommand(step.command, step.parameter);
       EXPECT_TRUE(result.handled);
-      const int expected = step.to == stay ? (pages.GetPage(step.from) ? step.from : COptionsPages::kNone) : step.to;
+      const int expected =
+          step.to == stay ? (pages.GetPage(step.from) ? step.from : COptionsPages::kNone) : step.to;
       EXPECT_EQ(pages.GetCurrent(), expected);
       if (expected != COptionsPages::kNone) {
         EXPECT_TRUE(pages.GetPage(expected)->IsVisible());
@@ -496,11 +536,15 @@ TEST_F(MetaScreensTest, ConfirmationsSendTheirPagesCommandsWithThePageParameter)
     int32_t title, yes, no;
     std::u16string shownTitle;
   };
-  const Page pages[] = {{COptionsConfirmWindow::kNoTitle, 3208, 3209, u"Title"}, {16, 3210, 416, u"Tutorial?"},
-                        {20, 3230, 3202, u"Overwrite?"}, {17, 3231, 3201, u"Delete?"}, {18, 3232, 3201, u"Load?"}};
+  const Page pages[] = {{COptionsConfirmWindow::kNoTitle, 3208, 3209, u"Title"},
+                        {16, 3210, 416, u"Tutorial?"},
+                        {20, 3230, 3202, u"Overwrite?"},
+                        {17, 3231, 3201, u"Delete?"},
+                        {18, 3232, 3201, u"Load?"}};
   for (const Page& p : pages) {
     SCOPED_TRACE(p.yes);
-    auto* page = Add(new COptionsConfirmWindow(desktop.get(), {0, 0, 1280, 720}, Game(), p.title, p.yes, p.no));
+    auto* page =
+        Add(new COptionsConfirmWindow(desktop.get(), {0, 0, 1280, 720}, Game(), p.title, p.yes, p.no));
     EXPECT_EQ(page->GetTable().GetWindow(0)->m_text, p.shownTitle);
     page->SetParameter(7);
     sink->commands.clear();
@@ -585,9 +629,7 @@ TEST_F(MetaScreensTest, VideoChoicesAreStoredAndAppliedWhenThePageHides) {
   EXPECT_FALSE(selected(9));
   EXPECT_EQ(applied, 0);
   // Values the setting does not have are not stored.
-  const struct {
-    int32_t command, value;
-  } outside[] = {{3220, 2}, {3221, 3}, {3222, -1}, {3223, 99}};
+  const struct { int32_t command, value; } outside[] = {{3220, 2}, {3221, 3}, {3222, -1}, {3223, 99}};
   const int32_t shader = settings.values[0], reflection = settings.values[1];
   for (const auto& o : outside) EXPECT_TRUE(video->OnCommand(false, o.command, o.value));
   EXPECT_EQ(settings.values[0], shader);
@@ -669,7 +711,8 @@ TEST_F(MetaScreensTest, TheMainPageFollowsTheModuleTheTutorialAndThePeace) {
   const Case cases[] = {{kModuleStrategicMap, false, false, true}, {kModuleCombat, false, true, true},
                         {kModuleCombat, false, false, false},      {kModuleCombat, true, true, false},
                         {kModuleMainMenu, false, true, false},     {kModuleGameOver, false, true, false}};
-  for (const Case& c : cases) EXPECT_EQ(COptionsMainWindow::CanSave(c.module, c.tutorial, c.peaceful), c.save) << c.module;
+  for (const Case& c : cases)
+    EXPECT_EQ(COptionsMainWindow::CanSave(c.module, c.tutorial, c.peaceful), c.save) << c.module;
   Rules();
   auto* page = Add(new COptionsMainWindow(desktop.get(), {0, 0, 1280, 720}, Game()));
   page->Show(false);
@@ -687,8 +730,10 @@ TEST_F(MetaScreensTest, TheMainPageFollowsTheModuleTheTutorialAndThePeace) {
 TEST_F(MetaScreensTest, TheSaveListOffersANewSlotAndOnlyManualSavegames) {
   Logic::BK::CSystem& root = Rules();
   Logic::BK::CSavegames::SetClockForTest(FixedClock);
-  auto* save = Add(new COptionsLoadingWindow(desktop.get(), {0, 0, 1280, 720}, Game(), COptionsLoadingWindow::kSave));
-  auto* load = Add(new COptionsLoadingWindow(desktop.get(), {0, 0, 1280, 720}, Game(), COptionsLoadingWindow::kLoad));
+  auto* save =
+      Add(new COptionsLoadingWindow(desktop.get(), {0, 0, 1280, 720}, Game(), COptionsLoadingWindow::kSave));
+  auto* load =
+      Add(new COptionsLoadingWindow(desktop.get(), {0, 0, 1280, 720}, Game(), COptionsLoadingWindow::kLoad));
   auto shownSlots = [](COptionsLoadingWindow* list) {
     int shown = 0;
     for (int i = 0; i < COptionsLoadingWindow::kSlots; ++i) shown += list->GetSlot(i)->IsVisible() ? 1 : 0;
@@ -701,8 +746,10 @@ TEST_F(MetaScreensTest, TheSaveListOffersANewSlotAndOnlyManualSavegames) {
   // Empty register: no slot and no page to load, only the new slot to save.
   EXPECT_EQ(shownSlots(load), 0);
   EXPECT_EQ(shownSlots(save), 1);
-  EXPECT_EQ(save->GetSlot(0)->GetTable().GetWindow(COptionsLoadingItemWindow::kType)->m_text, u"New savegame");
-  EXPECT_EQ(save->GetSlot(0)->GetTable().GetButton(COptionsLoadingItemWindow::kMouseOver)->m_parameter, 268435455);
+  EXPECT_EQ(save->GetSlot(0)->GetTable().GetWindow(COptionsLoadingItemWindow::kType)->m_text,
+            u"New savegame");
+  EXPECT_EQ(save->GetSlot(0)->GetTable().GetButton(COptionsLoadingItemWindow::kMouseOver)->m_parameter,
+            268435455);
   EXPECT_EQ(save->GetTable().GetWindow(COptionsLoadingWindow::kButtonLoad)->m_text, u"Save");
   EXPECT_EQ(save->GetTable().GetWindow(COptionsLoadingWindow::kTitle)->m_text, u"Save game");
   EXPECT_FALSE(save->GetTable().GetWindow(COptionsLoadingWindow::kButtonDelete)->IsVisible());
@@ -813,15 +860,18 @@ TEST_F(MetaScreensTest, SlotsShowTheEntryInTheLanguagesFormats) {
     std::u16string type, title;
     bool package;
   };
-  const Kind kinds[] = {{0, -1, u"Manual", u"Template", false}, {1, 5, u"Quicksave", u"Package five", true},
-                        {2, 6, u"Autosave", u"Package six", true}, {-4, 3, u"Autosave", u"Package six", true}};
+  const Kind kinds[] = {{0, -1, u"Manual", u"Template", false},
+                        {1, 5, u"Quicksave", u"Package five", true},
+                        {2, 6, u"Autosave", u"Package six", true},
+                        {-4, 3, u"Autosave", u"Package six", true}};
   for (const Kind& k : kinds) {
     entry.slotKey = k.slotKey;
     entry.contentId = k.contentId;
     item.SetEntry(entry, 0);
     EXPECT_EQ(item.GetTable().GetWindow(COptionsLoadingItemWindow::kType)->m_text, k.type);
     EXPECT_EQ(item.GetTable().GetWindow(COptionsLoadingItemWindow::kPackageTitle)->m_text, k.title);
-    EXPECT_EQ(item.GetTable().GetWindow(COptionsLoadingItemWindow::kPackageBackground)->IsVisible(), k.package);
+    EXPECT_EQ(item.GetTable().GetWindow(COptionsLoadingItemWindow::kPackageBackground)->IsVisible(),
+              k.package);
   }
 }
 
@@ -858,8 +908,9 @@ TEST_F(MetaScreensTest, ThePackageListTakesLevelGroupsOfLevelPackagesTwoToAPage)
   SDescriptor coast;
   coast.contentId = 5;
   coast.data["Description"] = "Level package";
-  coast.groups = {group("Coast", "Level", "190"), group("Extra", nullptr, nullptr), group("Zero", "Level", "0"),
-                  group("Words", "Level", "many"), group("Minus", "Level", "-190"), group("Hills", "Level", "190")};
+  coast.groups = {group("Coast", "Level", "190"),  group("Extra", nullptr, nullptr),
+                  group("Zero", "Level", "0"),     group("Words", "Level", "many"),
+                  group("Minus", "Level", "-190"), group("Hills", "Level", "190")};
   SDescriptor music;
   music.contentId = 6;
   music.data["Description"] = "Soundtrack";
@@ -867,7 +918,8 @@ TEST_F(MetaScreensTest, ThePackageListTakesLevelGroupsOfLevelPackagesTwoToAPage)
   SDescriptor isle;
   isle.contentId = 7;
   isle.data["Description"] = "Level package";
-  isle.groups = {group("Isle", "level", "190"), group("Isle2", "Level", "190"), group("Missing", "Level", "4321")};
+  isle.groups = {group("Isle", "level", "190"), group("Isle2", "Level", "190"),
+                 group("Missing", "Level", "4321")};
   const std::vector<SLevelPackageItem> items = CollectLevelPackages({coast, music, isle});
   ASSERT_EQ(items.size(), 4u);
   EXPECT_EQ(items[0].pair.contentId, 5);
@@ -1052,12 +1104,18 @@ TEST_F(MetaScreensTest, TheEndingFollowsItsChains) {
     bool upper;
     int32_t text;
   };
-  const Look looks[] = {{0, "outro_5", "", false, 1331},          {6, "outro_6", "", false, 1337},
-                        {7, "", "ui_ending_gfx_dlc1", true, 1409}, {8, "", "ui_ending_gfx_dlc1", false, 1406},
-                        {10, "", "ui_ending_gfx_dlc1", false, 1408}, {11, "", "ui_ending_gfx_dlc2", true, 1424},
-                        {14, "", "ui_ending_gfx_dlc2", false, 1423}, {15, "", "ui_ending_gfx_3", true, 1454},
-                        {16, "outro_ao_0", "", false, 1455},    {20, "outro_ao_4", "", false, 1337},
-                        {21, "", "", false, -1},                {-3, "", "", false, -1}};
+  const Look looks[] = {{0, "outro_5", "", false, 1331},
+                        {6, "outro_6", "", false, 1337},
+                        {7, "", "ui_ending_gfx_dlc1", true, 1409},
+                        {8, "", "ui_ending_gfx_dlc1", false, 1406},
+                        {10, "", "ui_ending_gfx_dlc1", false, 1408},
+                        {11, "", "ui_ending_gfx_dlc2", true, 1424},
+                        {14, "", "ui_ending_gfx_dlc2", false, 1423},
+                        {15, "", "ui_ending_gfx_3", true, 1454},
+                        {16, "outro_ao_0", "", false, 1455},
+                        {20, "outro_ao_4", "", false, 1337},
+                        {21, "", "", false, -1},
+                        {-3, "", "", false, -1}};
   for (const Look& l : looks) {
     SCOPED_TRACE(l.step);
     EXPECT_EQ(GetEndingVideo(l.step), l.video);
@@ -1118,13 +1176,16 @@ TEST_F(MetaScreensTest, TheSampleTemplatesGiveEveryPageItsElementsAndTexts) {
         new COptionsDLCWindow(desktop.get(), screen, game),
         new COptionsLoadingItemWindow(desktop.get(), {0, 0, 344, 80}),
         new CGameOverScreen(desktop.get(), screen, nullptr)};
-    for (int32_t templateId : {175, 183, 184, 185}) pages.push_back(new CGameStartWindow(desktop.get(), screen, game, templateId));
+    for (int32_t templateId : {175, 183, 184, 185})
+      pages.push_back(new CGameStartWindow(desktop.get(), screen, game, templateId));
     for (COptionsSubWindow* page : pages) {
       sink->AddChild(page);
-      for (uint32_t n = 0; n < page->GetTable().GetCount(); ++n) EXPECT_NE(page->GetTable().GetWindow(n), nullptr) << n;
+      for (uint32_t n = 0; n < page->GetTable().GetCount(); ++n)
+        EXPECT_NE(page->GetTable().GetWindow(n), nullptr) << n;
       // Each element shows a text of the table, never the marker of a missing one.
       for (CUIWindow* child : page->GetChildren())
-        if (auto* element = dynamic_cast<CUIWindowElement*>(child)) EXPECT_NE(element->m_text, u"<invalid text>");
+        if (auto* element = dynamic_cast<CUIWindowElement*>(child))
+          EXPECT_NE(element->m_text, u"<invalid text>");
     }
     auto* audio = static_cast<COptionsAudioWindow*>(pages[3]);
     for (int i = 0; i < COptionsAudioWindow::kSliders; ++i) EXPECT_NE(audio->GetSlider(i), nullptr) << i;
@@ -1142,7 +1203,9 @@ TEST_F(MetaScreensTest, TheSampleTemplatesGiveEveryPageItsElementsAndTexts) {
       EXPECT_NE(desktop->GetText(kTextMain, id), u"<invalid text>") << id;
     // The feedback displays' shared line is the loaded language's text.
     EXPECT_EQ(Game::BK::CPlayerFeedbackDisplay::SpecialText(), desktop->GetText(kTextMain, 828));
-    EXPECT_EQ(Game::BK::CPlayerFeedbackDisplay::MessageText(Game::BK::CPlayerFeedbackDisplay::CMessage{4, -1}), desktop->GetText(kTextMain, 828));
+    EXPECT_EQ(
+        Game::BK::CPlayerFeedbackDisplay::MessageText(Game::BK::CPlayerFeedbackDisplay::CMessage{4, -1}),
+        desktop->GetText(kTextMain, 828));
     EXPECT_NE(Game::BK::CPlayerFeedbackDisplay::SpecialText(), u"<invalid text>");
     for (int step = 0; step < kEndingSteps; ++step)
       EXPECT_NE(desktop->GetText(kTextMain, GetEndingStep(step).text), u"<invalid text>") << step;
@@ -1156,7 +1219,6 @@ TEST_F(MetaScreensTest, TheSampleTemplatesGiveEveryPageItsElementsAndTexts) {
               language == 0 ? u"03/07/2024 09:05" : u"07.03.2024 09:05");
   }
 }
-
 
 // The main menu over the sample templates: its buttons open the pages of its own options, Escape closes
 // them only when the desktop passes the back request on, Continue loads the newest savegame and the last
@@ -1205,8 +1267,10 @@ TEST_F(MetaScreensTest, TheMainMenuOpensItsPagesContinuesTheNewestAndQuits) {
     int32_t command;
     int page;
   };
-  const Open opens[] = {{3201, COptionsPages::kLoad},          {3205, COptionsPages::kConfirmTutorial},
-                        {3212, COptionsPages::kOptions},       {3239, COptionsPages::kPackages},
+  const Open opens[] = {{3201, COptionsPages::kLoad},
+                        {3205, COptionsPages::kConfirmTutorial},
+                        {3212, COptionsPages::kOptions},
+                        {3239, COptionsPages::kPackages},
                         {3241, COptionsPages::kPreGame}};
   for (const Open& o : opens) {
     SCOPED_TRACE(o.command);
@@ -1371,7 +1435,8 @@ TEST_F(MetaScreensTest, TheEndingPlaysItsStepsAndTheSurvivorsLines) {
     int32_t squad = 0;
     // Voices of their own, so that whose line plays shows.
     if (voice < 0 || voice >= Game::BK::CAudio::kFirstShoutingId ||
-        std::find(voices.begin(), voices.end(), voice) != voices.end() || !world.HireCharacter(*character, squad))
+        std::find(voices.begin(), voices.end(), voice) != voices.end() ||
+        !world.HireCharacter(*character, squad))
       continue;
     voices.push_back(voice);
     char folder[16];
@@ -1419,7 +1484,11 @@ TEST_F(MetaScreensTest, TheEndingPlaysItsStepsAndTheSurvivorsLines) {
   }
   ASSERT_TRUE(world.AreMainQuestsCompleted());
   auto speaking = [&](int32_t voice) {
-    const std::string key = "pc_" + std::string(voice < 10 ? "00" : voice < 100 ? "0" : "") + std::to_string(voice) + "_end_outro";
+    const std::string key = "pc_" +
+                            std::string(voice < 10    ? "00"
+                                        : voice < 100 ? "0"
+                                                      : "") +
+                            std::to_string(voice) + "_end_outro";
     for (CSndSoundRecording* s : sound.sounds)
       if (s->GetName().find(key) != std::string::npos && s->IsPlaying()) return s;
     return static_cast<CSndSoundRecording*>(nullptr);

@@ -19,7 +19,9 @@
 
 namespace SampleArchivesTesting {
 
-inline bool SampleTextureExists(const std::string& path) { return CFsFileSystem::Instance().FileExists(path); }
+inline bool SampleTextureExists(const std::string& path) {
+  return CFsFileSystem::Instance().FileExists(path);
+}
 inline bool ReadSampleTexture(const std::string& path, std::vector<uint8_t>* bytes) {
   CFsFileInput in(path, 3);
   if (!in.IsOpen()) return false;
@@ -38,13 +40,15 @@ struct CSampleArchives {
     if (file == nullptr) return false;
     std::vector<uint8_t> image;
     uint8_t chunk[65536];
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) image.insert(image.end(), chunk, chunk + got);
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+      image.insert(image.end(), chunk, chunk + got);
     std::fclose(file);
     CBaseMemoryStreamIn input(image.data(), uint32_t(image.size()), false, false);
     CBaseMemoryStreamOut output;
     if (!DecryptStream(std::string(kFsArchiveKey, 16), input, output)) return false;
     interface = std::make_unique<CFsPak>(output.GetBuffer(), output.GetPosition(), true);
-    return CFsFileSystem::Instance().MountPak(data.get()) && CFsFileSystem::Instance().MountPak(interface.get());
+    return CFsFileSystem::Instance().MountPak(data.get()) &&
+           CFsFileSystem::Instance().MountPak(interface.get());
   }
   void Unmount() {
     if (interface) CFsFileSystem::Instance().UnmountPak(interface.get());

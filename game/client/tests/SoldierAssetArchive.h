@@ -26,7 +26,8 @@ inline const std::vector<std::pair<std::string, std::string>>& Files() {
     std::vector<std::pair<std::string, std::string>> out;
     std::string error;
     SceneBuildClip clip;
-    if (!ParseClipDescription("clip 1 loop\ntrack Bone01_Spine translation\nk 0 0 0 0\nk 1 0 1 0\n", clip, error))
+    if (!ParseClipDescription("clip 1 loop\ntrack Bone01_Spine translation\nk 0 0 0 0\nk 1 0 1 0\n", clip,
+                              error))
       return out;
     const std::vector<uint8_t> clipBytes = BuildClipFile(clip);
     SceneBuildDescription mesh;
@@ -97,7 +98,8 @@ inline bool BuildSampleSoldiers(const std::string& sample, const std::string& da
       return false;
     }
     const std::vector<uint8_t> tga = ImageBuild::WriteTga(image);
-    std::ofstream(fs::path(data) / "textures" / "characters" / (entry.path().stem().string() + ".tga"), std::ios::binary)
+    std::ofstream(fs::path(data) / "textures" / "characters" / (entry.path().stem().string() + ".tga"),
+                  std::ios::binary)
         .write(reinterpret_cast<const char*>(tga.data()), std::streamsize(tga.size()));
   }
   std::vector<std::string> kinds;
@@ -124,7 +126,8 @@ inline bool BuildSampleSoldiers(const std::string& sample, const std::string& da
     const size_t frames = rest.find("frames");
     if (frames != std::string::npos) {
       const std::string seconds = std::to_string(std::atoi(rest.c_str() + kind.size() + 1) / 30.0f);
-      for (size_t length; (length = text.find("@LENGTH@")) != std::string::npos;) text.replace(length, 8, seconds);
+      for (size_t length; (length = text.find("@LENGTH@")) != std::string::npos;)
+        text.replace(length, 8, seconds);
     }
     SceneBuildClip clip;
     if (!ParseClipDescription(text, clip, error)) {

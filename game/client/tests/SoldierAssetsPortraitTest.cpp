@@ -28,9 +28,9 @@ namespace {
 CAniAnimation* PortraitClip(float seconds) {
   SceneBuildClip clip;
   std::string error;
-  EXPECT_TRUE(ParseClipDescription("clip " + std::to_string(seconds) +
-                                       " clamp\ntrack Bone01_Head translation\nk 0 0 0 0\nk 1 0 1 0\n",
-                                   clip, error));
+  EXPECT_TRUE(ParseClipDescription(
+      "clip " + std::to_string(seconds) + " clamp\ntrack Bone01_Head translation\nk 0 0 0 0\nk 1 0 1 0\n",
+      clip, error));
   const std::vector<uint8_t> bytes = BuildClipFile(clip);
   auto* a = new CAniAnimation;
   CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
@@ -57,14 +57,16 @@ class SoldierAssetsPortrait : public DisplayTest {
     m_scratch = std::filesystem::temp_directory_path() / ("portrait_" + std::to_string(::getpid()));
     std::filesystem::create_directories(m_scratch);
     std::filesystem::current_path(m_scratch);
-    const std::string tri = "v 0 16 0\nw Bone01_Head 1\nv 1 16 0\nw Bone01_Head 1\nv 0 18 0\nw Bone01_Head 1\nt 0 1 2\n";
+    const std::string tri =
+        "v 0 16 0\nw Bone01_Head 1\nv 1 16 0\nw Bone01_Head 1\nv 0 18 0\nw Bone01_Head 1\nt 0 1 2\n";
     std::ofstream("head.crf", std::ios::binary)
-        << MeshFile(std::string(kSkeleton) + "meshfile 0\nsubmesh 1 0.8 0.6\n" + tri + "submesh 0 0 0\n" + tri +
-                    "group 0 1 m_head_sh\ngroup 1 1 m_eyes_sh\n");
-    std::ofstream("cap.crf", std::ios::binary)
-        << MeshFile("meshfile 0\nsubmesh 1 0 0\nv 0 0 0\nv 1 0 0\nv 0 1 0\nt 0 1 2\nsubmesh 0 1 0\nv 0 0 0\nv 1 0 0\n"
-                    "v 0 1 0\nt 0 1 2\ngroup 0 1 a\ngroup 1 1 b\n");
-    std::ofstream("plain.crf", std::ios::binary) << MeshFile("meshfile 0\nsubmesh 1 0 0\nv 0 0 0\nv 1 0 0\nv 0 1 0\nt 0 1 2\n");
+        << MeshFile(std::string(kSkeleton) + "meshfile 0\nsubmesh 1 0.8 0.6\n" + tri + "submesh 0 0 0\n" +
+                    tri + "group 0 1 m_head_sh\ngroup 1 1 m_eyes_sh\n");
+    std::ofstream("cap.crf", std::ios::binary) << MeshFile(
+        "meshfile 0\nsubmesh 1 0 0\nv 0 0 0\nv 1 0 0\nv 0 1 0\nt 0 1 2\nsubmesh 0 1 0\nv 0 0 0\nv 1 0 0\n"
+        "v 0 1 0\nt 0 1 2\ngroup 0 1 a\ngroup 1 1 b\n");
+    std::ofstream("plain.crf", std::ios::binary)
+        << MeshFile("meshfile 0\nsubmesh 1 0 0\nv 0 0 0\nv 1 0 0\nv 0 1 0\nt 0 1 2\n");
     CCharacterResources::CLoaders l;
     // Talk loops last their frame count over 30 (0.5 s, 1.0 s, 1.5 s, ...); numbered clips n x 0.5 s.
     l.clip = [](const std::string& path) {
@@ -81,12 +83,15 @@ class SoldierAssetsPortrait : public DisplayTest {
       if (!std::filesystem::exists(name)) name = "plain.crf";
       return new CScnResource(name, CScnResource::kDefaultQuality);
     };
-    l.ragdoll = [](const std::string&, const std::string&) { return std::unique_ptr<Game::BK::CRagdollResource>(); };
+    l.ragdoll = [](const std::string&, const std::string&) {
+      return std::unique_ptr<Game::BK::CRagdollResource>();
+    };
     l.text = [](const std::string&) {
       return std::string(
           "Resource 1 \"head.crf\"\nResource 2 \"plain.crf\"\nResource 3 \"cap.crf\"\n"
           "Head 0 2 \"h_c\" \"h_n\" \"h_x\" \"h_o\"\nHead 0f 2 \"h_c\" \"h_n\" \"h_x\" \"\"\n"
-          "Cap 5 3 \"c_c\" \"c_n\" \"c_x\"\nCap 9 3 \"d_c\" \"d_n\" \"d_x\"\nGlasses 7 2 \"g\" \"g\" \"g\"\n");
+          "Cap 5 3 \"c_c\" \"c_n\" \"c_x\"\nCap 9 3 \"d_c\" \"d_n\" \"d_x\"\nGlasses 7 2 \"g\" \"g\" "
+          "\"g\"\n");
     };
     resources = std::make_unique<CCharacterResources>("D\\", nullptr, nullptr, l);
     character.name = "Ansel Brook";
@@ -106,7 +111,9 @@ class SoldierAssetsPortrait : public DisplayTest {
   CPortraitCharacter character;
 };
 
-float Length(const CPortraitRenderer& r) { return r.GetPlayback().clip ? r.GetPlayback().clip->GetClipDuration() : -1; }
+float Length(const CPortraitRenderer& r) {
+  return r.GetPlayback().clip ? r.GetPlayback().clip->GetClipDuration() : -1;
+}
 
 TEST_F(SoldierAssetsPortrait, TalkChainsIdlesAndReactions) {
   CPortraitRenderer r(168, 168);
@@ -247,8 +254,8 @@ TEST_F(SoldierAssetsPortrait, CapAndGlassesRules) {
     const Logic::BK::CItemDescription* item;
     bool shown;
   } cases[] = {
-      {-1, nullptr, false}, {-1, &tool, false}, {-1, &clothing, true}, {5, nullptr, true}, {5, &tool, true},
-      {12, nullptr, false},
+      {-1, nullptr, false}, {-1, &tool, false}, {-1, &clothing, true},
+      {5, nullptr, true},   {5, &tool, true},   {12, nullptr, false},
   };
   for (const auto& c : cases) {
     CPortraitCharacter who = character;
@@ -268,11 +275,13 @@ TEST_F(SoldierAssetsPortrait, CapAndGlassesRules) {
   ASSERT_NE(r.GetCapMaterials(), nullptr);
   auto* m = dynamic_cast<CMtlTangentNormalLayered*>(r.GetCapMaterials()->Get(1));
   ASSERT_NE(m, nullptr);
-  EXPECT_EQ(m->GetLayerTexture(CMtlTangentNormalLayered::kDiffuse), resources->FindPart(0, 9, 0)->diffuse.get());
+  EXPECT_EQ(m->GetLayerTexture(CMtlTangentNormalLayered::kDiffuse),
+            resources->FindPart(0, 9, 0)->diffuse.get());
   who.capItem = nullptr;
   r.SetHeadGear(*resources, who);
   EXPECT_EQ(dynamic_cast<CMtlTangentNormalLayered*>(r.GetCapMaterials()->Get(1)), m);  // the pool is reused
-  EXPECT_EQ(m->GetLayerTexture(CMtlTangentNormalLayered::kDiffuse), resources->FindPart(0, 5, 0)->diffuse.get());
+  EXPECT_EQ(m->GetLayerTexture(CMtlTangentNormalLayered::kDiffuse),
+            resources->FindPart(0, 5, 0)->diffuse.get());
   EXPECT_EQ(r.GetGlassesModel(), nullptr);
   who.glassesItem = &glasses;
   r.SetHeadGear(*resources, who);

@@ -34,8 +34,8 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
   seeds.push_back(VisualFuzzBytes(CFmtEntityFileWriter::WriteDescriptions({})));
   std::string error;
   std::vector<CFmtEntityDescription> sample;
-  if (CFmtEntityFileWriter::ParseDescriptions("description 1 wall25 1 -1 -1 4 5\ndescription 8 sparks -1 -1 3 -1 -1\n",
-                                              sample, error))
+  if (CFmtEntityFileWriter::ParseDescriptions(
+          "description 1 wall25 1 -1 -1 4 5\ndescription 8 sparks -1 -1 3 -1 -1\n", sample, error))
     seeds.push_back(VisualFuzzBytes(CFmtEntityFileWriter::WriteDescriptions(sample)));
 }
 

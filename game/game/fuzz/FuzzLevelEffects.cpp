@@ -21,15 +21,15 @@
 #include "game/game/CWaterEffectRules.h"
 #include "game/game/CWaterManager.h"
 #include "game/game/ground/CManager.h"
+#include "game/game/tests/LevelEffectsScene.h"
 #include "game/visual/CAssetManager.h"
 #include "game/visual/CTemplateManager.h"
-#include "game/game/tests/LevelEffectsScene.h"
 #include "game/visual/fuzz/VisualFuzzWorld.h"
 #include "game/visual/terrain/CMain.h"
 #include "game/visual/terrain/CWorld.h"
 #include "platform/win32/WinCrt.h"
-#include "tools/visualwriter/CFmtTerrainWriter.h"
 #include "tools/visualwriter/CFmtTemplatePackageWriter.h"
+#include "tools/visualwriter/CFmtTerrainWriter.h"
 
 namespace {
 
@@ -53,8 +53,9 @@ struct World {
     grids = std::make_unique<CDspMeshGrids>(4096, 8);
     terrain = std::make_unique<PatchGround::CMain>(grids.get(), "c", "n", "m", 1, 5.0f, 819.175f,
                                                    PatchGround::CBakeSettings(2, 25), base.physics);
-    const std::vector<uint8_t> deg = CFmtTerrainWriter::WriteGroundMaterials(
-        {{0, "footprint", "d", "d", 0, 0, 16, 16, 1.0f, 1.0f, 0}, {1, "blood", "d", "d", 0, 0, 16, 16, 2.0f, 2.0f, 0}});
+    const std::vector<uint8_t> deg =
+        CFmtTerrainWriter::WriteGroundMaterials({{0, "footprint", "d", "d", 0, 0, 16, 16, 1.0f, 1.0f, 0},
+                                                 {1, "blood", "d", "d", 0, 0, 16, 16, 2.0f, 2.0f, 0}});
     CBaseMemoryStreamIn degIn(deg.data(), uint32_t(deg.size()), false, false);
     if (!terrain->LoadGroundMaterials(degIn)) return;
     CFmtTerrainWorld w = LevelEffectsTerrain();
@@ -80,15 +81,19 @@ std::string Input(const std::string& decals, const std::string& water, const std
 
 void EfFuzzSeeds(std::vector<std::string>& seeds) {
   seeds.push_back(Input(
-      "Item Print Decal footprint FadeDuration 0.1 0.2 Opacity 1 XZScale 1 1 MaterialRadius 6 RequiredMaterial mud 0.1 End\n"
-      "Item Anim AnimatedDecal Frame 0.1 footprint Frame 0.1 blood BlendDuration 0.05 0 Looping 1 End Opacity 1 End\n"
+      "Item Print Decal footprint FadeDuration 0.1 0.2 Opacity 1 XZScale 1 1 MaterialRadius 6 "
+      "RequiredMaterial mud 0.1 End\n"
+      "Item Anim AnimatedDecal Frame 0.1 footprint Frame 0.1 blood BlendDuration 0.05 0 Looping 1 End "
+      "Opacity 1 End\n"
       "Template Foot Item Print Item Anim Lifetime 0.2 0.5 End Template Blood Item Anim Lifetime 0 -1 End\n",
       "Condition Any End Condition Slow MaxSpeed 5 Cooldown 0.5 2 End Action Splash PlayEffect 1 End\n"
       "Material 1 Trigger Any Splash Trigger Slow Splash End Material 70000 Trigger Any Splash End\n",
       "Condition Mud Material mud MaxDistanceToGround 1 Cooldown 0 0 1 End Condition Any End\n"
       "Action Step PlayEffect 2 AddDecal Foot 0.1 0 1 End Action Bleed AddDecal Blood 0 0 0 End\n"
-      "MoveType HumanStanding Trigger 0 Mud Step Trigger 1 Any Bleed End MoveType Other Trigger 0 Any Step End\n"));
-  seeds.push_back(Input("Template T Item X End", "Material 2000000000 Trigger A B", "Condition C Cooldown 1e999 End"));
+      "MoveType HumanStanding Trigger 0 Mud Step Trigger 1 Any Bleed End MoveType Other Trigger 0 Any Step "
+      "End\n"));
+  seeds.push_back(
+      Input("Template T Item X End", "Material 2000000000 Trigger A B", "Condition C Cooldown 1e999 End"));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -145,14 +150,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CMatMatrix43 foot = body;
         foot.translation.y = float(i % 5) * 0.3f;
         foot.translation.x += float(contact) * 0.4f;
-        moveManager.Evaluate(uint32_t(i) % types, uint32_t(i % 8) * 2 + uint32_t(contact), contact, foot, box, body,
-                             0.0f, moved, speed, uint32_t(i));
+        moveManager.Evaluate(uint32_t(i) % types, uint32_t(i % 8) * 2 + uint32_t(contact), contact, foot, box,
+                             body, 0.0f, moved, speed, uint32_t(i));
       }
       if (i % 10 == 9) {
         moveManager.Update(0.05f);
         groundManager.Update(0.05f);
         waterManager.Update(0.05f);
-        if (i % 50 == 49) groundManager.StartBlend(uint32_t(i % 5), {float(i % 3) * 0.4f, float(i % 4) * 0.1f, 1});
+        if (i % 50 == 49)
+          groundManager.StartBlend(uint32_t(i % 5), {float(i % 3) * 0.4f, float(i % 4) * 0.1f, 1});
       }
     }
     // Every decal to its end: templates that live for ever are asked to fade by the limit only, so a

@@ -36,7 +36,8 @@ struct World {
   World() {
     D3D9Rec::ResetScript();
     D3D9Rec::CurrentScript().logEnabled = false;
-    if (!CDspMain::Create(nullptr, nullptr, false) || !CDspMain::Get()->Initialize(CDspDisplaySettings())) return;
+    if (!CDspMain::Create(nullptr, nullptr, false) || !CDspMain::Get()->Initialize(CDspDisplaySettings()))
+      return;
     SceneBuildDescription d;
     std::string error;
     if (!ParseSceneDescription(kPart, d, error)) return;
@@ -58,7 +59,8 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
       "Head 0f 2 \"c\" \"n\" \"x\" \"\"\nCap 501 1 \"c\" \"n\" \"x\"\nTorso 12f 2 \"c\" \"n\" \"x\"\n"
       "Vest 502 2 \"c\" \"n\" \"x\"\nAttachment 7 1 \"c\" \"n\" \"x\"\nLegs 3 1 \"c\" \"n\" \"x\"\n"
       "Feet 4 2 \"c\" \"n\" \"x\"\nGlasses 9 1 \"c\" \"n\" \"x\"\n");
-  seeds.push_back("Resource 5 \"x\"\n/* note */ Cap 1 5 \"a\" \"b\" \"c\"\nUnknown 3\nCap 2147483647f 5 \"a\"\n");
+  seeds.push_back(
+      "Resource 5 \"x\"\n/* note */ Cap 1 5 \"a\" \"b\" \"c\"\nUnknown 3\nCap 2147483647f 5 \"a\"\n");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -66,8 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!world.ready || size > 1 << 16) return 0;
   Game::BK::CCharacterResources::CLoaders loaders;
   loaders.clip = [](const std::string&) { return new CAniAnimation; };
-  loaders.resource = [](const std::string&) { return new CScnResource("fuzz\\part.crf", CScnResource::kDefaultQuality); };
-  loaders.ragdoll = [](const std::string&, const std::string&) { return std::unique_ptr<Game::BK::CRagdollResource>(); };
+  loaders.resource = [](const std::string&) {
+    return new CScnResource("fuzz\\part.crf", CScnResource::kDefaultQuality);
+  };
+  loaders.ragdoll = [](const std::string&, const std::string&) {
+    return std::unique_ptr<Game::BK::CRagdollResource>();
+  };
   Game::BK::CCharacterResources resources(loaders);
   resources.LoadBodies("fuzz\\");
   resources.ReadBodyParts("fuzz\\", std::string(reinterpret_cast<const char*>(data), size));
@@ -80,8 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Game::BK::CPlayerLook look;
       look.bodyType = female ? 1 : 0;
       const int32_t item = female ? -(key + 2) : key;
-      if (slot < 7) look.items[slot] = item;
-      else look.attachments = {item, item};
+      if (slot < 7)
+        look.items[slot] = item;
+      else
+        look.attachments = {item, item};
       Game::BK::CPlayerDisplay display(&resources, look);
       display.SetMaterialOverride(&resources.GetOcclusionParams());
       display.AddToRenderList(list, nullptr, &record);

@@ -107,12 +107,14 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
     }
     level.states.emplace_back(state.GetBuffer(), state.GetBuffer() + state.GetPosition());
   }
-  seeds.push_back(Input(CFmtEntityFileWriter::WriteDescriptions(kinds), CFmtEntityFileWriter::WriteLevelEntities(level)));
+  seeds.push_back(
+      Input(CFmtEntityFileWriter::WriteDescriptions(kinds), CFmtEntityFileWriter::WriteLevelEntities(level)));
   CFmtLevelEntities harbour;
   std::string error;
-  CFmtEntityFileWriter::ParseLevelEntities("entity 1 1 52.5 0 -21 0 4\nentity 2 2 0 0 -30 90 0\nentity 3 3 4 1 -9 45 8\n",
-                                           harbour, error);
-  seeds.push_back(Input(CFmtEntityFileWriter::WriteDescriptions(kinds), CFmtEntityFileWriter::WriteLevelEntities(harbour)));
+  CFmtEntityFileWriter::ParseLevelEntities(
+      "entity 1 1 52.5 0 -21 0 4\nentity 2 2 0 0 -30 90 0\nentity 3 3 4 1 -9 45 8\n", harbour, error);
+  seeds.push_back(Input(CFmtEntityFileWriter::WriteDescriptions(kinds),
+                        CFmtEntityFileWriter::WriteLevelEntities(harbour)));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -182,7 +184,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             static_cast<Game::CStaticEntity*>(e)->ApplyHit({"damaged"});
       // Half the entities go in the middle of the frames, the rest with the level.
       if (frame == 4)
-        for (size_t i = 0; i < ids.size(); i += 2) level->GetEntityManager().RemoveEntity(level->FindEntity(ids[i]));
+        for (size_t i = 0; i < ids.size(); i += 2)
+          level->GetEntityManager().RemoveEntity(level->FindEntity(ids[i]));
     }
     level.reset();
     scene.Update(0.25f, 200, cameras, true);

@@ -39,7 +39,8 @@ class GameFuzzTemplates {
             "group resource\ntemplate 1 crate\npart default 0 crate.crf\npart damaged 0 crate.crf\n"
             "group animation\ntemplate 2 sway\npart idle 0 walk.caf\n"
             "group effect\ntemplate 3 glow\npart default 0 spark.fx\n"
-            "group physic\ntemplate 4 body\nbody static\nbox wood 0 1 0 1 1 1 0 0 0\npart default 0 deck.cpx\n"
+            "group physic\ntemplate 4 body\nbody static\nbox wood 0 1 0 1 1 1 0 0 0\npart default 0 "
+            "deck.cpx\n"
             "group shadow\ntemplate 5 crate_shadow\npart default 0 crate.crf\n",
             p, error))
       return false;

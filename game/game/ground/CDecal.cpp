@@ -28,9 +28,9 @@ float CDecal::Ease(float p, float q, float x) {
   return p + (std::sin(x * 3.14159265f - 1.5707964f) * 0.5f + 0.5f) * (q - p);
 }
 
-CDecal::CDecal(const CDynamicDecalTemplate& decalTemplate, PatchGround::CWorld* world, float x, float z, float angle,
-               float minHeight, float maxHeight, float opacityScale, float delay, int32_t sortOffset, uint32_t id,
-               bool skipFadeIn, float timeOffset)
+CDecal::CDecal(const CDynamicDecalTemplate& decalTemplate, PatchGround::CWorld* world, float x, float z,
+               float angle, float minHeight, float maxHeight, float opacityScale, float delay,
+               int32_t sortOffset, uint32_t id, bool skipFadeIn, float timeOffset)
     : m_template(decalTemplate),
       m_world(world),
       m_opacityScale(opacityScale),
@@ -55,7 +55,8 @@ CDecal::CDecal(const CDynamicDecalTemplate& decalTemplate, PatchGround::CWorld* 
     if (m_world != nullptr && !item->TestPlacement(*m_world, x, z, minHeight, maxHeight)) continue;
     m_item = item;
     m_itemIndex = uint32_t(i);
-    m_animationIndex = uint32_t(std::floor(double(item->animations.size()) * double(Win32::rand()) / 32768.0));
+    m_animationIndex =
+        uint32_t(std::floor(double(item->animations.size()) * double(Win32::rand()) / 32768.0));
   }
   const CDynamicDecalAnimation* animation = Animation();
   if (animation == nullptr || animation->frames.empty()) {
@@ -107,7 +108,8 @@ uint32_t CDecal::NextFrame(uint32_t frame) const {
 
 uint32_t CDecal::AddTerrainDecal(uint32_t frame, float opacity) {
   const CDynamicDecalAnimation* a = Animation();
-  if (m_world == nullptr || a == nullptr || frame >= a->frames.size() || a->frames[frame].material == nullptr) return 0;
+  if (m_world == nullptr || a == nullptr || frame >= a->frames.size() || a->frames[frame].material == nullptr)
+    return 0;
   return m_world->GetDynamicDecals().Add(a->frames[frame].material->index, m_x, m_z, m_angle, m_item->scaleX,
                                          m_item->scaleZ, m_minHeight, m_maxHeight, opacity,
                                          m_sortOffset + m_template.sortKeyBase, m_id, 0.0f,

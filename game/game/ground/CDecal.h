@@ -23,9 +23,9 @@ class CDecal : public CBaseOrphanable<CBaseClassLevelLockable> {
  public:
   enum State : uint32_t { kDelay = 0, kFadeIn = 1, kAlive = 2, kFadeOut = 3, kDead = 4 };
 
-  CDecal(const CDynamicDecalTemplate& decalTemplate, PatchGround::CWorld* world, float x, float z, float angle,
-         float minHeight, float maxHeight, float opacityScale, float delay, int32_t sortOffset, uint32_t id,
-         bool skipFadeIn, float timeOffset);
+  CDecal(const CDynamicDecalTemplate& decalTemplate, PatchGround::CWorld* world, float x, float z,
+         float angle, float minHeight, float maxHeight, float opacityScale, float delay, int32_t sortOffset,
+         uint32_t id, bool skipFadeIn, float timeOffset);
   ~CDecal() override;
 
   void OnOrphaned() override {}

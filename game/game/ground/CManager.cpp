@@ -22,11 +22,12 @@ IManager::~IManager() {
 }
 
 CDecalRef IManager::AddDecal(const CDynamicDecalTemplate& decalTemplate, float x, float z, float angle,
-                             float minHeight, float maxHeight, float opacityScale, float delay, int32_t sortOffset,
-                             bool skipFadeIn, float timeOffset) {
+                             float minHeight, float maxHeight, float opacityScale, float delay,
+                             int32_t sortOffset, bool skipFadeIn, float timeOffset) {
   ++m_counter;
-  CDecalRef decal(new DynamicDecal::CDecal(decalTemplate, m_world, x, z, angle, minHeight, maxHeight, opacityScale,
-                                           delay, sortOffset, m_counter, skipFadeIn, timeOffset));
+  CDecalRef decal(new DynamicDecal::CDecal(decalTemplate, m_world, x, z, angle, minHeight, maxHeight,
+                                           opacityScale, delay, sortOffset, m_counter, skipFadeIn,
+                                           timeOffset));
   m_active.push_back(decal);
   return decal;
 }
@@ -59,7 +60,8 @@ void IManager::Update(float seconds) {
     }
     b->elapsed += seconds;
     const float ratio = b->elapsed / b->request.duration;
-    if (m_world != nullptr) m_world->SetLayerBlend(b->layer, b->start + (b->request.target - b->start) * ratio);
+    if (m_world != nullptr)
+      m_world->SetLayerBlend(b->layer, b->start + (b->request.target - b->start) * ratio);
     ++b;
   }
   for (size_t i = 0; i < m_retired.size();) {

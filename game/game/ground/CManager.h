@@ -67,9 +67,9 @@ class IManager {
   IManager(const IManager&) = delete;
   IManager& operator=(const IManager&) = delete;
 
-  CDecalRef AddDecal(const CDynamicDecalTemplate& decalTemplate, float x, float z, float angle, float minHeight,
-                     float maxHeight, float opacityScale, float delay, int32_t sortOffset, bool skipFadeIn,
-                     float timeOffset);
+  CDecalRef AddDecal(const CDynamicDecalTemplate& decalTemplate, float x, float z, float angle,
+                     float minHeight, float maxHeight, float opacityScale, float delay, int32_t sortOffset,
+                     bool skipFadeIn, float timeOffset);
   void StartBlend(uint32_t layer, const CBlendRequest& request);
   void Update(float seconds);
 

@@ -33,7 +33,8 @@ CAnimationSetTable::~CAnimationSetTable() {
 }
 
 int CAnimationSetTable::Index(int slot, int stance, int bodyType) {
-  if (slot < 0 || slot >= kSlots || stance < 0 || stance >= kStances || bodyType < 0 || bodyType >= kBodyTypes)
+  if (slot < 0 || slot >= kSlots || stance < 0 || stance >= kStances || bodyType < 0 ||
+      bodyType >= kBodyTypes)
     return -1;
   return 12 * slot + 3 * stance + bodyType;
 }

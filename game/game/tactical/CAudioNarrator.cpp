@@ -60,8 +60,8 @@ CAudioNarrator::CAudioNarrator(const std::string& voicesRoot) {
   for (int message = 0; message < kMessageCount; ++message) {
     std::vector<std::string> paths;
     for (int n = 1; n <= kNarratorMessages[message].count; ++n)
-      paths.push_back(
-          FormatRecordingName("%snarrator/%s_%2.2d.wav", voicesRoot.c_str(), kNarratorMessages[message].name, n));
+      paths.push_back(FormatRecordingName("%snarrator/%s_%2.2d.wav", voicesRoot.c_str(),
+                                          kNarratorMessages[message].name, n));
     m_messages[size_t(message)] = LoadSoundList(paths, false, kSoundGroupVoices);
   }
 }

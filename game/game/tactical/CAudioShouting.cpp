@@ -6,8 +6,8 @@ namespace Game::BK {
 namespace {
 
 const CRecordingKind kShoutKinds[CAudioShouting::kShoutKindCount] = {
-    {"backup", 3},     {"critical_on_enemy", 3}, {"critical_condition", 3}, {"hear_enemy", 3},
-    {"hit_by_enemy", 5}, {"is_dying", 3},        {"prevent_alert", 3},      {"spot_enemy", 9},
+    {"backup", 3},        {"critical_on_enemy", 3}, {"critical_condition", 3}, {"hear_enemy", 3},
+    {"hit_by_enemy", 5},  {"is_dying", 3},          {"prevent_alert", 3},      {"spot_enemy", 9},
     {"throw_grenade", 3}, {"recruited", 5},
 };
 
@@ -17,7 +17,8 @@ CAudioShouting::CAudioShouting(const std::string& voicesRoot, int id) : m_root(v
   for (int kind = 0; kind < kShoutKindCount; ++kind) {
     std::vector<std::string> paths;
     for (int n = 1; n <= kShoutKinds[kind].count; ++n)
-      paths.push_back(FormatRecordingName("%snpc/npc_%3.3d_%s_%2.2d.wav", m_root.c_str(), id, kShoutKinds[kind].name, n));
+      paths.push_back(
+          FormatRecordingName("%snpc/npc_%3.3d_%s_%2.2d.wav", m_root.c_str(), id, kShoutKinds[kind].name, n));
     m_shouts[size_t(kind)] = LoadSoundList(paths, true, kSoundGroupVoices);
     if (!m_shouts[size_t(kind)]) continue;
     for (auto& entry : m_shouts[size_t(kind)]->entries) {

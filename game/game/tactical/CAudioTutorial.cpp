@@ -13,8 +13,8 @@ CAudioTutorial::CAudioTutorial(const std::string& voicesRoot) {
     std::vector<std::string> paths;
     // Recording index i is file number i + 1.
     for (int n = 1; n <= kTutorialSets[set].count; ++n)
-      paths.push_back(
-          FormatRecordingName("%stutorial/tutorial_%s%2.2d.wav", voicesRoot.c_str(), kTutorialSets[set].name, n));
+      paths.push_back(FormatRecordingName("%stutorial/tutorial_%s%2.2d.wav", voicesRoot.c_str(),
+                                          kTutorialSets[set].name, n));
     m_sets[size_t(set)] = LoadSoundList(paths, false, kSoundGroupVoices);
   }
 }

@@ -91,12 +91,13 @@ void CAudioVoice::LoadQuestLines(int quest, int count) {
   std::vector<std::string> numbered;
   // Quest numbers and counts come from the quest data: two digits name at most 100 recordings.
   for (int n = 0; n < count && n < 100; ++n)
-    numbered.push_back(FormatRecordingName("%spc%3.3d/quest_%2.2d_%2.2d.wav", m_root.c_str(), m_id, quest, n));
+    numbered.push_back(
+        FormatRecordingName("%spc%3.3d/quest_%2.2d_%2.2d.wav", m_root.c_str(), m_id, quest, n));
   lists[0] = LoadSoundList(numbered, false, kSoundGroupVoices);
   for (int line = 1; line < kQuestLineCount; ++line) {
-    lists[size_t(line)] = LoadSoundList(
-        {FormatRecordingName("%spc%3.3d/quest_%2.2d_%s.wav", m_root.c_str(), m_id, quest, kQuestLineNames[line - 1])},
-        false, kSoundGroupVoices);
+    lists[size_t(line)] = LoadSoundList({FormatRecordingName("%spc%3.3d/quest_%2.2d_%s.wav", m_root.c_str(),
+                                                             m_id, quest, kQuestLineNames[line - 1])},
+                                        false, kSoundGroupVoices);
   }
 }
 

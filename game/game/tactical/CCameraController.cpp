@@ -150,7 +150,8 @@ void CCameraController::Update(const CCntrlMain* input, float seconds, bool mous
   m_view.fov = kFieldOfView;
   KeepAboveGround(t, ground);
 
-  const float p = Clamp((m_view.orbit.pitch - (kMaxPitch - kPitchRange + 0.1f)) / (kPitchRange - 0.1f), 0.0f, 1.0f);
+  const float p =
+      Clamp((m_view.orbit.pitch - (kMaxPitch - kPitchRange + 0.1f)) / (kPitchRange - 0.1f), 0.0f, 1.0f);
   m_viewLimit = p * p * p * p * kViewLimitRange + m_baseViewLimit;
   m_moved = moved || turned;
 

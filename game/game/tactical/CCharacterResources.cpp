@@ -30,10 +30,17 @@ const char* const CCharacterResources::kGenderNames[kGenders] = {"male", "female
 const char* const CCharacterResources::kSkinColours[3] = {"white", "brown", "black"};
 const char* const CCharacterResources::kEyeTextures[4] = {"m_eyes_blue_c", "m_eyes_brown_c", "m_eyes_green_c",
                                                           "m_eyes_grey_c"};
-const char* const CCharacterResources::kPortraitKindNames[kPortraitKinds] = {
-    "idle_loop_relaxed", "idle_loop_injured", "idle_loop_angry",    "walk",
-    "run",               "attack",            "talk_loop_relaxed",  "talk_loop_happy",
-    "talk_loop_angry",   "talk_loop_surprised", "hit_react"};
+const char* const CCharacterResources::kPortraitKindNames[kPortraitKinds] = {"idle_loop_relaxed",
+                                                                             "idle_loop_injured",
+                                                                             "idle_loop_angry",
+                                                                             "walk",
+                                                                             "run",
+                                                                             "attack",
+                                                                             "talk_loop_relaxed",
+                                                                             "talk_loop_happy",
+                                                                             "talk_loop_angry",
+                                                                             "talk_loop_surprised",
+                                                                             "hit_react"};
 const int CCharacterResources::kPortraitClipCounts[kPortraitKinds] = {3, 1, 1, 1, 1, 1, 2, 2, 2, 2, 3};
 const char* const CCharacterResources::kTalkLengthNames[kTalkLengths] = {"15", "30",  "45",  "60",  "75",
                                                                          "90", "120", "180", "240", "300"};
@@ -57,15 +64,24 @@ constexpr CBaseKeyword kBodyKeywords[] = {
 
 int SlotOfCode(int32_t code) {
   switch (code) {
-    case MakeKeywordCode("capp"): return 0;
-    case MakeKeywordCode("head"): return 1;
-    case MakeKeywordCode("glss"): return 2;
-    case MakeKeywordCode("tors"): return 3;
-    case MakeKeywordCode("vest"): return 4;
-    case MakeKeywordCode("legs"): return 5;
-    case MakeKeywordCode("feet"): return 6;
-    case MakeKeywordCode("attc"): return 7;
-    default: return -1;
+    case MakeKeywordCode("capp"):
+      return 0;
+    case MakeKeywordCode("head"):
+      return 1;
+    case MakeKeywordCode("glss"):
+      return 2;
+    case MakeKeywordCode("tors"):
+      return 3;
+    case MakeKeywordCode("vest"):
+      return 4;
+    case MakeKeywordCode("legs"):
+      return 5;
+    case MakeKeywordCode("feet"):
+      return 6;
+    case MakeKeywordCode("attc"):
+      return 7;
+    default:
+      return -1;
   }
 }
 
@@ -83,7 +99,8 @@ class CLineReader {
   bool ReadInt(int64_t& out) {
     SkipBlanks();
     bool negative = false;
-    if (m_pos < m_line.size() && (m_line[m_pos] == '-' || m_line[m_pos] == '+')) negative = m_line[m_pos++] == '-';
+    if (m_pos < m_line.size() && (m_line[m_pos] == '-' || m_line[m_pos] == '+'))
+      negative = m_line[m_pos++] == '-';
     int64_t value = 0;
     size_t digits = 0;
     while (m_pos < m_line.size() && m_line[m_pos] >= '0' && m_line[m_pos] <= '9') {
@@ -138,7 +155,8 @@ std::unique_ptr<CRagdollResource> LoadRagdollResource(const std::string& name, c
   const bool boneMap = Present(folder + name + ".bom");
   if (!layout || !boneMap) return nullptr;
   auto r = std::make_unique<CRagdollResource>();
-  r->layout = std::make_unique<CPskRagdollLayout>(physics, ReadFileToString(folder + name + ".txt"), folder + name);
+  r->layout =
+      std::make_unique<CPskRagdollLayout>(physics, ReadFileToString(folder + name + ".txt"), folder + name);
   CFsFileInput in(folder + name + ".bom", 0);
   r->boneMap = std::make_unique<CPskRagdollBoneMap>(in);
   r->binding = std::make_unique<CPskRagdollAniSkeletonLayout>(in);
@@ -150,8 +168,8 @@ CCharacterResources::CCharacterResources(CLoaders loaders) : m_loaders(std::move
   m_toeBones[1] = "Bone01_R_Toe0";
 }
 
-CCharacterResources::CCharacterResources(const std::string& dataPath, CBaseProgress* progress, CPskMain* physics,
-                                         CLoaders loaders)
+CCharacterResources::CCharacterResources(const std::string& dataPath, CBaseProgress* progress,
+                                         CPskMain* physics, CLoaders loaders)
     : CCharacterResources(std::move(loaders)) {
   m_physics = physics;
   LoadPortraitClips(dataPath);
@@ -217,8 +235,8 @@ void CCharacterResources::LoadPortraitClips(const std::string& dataPath) {
       const char* suffix = kFemaleSuffixes[variant];
       if (IsTalkLoop(kind)) {
         for (const char* length : kTalkLengthNames) {
-          std::snprintf(name, sizeof(name), "%scharacter\\%s_portrait_%s_%sframes_01_%s.caf", dataPath.c_str(),
-                        kGenderNames[1], kPortraitKindNames[kind], length, suffix);
+          std::snprintf(name, sizeof(name), "%scharacter\\%s_portrait_%s_%sframes_01_%s.caf",
+                        dataPath.c_str(), kGenderNames[1], kPortraitKindNames[kind], length, suffix);
           if (CAniAnimation* clip = LoadClip(name)) list.push_back(clip);
         }
       } else {
@@ -322,7 +340,8 @@ void CCharacterResources::ReadBodyParts(const std::string& dataPath, const std::
   m_occlusion.slopeDepthBias = 0.0f;
 }
 
-void CCharacterResources::ReadBodyPartLine(int slot, const std::string& line, const std::string& textureFolder) {
+void CCharacterResources::ReadBodyPartLine(int slot, const std::string& line,
+                                           const std::string& textureFolder) {
   CLineReader r(line);
   int64_t item = 0, resource = 0;
   if (!r.ReadInt(item)) return;
@@ -343,7 +362,8 @@ void CCharacterResources::ReadBodyPartLine(int slot, const std::string& line, co
   record.diffuse = std::make_unique<CDspTexture>((textureFolder + names[0]).c_str(), 0, 0, 0, 26);
   record.normal = std::make_unique<CDspTexture>((textureFolder + names[1]).c_str(), 0, 0, 0, 26);
   record.third = std::make_unique<CDspTexture>((textureFolder + names[2]).c_str(), 0, 0, 0, 26);
-  if (!names[3].empty()) record.fourth = std::make_unique<CDspStdTexture>((textureFolder + names[3]).c_str(), 0, 0, 26);
+  if (!names[3].empty())
+    record.fourth = std::make_unique<CDspStdTexture>((textureFolder + names[3]).c_str(), 0, 0, 26);
   m_parts[slot].emplace(int32_t(key), std::move(record));
 }
 
@@ -361,14 +381,17 @@ CScnResource* CCharacterResources::FindResource(int32_t id) const {
   return it == m_resources.end() ? nullptr : it->second.get();
 }
 
-const std::vector<CAniAnimation*>& CCharacterResources::GetPortraitClips(int gender, int kind, int variant) const {
+const std::vector<CAniAnimation*>& CCharacterResources::GetPortraitClips(int gender, int kind,
+                                                                         int variant) const {
   static const std::vector<CAniAnimation*> kNone;
-  if (gender < 0 || gender >= kGenders || kind < 0 || kind >= kPortraitKinds || variant < 0 || variant >= kVariants)
+  if (gender < 0 || gender >= kGenders || kind < 0 || kind >= kPortraitKinds || variant < 0 ||
+      variant >= kVariants)
     return kNone;
   return m_clips[gender][kind][variant];
 }
 
-const CAniAnimation* CCharacterResources::PickPortraitClip(int variant, int kind, int gender, float seconds) const {
+const CAniAnimation* CCharacterResources::PickPortraitClip(int variant, int kind, int gender,
+                                                           float seconds) const {
   const std::vector<CAniAnimation*>& list = GetPortraitClips(gender, kind, variant);
   if (list.empty()) return nullptr;
   if (seconds < 0) return list[size_t(Win32::rand()) % list.size()];

@@ -74,7 +74,8 @@ class CCharacterResources {
   struct CLoaders {
     std::function<CAniAnimation*(const std::string& path)> clip;
     std::function<CScnResource*(const std::string& path)> resource;
-    std::function<std::unique_ptr<CRagdollResource>(const std::string& name, const std::string& folder)> ragdoll;
+    std::function<std::unique_ptr<CRagdollResource>(const std::string& name, const std::string& folder)>
+        ragdoll;
     std::function<std::string(const std::string& path)> text;
   };
 

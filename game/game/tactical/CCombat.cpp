@@ -9,29 +9,28 @@
 
 #include "code_shared/base/CMatMatrix33.h"
 #include "engine/display/CCamTarget.h"
+#include "engine/display/CDspLight.h"
 #include "engine/physics/CPskMain.h"
+#include "engine/physics/CPskRaycastHit.h"
 #include "game/game/CDynamicDecalTemplates.h"
+#include "game/game/CEntity.h"
+#include "game/game/CLevel.h"
 #include "game/game/ground/CManager.h"
 #include "game/game/tactical/CAudio.h"
 #include "game/game/tactical/CCombatItem.h"
 #include "game/game/tactical/CCombatResources.h"
 #include "game/game/tactical/CDynamics.h"
-#include "engine/physics/CPskRaycastHit.h"
-#include "game/game/tactical/CTacticalOptions.h"
-#include "game/logic/strategic/CWorldCharacter.h"
-#include "game/logic/tactical/CPlayer.h"
-#include "game/logic/tactical/CCombat.h"
-#include "game/logic/tactical/CRaycast.h"
-#include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/game/tactical/CMusic.h"
 #include "game/game/tactical/CPlayerControlMouse.h"
 #include "game/game/tactical/CPlayerFeedbackDisplay.h"
+#include "game/game/tactical/CTacticalOptions.h"
 #include "game/game/tactical/CVehicle.h"
 #include "game/game/tactical/CVehicleTank.h"
-#include "game/logic/strategic/CSystem.h"
 #include "game/logic/ai/CAIArmyController.h"
 #include "game/logic/ai/CArmy.h"
 #include "game/logic/data/CCharacterDefinition.h"
+#include "game/logic/level/CObject.h"
+#include "game/logic/strategic/CSystem.h"
 #include "game/logic/strategic/CWorld.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/strategic/CWorldQuestManager.h"
@@ -45,17 +44,14 @@
 #include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CPlayerSquadManager.h"
 #include "game/logic/tactical/CRaycast.h"
+#include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/logic/tactical/CVehicle.h"
-#include "engine/display/CDspLight.h"
-#include "game/game/CEntity.h"
-#include "game/game/CLevel.h"
-#include "game/logic/level/CObject.h"
 #include "game/visual/CEffect.h"
 #include "game/visual/CEntityActionRotMove.h"
 #include "game/visual/CEntityHit.h"
 #include "game/visual/CPhysic.h"
-#include "game/visual/CStaticEntity.h"
 #include "game/visual/CResource.h"
+#include "game/visual/CStaticEntity.h"
 #include "platform/win32/WinCrt.h"
 
 namespace Game::BK {
@@ -125,8 +121,8 @@ int32_t CCombat::ImpactKind(int32_t surface) {
   return -1;
 }
 
-CCombat::CCombat(CCombatResources* resources, Game::CLevel* level, CDynamics* dynamics, CTacticalOptions* options,
-                 CAudio* audio)
+CCombat::CCombat(CCombatResources* resources, Game::CLevel* level, CDynamics* dynamics,
+                 CTacticalOptions* options, CAudio* audio)
     : m_resources(resources), m_level(level), m_options(options), m_audio(audio), m_dynamics(dynamics) {}
 
 CCombat::~CCombat() {
@@ -146,8 +142,8 @@ void CCombat::Spawn(uint32_t kind, const CMatVector3& at) {
   if (m_dynamics) m_dynamics->Spawn(kind, At(at));
 }
 
-void CCombat::AddDecal(uint32_t decal, const CMatVector3& at, float angle, float below, float above, bool skipFade,
-                       float timeOffset) {
+void CCombat::AddDecal(uint32_t decal, const CMatVector3& at, float angle, float below, float above,
+                       bool skipFade, float timeOffset) {
   if (!m_ground || !m_resources) return;
   const CDynamicDecalTemplate* t = m_resources->GetDecalTemplate(decal);
   if (!t) return;
@@ -190,7 +186,8 @@ void CCombat::OnCombatItemEvent(Logic::BK::CCombatItem* item) {
       if (kind < 0) return;
       CMatVector3 normal = item->GetEffectVector().Normalized();
       // Straight up, the look-at frame would have no side: tilt it a little.
-      if ((normal - CMatVector3(0.0f, 1.0f, 0.0f)).Length() < 0.0001f) normal = CMatVector3(0.01f, 1.0f, 0.01f).Normalized();
+      if ((normal - CMatVector3(0.0f, 1.0f, 0.0f)).Length() < 0.0001f)
+        normal = CMatVector3(0.01f, 1.0f, 0.01f).Normalized();
       CMatMatrix43 frame;
       frame.SetLookAt(position + normal, position, CMatVector3(0.0f, 1.0f, 0.0f));
       if (m_dynamics) m_dynamics->Spawn(uint32_t(kind), frame);
@@ -372,8 +369,9 @@ void CCombat::OnKill(Logic::BK::CPlayer* attacker, Logic::BK::CPlayer* victim, i
   const CPresentationRandom presentation;
   if (!victim) return;
   if (CPlayer* visual = FindPlayer(victim->GetId()); visual && visual->IsShown())
-    AddDecal(kDecalWound, CMatVector3(visual->GetWorldBox().GetCenter().x, visual->GetPosition().y,
-                                      visual->GetWorldBox().GetCenter().z),
+    AddDecal(kDecalWound,
+             CMatVector3(visual->GetWorldBox().GetCenter().x, visual->GetPosition().y,
+                         visual->GetWorldBox().GetCenter().z),
              YawOf(*visual), 20.0f, 20.0f, false, 0.0f);
   if (attacker == nullptr || m_options == nullptr) return;
   if (!IsKillCamKill(*victim, value != 0, m_options->IsKillCamOn())) return;
@@ -413,8 +411,8 @@ void CCombat::AddDeathDecal(CPlayer& player, bool skipFade) {
   if (!player.IsShown()) return;
   const CMatVector3 centre = player.GetWorldBox().GetCenter();
   // A body that settles without a fade lies there already: its decal starts 10 s in.
-  AddDecal(kDecalDeath, CMatVector3(centre.x, player.GetPosition().y, centre.z), YawOf(player), 20.0f, 5.0f, skipFade,
-           skipFade ? 10.0f : 0.0f);
+  AddDecal(kDecalDeath, CMatVector3(centre.x, player.GetPosition().y, centre.z), YawOf(player), 20.0f, 5.0f,
+           skipFade, skipFade ? 10.0f : 0.0f);
 }
 
 void CCombat::OnPlayerRemoved(int32_t playerId) {
@@ -448,8 +446,10 @@ int32_t CCombat::CreationMode(const Logic::BK::CCombat& level, const Logic::BK::
 }
 
 void CCombat::PrepareForDeletion(Logic::BK::CSystemLevelInstance* level) {
-  if (level != nullptr) level->GetCombat().RemoveListener(this);
-  else ForgetRules();  // the rules' level went first: its soldiers are gone
+  if (level != nullptr)
+    level->GetCombat().RemoveListener(this);
+  else
+    ForgetRules();  // the rules' level went first: its soldiers are gone
   Clear();
 }
 
@@ -474,7 +474,6 @@ void CCombat::CreateVisuals(Logic::BK::CCombat& level, const CPlayerCreation& cr
   }
 }
 
-
 void CCombat::FinishSetUp() {
   for (auto& [id, player] : m_players)
     for (int i = 0; i < CPlayer::kStatusEffects; ++i)
@@ -482,9 +481,10 @@ void CCombat::FinishSetUp() {
   for (auto& [id, vehicle] : m_vehicles) vehicle->Place();
 }
 
-void CCombat::Update(CPlayerControlMouse* mouse, Logic::BK::CSystem* rules, float scaledSeconds, float frameSeconds,
-                     const CDspViewFrustum* mainFrustum, const CDspViewFrustum* reflectionFrustum, uint32_t frame,
-                     const CMatVector3& camera, const CPlayer::SeeThroughTest& seeThroughTest) {
+void CCombat::Update(CPlayerControlMouse* mouse, Logic::BK::CSystem* rules, float scaledSeconds,
+                     float frameSeconds, const CDspViewFrustum* mainFrustum,
+                     const CDspViewFrustum* reflectionFrustum, uint32_t frame, const CMatVector3& camera,
+                     const CPlayer::SeeThroughTest& seeThroughTest) {
   CPlayer::SeeThroughTest seeThrough = seeThroughTest;
   if (!seeThrough && mouse)
     seeThrough = [mouse](const CMatVector3& at) { return mouse->IsInsideSeeThrough(at); };
@@ -492,8 +492,8 @@ void CCombat::Update(CPlayerControlMouse* mouse, Logic::BK::CSystem* rules, floa
   for (auto& [id, player] : m_players) {
     if (const Logic::BK::CPlayer* soldier = player->GetLogicPlayer()) {
       const int32_t side = soldier->GetSide();
-      player->GetFeedback().SetStatusIcon(side == 1 || side == 5 ? GetCharacterStatusIcon(StatusFacts(rules, *soldier))
-                                                                 : 0);
+      player->GetFeedback().SetStatusIcon(
+          side == 1 || side == 5 ? GetCharacterStatusIcon(StatusFacts(rules, *soldier)) : 0);
     }
     player->GetFeedback().SetWorldMapIcon(SquadIcon(mouse, player->GetLogicPlayer()));
     player->SetCameraPosition(camera);
@@ -502,16 +502,16 @@ void CCombat::Update(CPlayerControlMouse* mouse, Logic::BK::CSystem* rules, floa
   for (auto& [id, vehicle] : m_vehicles) vehicle->Update(scaledSeconds);
 }
 
-void CCombat::Update(CPlayerControlMouse* mouse, Logic::BK::CSystem* rules, float scaledSeconds, float frameSeconds,
-                     const CCamBase* mainCamera, const CCamBase*, uint32_t frame) {
+void CCombat::Update(CPlayerControlMouse* mouse, Logic::BK::CSystem* rules, float scaledSeconds,
+                     float frameSeconds, const CCamBase* mainCamera, const CCamBase*, uint32_t frame) {
   CMatVector3 camera;
   if (mainCamera) {
     CMatMatrix43 transform;
     mainCamera->GetCameraTransform(transform);
     camera = transform.translation;
   }
-  Update(mouse, rules, scaledSeconds, frameSeconds, static_cast<const CDspViewFrustum*>(nullptr), nullptr, frame,
-         camera);
+  Update(mouse, rules, scaledSeconds, frameSeconds, static_cast<const CDspViewFrustum*>(nullptr), nullptr,
+         frame, camera);
 }
 
 void CCombat::CollectItems(std::vector<Game::CWorldViewItem*>& items) {

@@ -33,7 +33,7 @@ class CSystemLevelInstance;
 namespace Visual {
 class CStaticEntity;
 class CTemplateManager;
-}
+}  // namespace Visual
 
 namespace Game::BK {
 
@@ -92,7 +92,8 @@ class CCombat : public Logic::BK::CCombatListener {
   // A visual soldier for every soldier of the rules level (the template gives what they are made from;
   // the creation mode by what the player's side knows), each registered with its soldier and leaving a
   // death decal; a vehicle visual (a tank for tanks) for every vehicle.
-  void CreateVisuals(Logic::BK::CCombat& level, const CPlayerCreation& creation, Visual::CTemplateManager* templates);
+  void CreateVisuals(Logic::BK::CCombat& level, const CPlayerCreation& creation,
+                     Visual::CTemplateManager* templates);
   // What the player's side knows of the soldier: 0 shown, 1 marked, 2 unknown.
   static int32_t CreationMode(const Logic::BK::CCombat& level, const Logic::BK::CPlayer& soldier);
   // Every soldier visual and vehicle goes; the rules soldiers that remain forget their visuals first.

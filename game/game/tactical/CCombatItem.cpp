@@ -12,7 +12,8 @@
 
 namespace Game::BK {
 
-const char* const CCombatItem::kStateParts[kStateCount] = {"default", "open", "closed", "damaged", "active", "xxxxxx"};
+const char* const CCombatItem::kStateParts[kStateCount] = {"default", "open",   "closed",
+                                                           "damaged", "active", "xxxxxx"};
 
 const char* CCombatItem::StatePart(int32_t state) {
   return state >= 0 && state < kStateCount ? kStateParts[state] : kStateParts[5];
@@ -86,7 +87,8 @@ void CCombatItem::ShowState(int32_t state) {
   if (m_effect) m_effect->ShowOnlyPart(part);
 }
 
-void CCombatItem::Update(float seconds, const CDspViewFrustum* mainFrustum, const CDspViewFrustum* reflectionFrustum) {
+void CCombatItem::Update(float seconds, const CDspViewFrustum* mainFrustum,
+                         const CDspViewFrustum* reflectionFrustum) {
   if (!m_item) return;
   const CMatMatrix43 pose = m_item->GetPose();
   if (m_tracer) {

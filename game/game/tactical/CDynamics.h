@@ -53,7 +53,9 @@ class CDynamics : public CWorldViewItem {
   const std::vector<Slot>& GetSlots() const { return m_slots; }
   const std::vector<uint32_t>& GetFreeList(uint32_t kind) const { return m_free[kind % kKindCount]; }
   int32_t GetActiveCount() const { return m_active; }
-  Visual::CEffectTemplate* GetTemplate(uint32_t kind) const { return kind < kKindCount ? m_templates[kind] : nullptr; }
+  Visual::CEffectTemplate* GetTemplate(uint32_t kind) const {
+    return kind < kKindCount ? m_templates[kind] : nullptr;
+  }
 
  private:
   void AddInstance(uint32_t kind);

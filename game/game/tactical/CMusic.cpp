@@ -3,21 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/sound/CSndMain.h"
 #include "code_shared/base/CBaseThread.h"
+#include "engine/sound/CSndMain.h"
 
 namespace Game::BK {
 namespace {
 
 const char* const kMusicFiles[CMusic::kPlaylistCount][3] = {
-    {"main.mp3"},
-    {"map_01.mp3", "map_02.mp3", "map_03.mp3"},
-    {"combat_01.mp3"},
-    {"combat_02.mp3"},
-    {"combat_03.mp3"},
-    {"neutral_01.mp3"},
-    {"neutral_02.mp3"},
-    {"neutral_03.mp3"},
+    {"main.mp3"},       {"map_01.mp3", "map_02.mp3", "map_03.mp3"},
+    {"combat_01.mp3"},  {"combat_02.mp3"},
+    {"combat_03.mp3"},  {"neutral_01.mp3"},
+    {"neutral_02.mp3"}, {"neutral_03.mp3"},
 };
 
 }  // namespace

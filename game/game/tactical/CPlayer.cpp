@@ -10,12 +10,11 @@
 #include "code_shared/base/CMatMatrix33.h"
 #include "code_shared/base/CMatSphere.h"
 #include "engine/display/CDspViewFrustum.h"
-#include "engine/physics/CPskMain.h"
-#include "engine/physics/CPskRaycastHit.h"
-#include "game/game/tactical/CPlayerTargetContext.h"
 #include "engine/display/DspValueFunctions.h"
 #include "engine/physics/CPskActor.h"
+#include "engine/physics/CPskMain.h"
 #include "engine/physics/CPskRagdoll.h"
+#include "engine/physics/CPskRaycastHit.h"
 #include "engine/scene/CAniSkeleton.h"
 #include "engine/scene/CAniSkeletonPose.h"
 #include "engine/scene/CScnAnimatedMeshNode.h"
@@ -26,6 +25,7 @@
 #include "game/game/tactical/CPlayerAnimation.h"
 #include "game/game/tactical/CPlayerDisplay.h"
 #include "game/game/tactical/CPlayerFootEffects.h"
+#include "game/game/tactical/CPlayerTargetContext.h"
 #include "game/game/tactical/CWeapon.h"
 #include "game/logic/data/CCharacterDefinition.h"
 #include "game/logic/data/CItemDescription.h"
@@ -87,12 +87,13 @@ float CPlayer::HeadHeight(int32_t stance, int32_t bodyType) {
   return h;
 }
 
-CPlayer::CPlayer(Logic::BK::CPlayer* soldier, int32_t mode) : CPlayer([&] {
-  CPlayerCreation c;
-  c.soldier = soldier;
-  c.creationMode = mode;
-  return c;
-}()) {}
+CPlayer::CPlayer(Logic::BK::CPlayer* soldier, int32_t mode)
+    : CPlayer([&] {
+        CPlayerCreation c;
+        c.soldier = soldier;
+        c.creationMode = mode;
+        return c;
+      }()) {}
 
 CPlayer::CPlayer(const CPlayerCreation& creation)
     : m_hidingAllowed(creation.hidingAllowed),
@@ -125,10 +126,11 @@ CPlayer::CPlayer(const CPlayerCreation& creation)
   m_display->SetTransform(m_transform, true);
   CreateAliveRagdoll();
   if (creation.animationSets)
-    m_animation = std::make_unique<CPlayerAnimation>(creation.animationSets, m_resources, m_aliveRagdoll.get(),
-                                                     m_bodyType);
-  m_footEffects = std::make_unique<CPlayerFootEffects>(&m_display->GetSkeletonPose()->GetSkeleton(), m_animation.get(),
-                                                       creation.water, creation.move, creation.moveRules);
+    m_animation = std::make_unique<CPlayerAnimation>(creation.animationSets, m_resources,
+                                                     m_aliveRagdoll.get(), m_bodyType);
+  m_footEffects =
+      std::make_unique<CPlayerFootEffects>(&m_display->GetSkeletonPose()->GetSkeleton(), m_animation.get(),
+                                           creation.water, creation.move, creation.moveRules);
   if (creation.templates)
     for (int i = 0; i < kStatusEffects; ++i)
       if (Visual::CEffectTemplate* t = creation.templates->GetEffectTemplate(kStatusEffectTemplates[i]))
@@ -142,7 +144,8 @@ CPlayer::CPlayer(const CPlayerCreation& creation)
   if (m_resources)
     if (CScnResource* mesh = m_resources->GetShadowMesh(m_bodyType)) {
       m_shadow = std::make_unique<CScnAnimatedMeshNode>(mesh, m_transform);
-      m_shadow->SetFlags((m_shadow->GetFlags() | kScnNodeNotShadowed | kScnNodeShadowCaster) & ~kScnNodeDrawable);
+      m_shadow->SetFlags((m_shadow->GetFlags() | kScnNodeNotShadowed | kScnNodeShadowCaster) &
+                         ~kScnNodeDrawable);
       m_shadow->SetBounds(CMatBox(CMatVector3(-25, -25, -25), CMatVector3(25, 25, 25)));
     }
 }
@@ -166,7 +169,8 @@ void CPlayer::CreateAliveRagdoll() {
   const CRagdollResource* r = m_resources->GetAliveRagdoll(m_bodyType);
   if (!r || !r->layout || !r->binding || !r->boneMap) return;
   auto ragdoll = std::make_unique<CPskRagdollBlend>();
-  if (!ragdoll->Init(m_display->GetSkeletonPose(), *r->layout, *r->binding, *r->boneMap, m_transform, 0.0f, false) ||
+  if (!ragdoll->Init(m_display->GetSkeletonPose(), *r->layout, *r->binding, *r->boneMap, m_transform, 0.0f,
+                     false) ||
       !ragdoll->m_ragdoll)
     return;
   const std::vector<CPskActor*>& bodies = ragdoll->m_ragdoll->GetBodies();
@@ -221,7 +225,10 @@ void CPlayer::OnIdle() {
   if (m_locomotion == 0 && m_animation) m_animation->StartIdle(m_idlePose);
 }
 
-void CPlayer::SetIdlePose(int32_t bodyState) { const CPresentationRandom presentation; m_idlePose = bodyState; }
+void CPlayer::SetIdlePose(int32_t bodyState) {
+  const CPresentationRandom presentation;
+  m_idlePose = bodyState;
+}
 
 void CPlayer::OnClimb(bool up) {
   const CPresentationRandom presentation;
@@ -334,9 +341,15 @@ void CPlayer::OnReload() {
   Sound(36);
 }
 
-void CPlayer::OnMeleeAttack(int32_t mode) { const CPresentationRandom presentation; Start(mode > 1 ? 45 : 46); }
+void CPlayer::OnMeleeAttack(int32_t mode) {
+  const CPresentationRandom presentation;
+  Start(mode > 1 ? 45 : 46);
+}
 
-void CPlayer::OnOutOfAmmunition() { const CPresentationRandom presentation; Sound(43); }
+void CPlayer::OnOutOfAmmunition() {
+  const CPresentationRandom presentation;
+  Sound(43);
+}
 
 void CPlayer::OnAttack(int32_t fireMode) {
   const CPresentationRandom presentation;
@@ -354,7 +367,10 @@ void CPlayer::OnThrowGrenade(int32_t far) {
   Sound(34);
 }
 
-void CPlayer::OnCallHelp() { const CPresentationRandom presentation; StartUnlessCurrent(30); }
+void CPlayer::OnCallHelp() {
+  const CPresentationRandom presentation;
+  StartUnlessCurrent(30);
+}
 
 void CPlayer::OnDyingFallForward() {
   const CPresentationRandom presentation;
@@ -377,7 +393,10 @@ void CPlayer::OnDyingFallLadder(int32_t phase) {
     StartUnlessCurrent(m_idlePose == 4 ? 24 : 25);
 }
 
-void CPlayer::OnDeathLoop() { const CPresentationRandom presentation; StartUnlessCurrent(26, kModeLoop); }
+void CPlayer::OnDeathLoop() {
+  const CPresentationRandom presentation;
+  StartUnlessCurrent(26, kModeLoop);
+}
 
 void CPlayer::OnDied(const CMatVector3& impulse, int32_t zone) {
   const CPresentationRandom presentation;
@@ -388,7 +407,8 @@ void CPlayer::OnDied(const CMatVector3& impulse, int32_t zone) {
       body->SetGroup(2);
       body->SetCollision(false);
     }
-  if (m_animation && m_display) m_animation->StartDeathRagdoll(impulse, zone, m_display->GetSkeletonPose(), m_transform);
+  if (m_animation && m_display)
+    m_animation->StartDeathRagdoll(impulse, zone, m_display->GetSkeletonPose(), m_transform);
   if (std::fabs(m_feedback.GetBarValue()) >= 0.001f) m_feedback.SetBarValue(0.0f);
 }
 
@@ -407,7 +427,8 @@ void CPlayer::OnMove(const CMatVector3& position, const CMatVector3& velocity, f
   if (moveMode == 6) return;
 
   m_velocity = CMatVector3(velocity.x, 0.0f, velocity.z);
-  const float speed = float(std::sqrt(double(m_velocity.x) * m_velocity.x + double(m_velocity.z) * m_velocity.z));
+  const float speed =
+      float(std::sqrt(double(m_velocity.x) * m_velocity.x + double(m_velocity.z) * m_velocity.z));
   const float oldAverage = m_speed.Get();
   m_speed.Add(speed);
   const float average = m_speed.Get();
@@ -417,10 +438,18 @@ void CPlayer::OnMove(const CMatVector3& position, const CMatVector3& velocity, f
 
   int32_t w;
   switch (moveMode) {
-    case 0: w = 3; break;
-    case 1: w = 1; break;
-    case 2: w = 4; break;
-    case 3: w = 2; break;
+    case 0:
+      w = 3;
+      break;
+    case 1:
+      w = 1;
+      break;
+    case 2:
+      w = 4;
+      break;
+    case 3:
+      w = 2;
+      break;
     default:
       w = turning ? 1 : 0;
       if (fast) w = m_locomotion != 0 ? m_locomotion : 1;
@@ -548,56 +577,110 @@ void CPlayer::OnProgress(int32_t done, int32_t total) {
 
 void CPlayer::OnGuard(int32_t) {}
 
-void CPlayer::OnStagger() { const CPresentationRandom presentation; Start(6); }
+void CPlayer::OnStagger() {
+  const CPresentationRandom presentation;
+  Start(6);
+}
 
-void CPlayer::OnBeg() { const CPresentationRandom presentation; Start(7); }
+void CPlayer::OnBeg() {
+  const CPresentationRandom presentation;
+  Start(7);
+}
 
 void CPlayer::OnCharacterEvent(const Logic::BK::CCharacterEvent& event) {
   const CPresentationRandom presentation;
   const auto success = [this] { m_feedback.ShowIndicator(0); };
   const auto failure = [this] { m_feedback.ShowIndicator(1); };
   switch (event.type) {
-    case 12: m_feedback.AddMessage(4, -1, 0); break;
+    case 12:
+      m_feedback.AddMessage(4, -1, 0);
+      break;
     case 14:
       m_flags |= kFlagMarked;
       if (!IsShown()) PlayStatusEffect(0);
       break;
-    case 15: m_flags |= kFlagShown; break;
+    case 15:
+      m_flags |= kFlagShown;
+      break;
     case 16:
       if (m_hidingAllowed && *m_hidingAllowed) {
         m_flags &= ~kFlagShown;
         if (event.value == 0) PlayStatusEffect(1);
       }
       break;
-    case 21: Sound(35); break;
-    case 24: failure(); Sound(20); break;
-    case 25: success(); Sound(19); break;
-    case 26: m_feedback.EndEvent(2); break;
-    case 27: failure(); Sound(26); break;
-    case 28: success(); Sound(25); break;
-    case 29: m_feedback.EndEvent(0); break;
-    case 30: failure(); Sound(23); break;
-    case 31: success(); Sound(22); break;
-    case 32: m_feedback.EndEvent(1); break;
+    case 21:
+      Sound(35);
+      break;
+    case 24:
+      failure();
+      Sound(20);
+      break;
+    case 25:
+      success();
+      Sound(19);
+      break;
+    case 26:
+      m_feedback.EndEvent(2);
+      break;
+    case 27:
+      failure();
+      Sound(26);
+      break;
+    case 28:
+      success();
+      Sound(25);
+      break;
+    case 29:
+      m_feedback.EndEvent(0);
+      break;
+    case 30:
+      failure();
+      Sound(23);
+      break;
+    case 31:
+      success();
+      Sound(22);
+      break;
+    case 32:
+      m_feedback.EndEvent(1);
+      break;
     case 33:
-    case 36: failure(); break;
-    case 34: Sound(30); success(); break;
-    case 35: m_feedback.EndEvent(5); break;
+    case 36:
+      failure();
+      break;
+    case 34:
+      Sound(30);
+      success();
+      break;
+    case 35:
+      m_feedback.EndEvent(5);
+      break;
     case 37:
       success();
       if (event.value == 1) Sound(33);
       break;
-    case 38: m_feedback.EndEvent(4); break;
+    case 38:
+      m_feedback.EndEvent(4);
+      break;
     case 39:
-      failure(); failure(); failure();
-      if (event.value == 2) Sound(17);
-      else if (event.value == 3) Sound(12);
-      else if (event.value == 4) Sound(15);
+      failure();
+      failure();
+      failure();
+      if (event.value == 2)
+        Sound(17);
+      else if (event.value == 3)
+        Sound(12);
+      else if (event.value == 4)
+        Sound(15);
       break;
     case 40:
-      success(); success(); success();
-      if (event.value == 3) Sound(11);
-      else if (event.value == 4) Sound(14);
+      success();
+      success();
+      success();
+      if (event.value == 3)
+        Sound(11);
+      else if (event.value == 4)
+        Sound(14);
       break;
     case 41:
       m_feedback.EndEvent(7);
@@ -678,19 +761,20 @@ void CPlayer::UpdateAnimation(float seconds, uint32_t frame) {
   if (!m_animation->GetPlayback().playing) m_locomotion = 0;
 }
 
-bool CPlayer::StandsInside(CPskMain& physics, const CMatVector3& position, const std::vector<Visual::CGroup*>& groups) {
+bool CPlayer::StandsInside(CPskMain& physics, const CMatVector3& position,
+                           const std::vector<Visual::CGroup*>& groups) {
   if (groups.empty()) return false;
   // From a little above the feet, so that the floor itself is not missed.
-  const CPskRaycastHit floor =
-      physics.Raycast(position + CMatVector3(0.0f, 10.0f, 0.0f), CMatVector3(0.0f, -1.0f, 0.0f), kFloorGroups,
-                      1000.0f, false);
+  const CPskRaycastHit floor = physics.Raycast(position + CMatVector3(0.0f, 10.0f, 0.0f),
+                                               CMatVector3(0.0f, -1.0f, 0.0f), kFloorGroups, 1000.0f, false);
   return CPlayerTargetContext::HitInGroups(floor, groups);
 }
 
 void CPlayer::SetSeeThrough(bool inside) {
   if (inside == ((m_flags & kFlagSeeThrough) != 0)) return;
   m_flags = inside ? m_flags | kFlagSeeThrough : m_flags & ~kFlagSeeThrough;
-  const CMtlMaterialModifierParams* params = inside && m_resources ? &m_resources->GetOcclusionParams() : nullptr;
+  const CMtlMaterialModifierParams* params =
+      inside && m_resources ? &m_resources->GetOcclusionParams() : nullptr;
   if (m_display) m_display->SetMaterialOverride(params);
   if (m_weapon && m_weapon->GetMainMesh()) {
     m_weapon->GetMainMesh()->SetMaterialModifier(params);
@@ -723,12 +807,13 @@ void CPlayer::UpdateWeapon(float seconds) {
 }
 
 void CPlayer::Update(float gameSeconds, float frameSeconds, const CDspViewFrustum* mainFrustum,
-                     const CDspViewFrustum* reflectionFrustum, const SeeThroughTest& seeThrough, uint32_t frame) {
+                     const CDspViewFrustum* reflectionFrustum, const SeeThroughTest& seeThrough,
+                     uint32_t frame) {
   m_lastAutoPauseSeconds += frameSeconds;
 
   const CMatBox box = GetWorldBox();
-  const bool inFrustum =
-      (mainFrustum && BoxInFrustum(box, *mainFrustum)) || (reflectionFrustum && BoxInFrustum(box, *reflectionFrustum));
+  const bool inFrustum = (mainFrustum && BoxInFrustum(box, *mainFrustum)) ||
+                         (reflectionFrustum && BoxInFrustum(box, *reflectionFrustum));
   m_flags = inFrustum ? m_flags | kFlagInFrustum : m_flags & ~kFlagInFrustum;
   if (m_perception) m_perception->SetPerceptionRangeFactor(inFrustum ? kInFrustumRate : kOutOfViewRate);
 
@@ -747,8 +832,8 @@ void CPlayer::Update(float gameSeconds, float frameSeconds, const CDspViewFrustu
 
   const CMatVector3 d = m_camera - m_transform.translation;
   if (IsShown() && !(m_flags & kFlagDead) && m_footEffects && d.x * d.x + d.z * d.z < 250000.0f)
-    m_footEffects->Update(gameSeconds, m_shadow ? m_shadow->GetWorldBox() : box, m_transform, m_heading, m_velocity,
-                          (m_flags & kFlagSeeThrough) != 0);
+    m_footEffects->Update(gameSeconds, m_shadow ? m_shadow->GetWorldBox() : box, m_transform, m_heading,
+                          m_velocity, (m_flags & kFlagSeeThrough) != 0);
 
   if (seeThrough) SetSeeThrough(seeThrough(m_transform.translation));
 

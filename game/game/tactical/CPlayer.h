@@ -95,7 +95,8 @@ class CPlayer : public Game::CWorldViewItem, public Logic::BK::CPlayerListener {
   // Whether the soldier at the position stands inside a see-through building.
   using SeeThroughTest = std::function<bool(const CMatVector3& position)>;
   // The floor under a soldier at the position belongs to one of the groups.
-  static bool StandsInside(CPskMain& physics, const CMatVector3& position, const std::vector<Visual::CGroup*>& groups);
+  static bool StandsInside(CPskMain& physics, const CMatVector3& position,
+                           const std::vector<Visual::CGroup*>& groups);
   static constexpr uint32_t kFloorGroups = 0x100;  // group 8: the level's buildings and ground
 
   explicit CPlayer(const CPlayerCreation& creation);
@@ -144,8 +145,8 @@ class CPlayer : public Game::CWorldViewItem, public Logic::BK::CPlayerListener {
   void OnDeathLoop() override;
   void OnDied(const CMatVector3& impulse, int32_t zone) override;
   void OnActionSpeed(float speed) override;
-  void OnMove(const CMatVector3& groundPosition, const CMatVector3& velocity, float heading, float targetHeading,
-              int32_t moveMode) override;
+  void OnMove(const CMatVector3& groundPosition, const CMatVector3& velocity, float heading,
+              float targetHeading, int32_t moveMode) override;
   void OnResetAnimation() override;
   void OnDisarm(float duration) override;
   void OnHeal(float duration, bool self) override;
@@ -210,7 +211,9 @@ class CPlayer : public Game::CWorldViewItem, public Logic::BK::CPlayerListener {
   CPskRagdollBlend* GetAliveRagdoll() const { return m_aliveRagdoll.get(); }
   CWeapon* GetWeapon() const { return m_weapon; }
   CWeaponAttachment* GetAttachment() const { return m_attachment; }
-  Visual::CEffect* GetStatusEffect(int32_t i) const { return i >= 0 && i < kStatusEffects ? m_statusEffects[i] : nullptr; }
+  Visual::CEffect* GetStatusEffect(int32_t i) const {
+    return i >= 0 && i < kStatusEffects ? m_statusEffects[i] : nullptr;
+  }
   CDspMaterial* GetReplacementMaterial() const { return m_replacement; }
   CDspMaterial* GetExtraPassMaterial() const { return m_extraPass; }
   // The body's world box (the display's, or a standing soldier's box at the position without one).

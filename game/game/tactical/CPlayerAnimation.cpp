@@ -102,8 +102,8 @@ CPlayerAnimation::CPlayerAnimation(Visual::CAnimation* const* sets, const CChara
 
 CPlayerAnimation::~CPlayerAnimation() = default;
 
-const CAniAnimation* CPlayerAnimation::PickAnimation(int kind, Visual::CAnimation* const* sets, int slot, int stance,
-                                                     int bodyType) {
+const CAniAnimation* CPlayerAnimation::PickAnimation(int kind, Visual::CAnimation* const* sets, int slot,
+                                                     int stance, int bodyType) {
   if (!sets || kind < 0 || kind >= kKindCount) return nullptr;
   const int index = CAnimationSetTable::Index(slot, stance, bodyType);
   if (index < 0 || !sets[index]) return nullptr;
@@ -151,10 +151,20 @@ void CPlayerAnimation::SetLocomotionRate(int state, float speed) {
   int column = 0;
   float factor = 1.0f;
   switch (state) {
-    case 1: column = 1; factor = 0.5f; break;
-    case 2: column = 3; factor = 1.2f; break;
-    case 4: column = 2; factor = 1.0f; break;
-    default: break;
+    case 1:
+      column = 1;
+      factor = 0.5f;
+      break;
+    case 2:
+      column = 3;
+      factor = 1.2f;
+      break;
+    case 4:
+      column = 2;
+      factor = 1.0f;
+      break;
+    default:
+      break;
   }
   const float nominal = kMoveSpeeds[m_stance][column] * factor * 36.0f;
   const float rate = speed / nominal;
@@ -259,7 +269,8 @@ bool CPlayerAnimation::Update(float s, bool visible, CAniSkeletonPose* pose, con
     m_sleepCountdown -= s;
     CPskRagdoll* ragdoll = m_deathRagdoll->m_ragdoll.get();
     if (before > 0.0f && m_sleepCountdown <= 0.0f && ragdoll) ragdoll->SetSleepEnergyThreshold(1.0f);
-    const bool still = !ragdoll || ragdoll->AreBodiesSleeping(int(ragdoll->GetBodies().size())) || m_stillTime > 0.3f;
+    const bool still =
+        !ragdoll || ragdoll->AreBodiesSleeping(int(ragdoll->GetBodies().size())) || m_stillTime > 0.3f;
     m_deathRagdoll->Update(transform, s, true, true);
     if (still) {
       m_deathRagdoll.reset();
@@ -279,13 +290,16 @@ bool CPlayerAnimation::Update(float s, bool visible, CAniSkeletonPose* pose, con
   if (!m_settled && refresh && m_aliveRagdoll) m_aliveRagdoll->Update(transform, s, false, false);
   if (posed && pose && shadowPose) {
     // Bone transforms (entry 0 the root), model transforms and the skin palette, bone for bone.
-    const uint32_t bones = std::min(pose->GetSkeleton().GetBoneCount(), shadowPose->GetSkeleton().GetBoneCount());
-    if (bones > 0 && pose->m_boneTransforms.GetCount() > bones && shadowPose->m_boneTransforms.GetCount() > bones &&
-        pose->m_skinTransforms.GetCount() >= bones && shadowPose->m_skinTransforms.GetCount() >= bones &&
-        pose->m_palette.GetCount() >= bones && shadowPose->m_palette.GetCount() >= bones) {
+    const uint32_t bones =
+        std::min(pose->GetSkeleton().GetBoneCount(), shadowPose->GetSkeleton().GetBoneCount());
+    if (bones > 0 && pose->m_boneTransforms.GetCount() > bones &&
+        shadowPose->m_boneTransforms.GetCount() > bones && pose->m_skinTransforms.GetCount() >= bones &&
+        shadowPose->m_skinTransforms.GetCount() >= bones && pose->m_palette.GetCount() >= bones &&
+        shadowPose->m_palette.GetCount() >= bones) {
       std::memcpy(shadowPose->m_boneTransforms.GetData(), pose->m_boneTransforms.GetData(),
                   sizeof(CMatMatrix44) * (bones + 1));
-      std::memcpy(shadowPose->m_skinTransforms.GetData(), pose->m_skinTransforms.GetData(), sizeof(CMatMatrix44) * bones);
+      std::memcpy(shadowPose->m_skinTransforms.GetData(), pose->m_skinTransforms.GetData(),
+                  sizeof(CMatMatrix44) * bones);
       std::memcpy(shadowPose->m_palette.GetData(), pose->m_palette.GetData(),
                   sizeof(CAniSkeletonPose::PaletteEntry) * bones);
     }

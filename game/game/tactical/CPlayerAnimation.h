@@ -34,9 +34,9 @@ class CPlayerAnimation {
   // The rules' move speeds by stance (rows) and column.
   static const float kMoveSpeeds[4][7];
 
-  static int AttackKind(int fireMode);       // -1 out of range
-  static int LocomotionKind(int state);      // -1 out of range
-  static int IdleKind(int pose);             // -1 out of range
+  static int AttackKind(int fireMode);   // -1 out of range
+  static int LocomotionKind(int state);  // -1 out of range
+  static int IdleKind(int pose);         // -1 out of range
 
   // sets: the table's 60 animation sets (slot, stance, body type); not owned, nor are the resources and
   // the alive ragdoll.
@@ -60,7 +60,8 @@ class CPlayerAnimation {
   void SetLocomotionRate(int state, float speed);
   void Reset();
   // The body's pose and placement; impulse to the body of the zone.
-  void StartDeathRagdoll(const CMatVector3& impulse, int zone, CAniSkeletonPose* pose, const CMatMatrix43& transform);
+  void StartDeathRagdoll(const CMatVector3& impulse, int zone, CAniSkeletonPose* pose,
+                         const CMatMatrix43& transform);
   // While the death ragdoll runs: the transform takes the torso's position.
   void FollowRagdoll(CMatMatrix43& transform);
   // True when the pose was evaluated or driven this frame (the shadow pose then got a copy).

@@ -89,7 +89,8 @@ CMatVector3 CCursorProjection::RayThrough(const CCamBase& camera, float x, float
   return transform.rotation.Transform(CMatVector3(nx / m00, ny / m11, 1.0f)).Normalized();
 }
 
-bool CCursorProjection::ScreenPoint(const CCamBase& camera, const CMatVector3& point, float& x, float& y) const {
+bool CCursorProjection::ScreenPoint(const CCamBase& camera, const CMatVector3& point, float& x,
+                                    float& y) const {
   CMatMatrix43 transform;
   camera.GetCameraTransform(transform);
   const CMatVector3 c = transform.InverseTransformPoint(point);
@@ -138,7 +139,9 @@ void CPlayerControlMouse::Reset() {
       for (uint32_t e = 0; e < 3; ++e) set->Get(e).SetActive(false);
 }
 
-int32_t CPlayerControlMouse::GetCurrentCharacterId() const { return m_current ? m_current->GetPlayer().GetId() : -1; }
+int32_t CPlayerControlMouse::GetCurrentCharacterId() const {
+  return m_current ? m_current->GetPlayer().GetId() : -1;
+}
 
 void CPlayerControlMouse::FetchSquad() {
   m_squad = m_squads ? m_squads->GetSquadAt(size_t(std::max(0, m_squadIndex))) : nullptr;
@@ -163,9 +166,9 @@ int32_t CPlayerControlMouse::GestureOf(int32_t event, bool& always) {
     int32_t event, gesture;
     bool always;
   };
-  static const Row kTable[] = {{0, 6, false},  {1, 8, true},  {2, 9, false},  {3, 9, false}, {4, 9, false},
-                               {5, 9, false},  {6, 8, true},  {8, 6, false},  {9, 8, true},  {11, 7, true},
-                               {12, 7, true},  {13, 8, true}, {14, 7, true},  {15, 8, true}, {16, 8, true}};
+  static const Row kTable[] = {{0, 6, false}, {1, 8, true},  {2, 9, false}, {3, 9, false}, {4, 9, false},
+                               {5, 9, false}, {6, 8, true},  {8, 6, false}, {9, 8, true},  {11, 7, true},
+                               {12, 7, true}, {13, 8, true}, {14, 7, true}, {15, 8, true}, {16, 8, true}};
   for (const Row& r : kTable)
     if (r.event == event) {
       always = r.always;
@@ -264,7 +267,8 @@ void CPlayerControlMouse::SelectSquad() {
 }
 
 void CPlayerControlMouse::UseModeOnMember(int32_t member) {
-  if (!m_squad || member < 0 || size_t(member) >= m_squad->members.GetCount() || !MouseAble(m_current)) return;
+  if (!m_squad || member < 0 || size_t(member) >= m_squad->members.GetCount() || !MouseAble(m_current))
+    return;
   LogicControl* m = m_squad->members.GetAt(size_t(member));
   if (!m) return;
   const int32_t id = m->GetPlayer().GetId();
@@ -273,9 +277,14 @@ void CPlayerControlMouse::UseModeOnMember(int32_t member) {
       if (m == m_current) return;
       m_current->QueueTrade(id);
       break;
-    case Heal: m_current->QueueHeal(id); break;
-    case Repair: m_current->QueueRepair(id); break;
-    default: return;
+    case Heal:
+      m_current->QueueHeal(id);
+      break;
+    case Repair:
+      m_current->QueueRepair(id);
+      break;
+    default:
+      return;
   }
   PlayVoice(8);
   m_actionMode = 0;
@@ -289,13 +298,16 @@ int32_t CPlayerControlMouse::PickOwnSoldier(Logic::BK::CCombat& combat, const CM
   for (int i = -1; i < 8; ++i) {
     const CMatVector3 from =
         i < 0 ? origin
-              : origin + CMatMatrix33::FromAxisAngle(direction, float(i) * 0.125f * kMouseTwoPi).Transform(perpendicular) * 2.0f;
+              : origin + CMatMatrix33::FromAxisAngle(direction, float(i) * 0.125f * kMouseTwoPi)
+                                 .Transform(perpendicular) *
+                             2.0f;
     const CPskRaycastHit hit = g_pPskMain->Raycast(from, direction, 8, 1000.0f, false);
     // Soldiers are the bodies of collision group 3.
     if (!hit.m_hit || hit.m_shapeGroup != 3 || !hit.m_userObject) continue;
     const int32_t id = hit.m_userObject->m_userId & 0xFFFFFF;
     const Logic::BK::CPlayer* p = combat.GetPlayer(id);
-    if (!p || !p->IsActive() || (p->GetCharacter().flags & (Logic::BK::CHARFLAG_DYING | Logic::BK::CHARFLAG_DEAD)))
+    if (!p || !p->IsActive() ||
+        (p->GetCharacter().flags & (Logic::BK::CHARFLAG_DYING | Logic::BK::CHARFLAG_DEAD)))
       continue;
     if (p->GetSide() == 0 || p->GetSide() == 1) return id;
   }
@@ -319,8 +331,8 @@ bool CPlayerControlMouse::Update(const std::map<int32_t, std::unique_ptr<CPlayer
 }
 
 bool CPlayerControlMouse::UpdateLevel(const CShownSoldiers& shown, float dt, const CCamBase* camera,
-                                      Logic::BK::CCombat* combat, const ControlFinder& controls, bool overWorld,
-                                      bool inputEnabled) {
+                                      Logic::BK::CCombat* combat, const ControlFinder& controls,
+                                      bool overWorld, bool inputEnabled) {
   CCntrlMain* input = m_input ? m_input : CCntrlMain::Get();
   m_combat = combat;
   m_controls = &controls;
@@ -357,7 +369,8 @@ bool CPlayerControlMouse::UpdateLevel(const CShownSoldiers& shown, float dt, con
     }
   }
 
-  if (m_pointerReleased && input && input->m_buttons[0] == 0 && input->m_buttons[1] == 0) m_pointerReleased = false;
+  if (m_pointerReleased && input && input->m_buttons[0] == 0 && input->m_buttons[1] == 0)
+    m_pointerReleased = false;
   if (overWorld && inputEnabled && input && camera && combat) {
     const CMatVector2 cursor(float(input->m_cursorX), float(input->m_cursorY));
     CMatMatrix43 eye;
@@ -432,8 +445,8 @@ done:
   return selected;
 }
 
-bool CPlayerControlMouse::HandleLeftButton(float dt, bool shift, const CMatVector2& cursor, const CCamBase& camera,
-                                           bool& click) {
+bool CPlayerControlMouse::HandleLeftButton(float dt, bool shift, const CMatVector2& cursor,
+                                           const CCamBase& camera, bool& click) {
   CCntrlMain* input = m_input ? m_input : CCntrlMain::Get();
   const int32_t left = m_pointerReleased ? 0 : input->m_buttons[0];
   if (left > 0) {
@@ -457,8 +470,9 @@ bool CPlayerControlMouse::HandleLeftButton(float dt, bool shift, const CMatVecto
     CMatMatrix43 eyeTransform;
     camera.GetCameraTransform(eyeTransform);
     const CMatVector3 eye = eyeTransform.translation;
-    const CMatVector3 corners[4] = {m_projection.RayThrough(camera, x0, y0), m_projection.RayThrough(camera, x1, y0),
-                                    m_projection.RayThrough(camera, x1, y1), m_projection.RayThrough(camera, x0, y1)};
+    const CMatVector3 corners[4] = {
+        m_projection.RayThrough(camera, x0, y0), m_projection.RayThrough(camera, x1, y0),
+        m_projection.RayThrough(camera, x1, y1), m_projection.RayThrough(camera, x0, y1)};
     const CMatVector3 forward = m_projection.RayThrough(camera, (x0 + x1) * 0.5f, (y0 + y1) * 0.5f);
     CMatVector3 normals[4];
     for (int i = 0; i < 4; ++i) {
@@ -537,7 +551,8 @@ void CPlayerControlMouse::PlaceConfirmed(const CMatVector3& destination) {
   }
 }
 
-void CPlayerControlMouse::GiveOrders(bool shift, const CButtons& right, const std::vector<LogicControl*>& acting) {
+void CPlayerControlMouse::GiveOrders(bool shift, const CButtons& right,
+                                     const std::vector<LogicControl*>& acting) {
   const CPlayerTargetContext& c = *m_context;
   if (!c.IsValid()) {
     if (m_hoveredId == -1) SetCursorKind(c.GetAction() == HandleDoor ? kCursorDoorRefused : kCursorSelected);
@@ -585,7 +600,8 @@ void CPlayerControlMouse::GiveOrders(bool shift, const CButtons& right, const st
     case PlantExplosives2:
       SetCursorKind(kCursorExplosives);
       if (!right.pressed) break;
-      planningFashion(me, [&] { me.QueuePlantExplosives(c.GetItemId(), c.GetAction() == PlantExplosives1 ? 1 : 2); });
+      planningFashion(
+          me, [&] { me.QueuePlantExplosives(c.GetItemId(), c.GetAction() == PlantExplosives1 ? 1 : 2); });
       said();
       break;
     case PlantMine: {
@@ -634,7 +650,8 @@ void CPlayerControlMouse::GiveOrders(bool shift, const CButtons& right, const st
         SetCursorKind(kCursorUnreachable);
         break;
       }
-      const bool rotating = right.dragged && acting.size() == 1 && CMatVector3::Distance(point, m_rightPress) > 0.0f;
+      const bool rotating =
+          right.dragged && acting.size() == 1 && CMatVector3::Distance(point, m_rightPress) > 0.0f;
       if (rotating) {
         SetCursorKind(kCursorRotate);
         m_context->SetAction(Rotate);
@@ -683,10 +700,18 @@ void CPlayerControlMouse::GiveOrders(bool shift, const CButtons& right, const st
       if (!right.pressed) break;
       planningFashion(me, [&] {
         switch (c.GetAction()) {
-          case Disarm: me.QueueDisarm(c.GetItemId()); break;
-          case AccessContainer: me.QueueAccessContainer(c.GetItemId()); break;
-          case AccessLadder: me.QueueAccessLadder(c.GetItemId()); break;
-          default: me.QueueUseActivator(c.GetItemId()); break;
+          case Disarm:
+            me.QueueDisarm(c.GetItemId());
+            break;
+          case AccessContainer:
+            me.QueueAccessContainer(c.GetItemId());
+            break;
+          case AccessLadder:
+            me.QueueAccessLadder(c.GetItemId());
+            break;
+          default:
+            me.QueueUseActivator(c.GetItemId());
+            break;
         }
       });
       said();
@@ -696,18 +721,26 @@ void CPlayerControlMouse::GiveOrders(bool shift, const CButtons& right, const st
     case Heal:
     case Repair:
     case Communicate: {
-      SetCursorKind(c.GetAction() == Trade  ? kCursorTrade
-                    : c.GetAction() == Heal ? kCursorHeal
+      SetCursorKind(c.GetAction() == Trade    ? kCursorTrade
+                    : c.GetAction() == Heal   ? kCursorHeal
                     : c.GetAction() == Repair ? kCursorRepair
                                               : kCursorCommunicate);
       if (!right.pressed || c.GetTargetId() < 0) break;
       if (c.GetAction() == Trade && c.GetTargetId() == me.GetPlayer().GetId()) break;
       planningFashion(me, [&] {
         switch (c.GetAction()) {
-          case Trade: me.QueueTrade(c.GetTargetId()); break;
-          case Heal: me.QueueHeal(c.GetTargetId()); break;
-          case Repair: me.QueueRepair(c.GetTargetId()); break;
-          default: me.QueueCommunicate(c.GetTargetId()); break;
+          case Trade:
+            me.QueueTrade(c.GetTargetId());
+            break;
+          case Heal:
+            me.QueueHeal(c.GetTargetId());
+            break;
+          case Repair:
+            me.QueueRepair(c.GetTargetId());
+            break;
+          default:
+            me.QueueCommunicate(c.GetTargetId());
+            break;
         }
       });
       said();
@@ -765,7 +798,8 @@ void CPlayerControlMouse::UpdateSeeThroughGroups(Visual::BK::CSystem* visual,
   UpdateSeeThroughGroups(visual && visual->GetLevel() ? visual->GetLevel()->GetGroups() : nullptr, feet);
 }
 
-void CPlayerControlMouse::UpdateSeeThroughGroups(const Visual::CGroups* groups, const std::vector<CMatVector3>& feet) {
+void CPlayerControlMouse::UpdateSeeThroughGroups(const Visual::CGroups* groups,
+                                                 const std::vector<CMatVector3>& feet) {
   for (Visual::CGroup* g : m_seeThrough)
     if (g) g->SetHidden(false);
   m_seeThrough.clear();
@@ -802,8 +836,8 @@ void CPlayerControlMouse::ShowThrow(const LogicControl& control, const Logic::BK
   const bool fitted = Logic::BK::FitTrajectory(high, target, angle, kThrowMaxAngle, reach);
   Logic::BK::BuildTrajectory(m_throwTrajectory, high, target, angle);
   const bool clear = fitted && Logic::BK::IsTrajectoryFree(m_throwTrajectory) &&
-                     Logic::BK::IsLineOfSightClear(high, low, Logic::BK::CRaycast::RAY_SAMPLE_LINE, player.GetId(),
-                                                   Logic::BK::CRaycast::kSenderSoldier);
+                     Logic::BK::IsLineOfSightClear(high, low, Logic::BK::CRaycast::RAY_SAMPLE_LINE,
+                                                   player.GetId(), Logic::BK::CRaycast::kSenderSoldier);
   if (clear)
     m_curvePreview->SetColor(m_previewColor, kThrowClearAlpha);
   else

@@ -120,14 +120,16 @@ class CPlayerControlMouse : public Game::BK::CPlayerControl {
   // At a level start: the selection and the remembered target are forgotten.
   void Reset();
   // One frame of input; answers whether the input was consumed.
-  bool Update(const std::map<int32_t, std::unique_ptr<CPlayer>>& visuals, float seconds, const CCamBase* camera,
-              Logic::BK::CSystem* rules, bool mouseEnabled, bool keysEnabled);
+  bool Update(const std::map<int32_t, std::unique_ptr<CPlayer>>& visuals, float seconds,
+              const CCamBase* camera, Logic::BK::CSystem* rules, bool mouseEnabled, bool keysEnabled);
   // The same over a level and its controls directly.
-  bool UpdateLevel(const CShownSoldiers& shown, float seconds, const CCamBase* camera, Logic::BK::CCombat* combat,
-                   const ControlFinder& controls, bool overWorld, bool inputEnabled);
+  bool UpdateLevel(const CShownSoldiers& shown, float seconds, const CCamBase* camera,
+                   Logic::BK::CCombat* combat, const ControlFinder& controls, bool overWorld,
+                   bool inputEnabled);
   void UpdateMarkers(float scaledSeconds, float frameSeconds);
   // The level groups that hide the given soldiers become see-through.
-  void UpdateSeeThroughGroups(Visual::BK::CSystem* visual, const std::vector<Logic::BK::CPlayer*>& keepVisible);
+  void UpdateSeeThroughGroups(Visual::BK::CSystem* visual,
+                              const std::vector<Logic::BK::CPlayer*>& keepVisible);
   // The same for soldiers standing at the points, over the level's groups (null: none). A soldier is
   // inside a building when the floor straight under him belongs to a "building..." group (the buildings'
   // collision group 8); what hides him is the building's roof, the group named "roof" and the rest of the
@@ -147,7 +149,8 @@ class CPlayerControlMouse : public Game::BK::CPlayerControl {
   void SelectSquad();
   void UseModeOnMember(int32_t member);
   // The own soldier (side 0 or 1) nine rays around the cursor ray find first; -1 when none.
-  static int32_t PickOwnSoldier(Logic::BK::CCombat& combat, const CMatVector3& origin, const CMatVector3& direction);
+  static int32_t PickOwnSoldier(Logic::BK::CCombat& combat, const CMatVector3& origin,
+                                const CMatVector3& direction);
   // The gesture code of a voice event and whether it plays while the voice still speaks.
   static int32_t GestureOf(int32_t event, bool& always);
   void PlayVoice(int32_t event);
@@ -220,7 +223,8 @@ class CPlayerControlMouse : public Game::BK::CPlayerControl {
   void Order(Logic::BK::CPlayerControl& control, const Logic::BK::CPlayerCommand& command);
   void PlaceConfirmed(const CMatVector3& destination);
   // The throw arc from the soldier's pose to the point, in the preview.
-  void ShowThrow(const Logic::BK::CPlayerControl& control, const Logic::BK::CPlayerPose& pose, const CMatVector3& point, float elevation);
+  void ShowThrow(const Logic::BK::CPlayerControl& control, const Logic::BK::CPlayerPose& pose,
+                 const CMatVector3& point, float elevation);
 
   int32_t m_squadIndex = 0;
   Logic::BK::CPlayerSquad* m_squad = nullptr;

@@ -114,7 +114,8 @@ void CPlayerDisplay::SetPart(int slot, int32_t itemId) {
     if (slot == 1) {
       if (NamedAs(group, "m_eyes_sh")) continue;  // the eyes keep the mesh's own material
       if (!part->own) {
-        auto skin = std::make_unique<CMtlSkinLayered>(record->diffuse.get(), record->normal.get(), record->third.get());
+        auto skin = std::make_unique<CMtlSkinLayered>(record->diffuse.get(), record->normal.get(),
+                                                      record->third.get());
         if (record->fourth) skin->SetLayer(CMtlSkinLayeredParameter::kOverlayA, record->fourth.get());
         part->own = std::move(skin);
       }
@@ -124,7 +125,7 @@ void CPlayerDisplay::SetPart(int slot, int32_t itemId) {
     } else {
       if (!part->own)
         part->own = std::make_unique<CMtlTangentNormalLayered>(record->diffuse.get(), record->normal.get(),
-                                                                record->third.get());
+                                                               record->third.get());
       chosen = part->own.get();
     }
     for (uint32_t i = group.firstSubMesh; i < uint32_t(group.firstSubMesh) + group.subMeshCount; ++i) {
@@ -156,9 +157,11 @@ void CPlayerDisplay::AddParts(CScnList& list, CScnObjectRecord* record, CDspMate
       if (!file) continue;
       for (uint32_t i = 0; i < file->GetSubMeshCount() && i < part->bindings.size(); ++i) {
         CScnBonePalette& palette = part->bindings[i];
-        palette.matrices = reinterpret_cast<const float*>(m_pose.m_palette.GetData());  // may have been remade
+        palette.matrices =
+            reinterpret_cast<const float*>(m_pose.m_palette.GetData());  // may have been remade
         const CScnItemData data{palette.valid ? &palette : nullptr, 0, nullptr};
-        list.AddRenderItem(forced ? forced : part->active->Get(i), record, file->GetSubMesh(i).mesh, nullptr, &data);
+        list.AddRenderItem(forced ? forced : part->active->Get(i), record, file->GetSubMesh(i).mesh, nullptr,
+                           &data);
       }
     }
 }

@@ -103,7 +103,8 @@ std::u16string& CPlayerFeedbackDisplay::SpecialText() {
 }
 
 void CPlayerFeedbackDisplay::AddMessage(int32_t kind, int32_t value, uint32_t iconFlags) {
-  auto slot = std::find_if(m_messages.begin(), m_messages.end(), [](const CMessage& m) { return m.kind == kFreeSlot; });
+  auto slot = std::find_if(m_messages.begin(), m_messages.end(),
+                           [](const CMessage& m) { return m.kind == kFreeSlot; });
   if (slot == m_messages.end()) slot = m_messages.insert(m_messages.end(), CMessage{});
   *slot = CMessage{kind, value, m_messageCounter, 0.0f, iconFlags};
   if (m_currentMessage < 0) {
@@ -217,7 +218,8 @@ void CPlayerFeedbackDisplay::Draw(const CFeedbackDrawTarget& target, bool always
         rg = uint32_t(50.0f + m / 3.0f);
         b = uint32_t(180.0f + m / 3.0f);
       }
-      DrawAt(display, *i, p.x - Width(*i) / 2, p.y - 4 - Height(*i), (220u << 24) | (rg << 16) | (rg << 8) | b);
+      DrawAt(display, *i, p.x - Width(*i) / 2, p.y - 4 - Height(*i),
+             (220u << 24) | (rg << 16) | (rg << 8) | b);
     }
   } else if (m_worldMapIcon >= 0) {
     if (const CUIStyleImage* plate = image(434)) {
@@ -251,9 +253,11 @@ void CPlayerFeedbackDisplay::Draw(const CFeedbackDrawTarget& target, bool always
     int x = p.x + 10;
     for (const auto& icon : kFlagIcons) {
       if (!(m.iconFlags & icon.flag)) continue;
-      if (const CUIStyleImage* i = image(icon.image)) DrawAt(display, *i, x, y + 2, WithAlpha(0xFFFFFF, alpha));
+      if (const CUIStyleImage* i = image(icon.image))
+        DrawAt(display, *i, x, y + 2, WithAlpha(0xFFFFFF, alpha));
       if (m.kind == 2 || m.kind == 3)
-        if (const CUIStyleImage* over = image(118)) DrawAt(display, *over, x, y + 2, WithAlpha(0xFFFFFF, alpha));
+        if (const CUIStyleImage* over = image(118))
+          DrawAt(display, *over, x, y + 2, WithAlpha(0xFFFFFF, alpha));
       x += 13;
     }
   }
@@ -286,7 +290,8 @@ void CPlayerFeedbackDisplay::Draw(const CFeedbackDrawTarget& target, bool always
       const int w = Width(*ring), h = Height(*ring);
       const int left = p.x - w / 2, top = p.y;
       if (const CUIStyleImage* under = image(120))
-        DrawAt(display, *under, left + (w - Width(*under)) / 2, top + (h - Height(*under)) / 2, WithAlpha(kGrey, fade));
+        DrawAt(display, *under, left + (w - Width(*under)) / 2, top + (h - Height(*under)) / 2,
+               WithAlpha(kGrey, fade));
       const float ratio = e.duration > 0.0f ? e.time / e.duration : 1.0f;
       const int k = std::clamp(int(std::floor(ratio * 32.0f)), 0, 31);
       CUIRect cell = ring->source;
@@ -297,7 +302,8 @@ void CPlayerFeedbackDisplay::Draw(const CFeedbackDrawTarget& target, bool always
       const CUIRect dest{int16_t(left), int16_t(top), int16_t(left + w), int16_t(top + h)};
       display.DrawImage(dest, ring->texture, cell, WithAlpha(0x328032u, pulse), 0, 0);
       if (const CUIStyleImage* icon = image(kEventImages[std::clamp(e.kind, 0, 7)]))
-        DrawAt(display, *icon, left + (w - Width(*icon)) / 2, top + (h - Height(*icon)) / 2, WithAlpha(kGrey, pulse));
+        DrawAt(display, *icon, left + (w - Width(*icon)) / 2, top + (h - Height(*icon)) / 2,
+               WithAlpha(kGrey, pulse));
     }
   }
 

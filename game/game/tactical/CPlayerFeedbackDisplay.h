@@ -23,7 +23,7 @@ struct CCharacterStatusFacts {
   int32_t questState = 0;
   bool questFlag = false;
   int32_t side = 0;
-  uint32_t flags = 0;              // the character's flags
+  uint32_t flags = 0;               // the character's flags
   bool hasActiveAIControl = false;  // an AI control whose record for this level exists and is active
   bool hasTrades = false;
 };

@@ -78,8 +78,8 @@ CMatMatrix43 CPlayerFootEffects::ToeModelTransform(int32_t bone) const {
   return out;
 }
 
-void CPlayerFootEffects::Update(float seconds, const CMatBox& box, const CMatMatrix43& transform, float heading,
-                                const CMatVector3& velocity, bool seeThrough) {
+void CPlayerFootEffects::Update(float seconds, const CMatBox& box, const CMatMatrix43& transform,
+                                float heading, const CMatVector3& velocity, bool seeThrough) {
   const CMatVector3 displacement = velocity * seconds;
   const float speed = velocity.Length();
   if (m_water) m_water->Evaluate(m_waterKey, 0, box, transform, displacement, speed, -1.5707964f);
@@ -99,8 +99,8 @@ void CPlayerFootEffects::Update(float seconds, const CMatBox& box, const CMatMat
     m_toeSamplers[k].Sample(&slots[0], phase);
     m_toeWorld[k] = transform * OrthonormalizeRotation(ToeModelTransform(m_toeBones[k]));
     if (m_move)
-      m_move->Evaluate(m_moveType, m_toeKeys[k], k, m_toeWorld[k], box, transform, heading, displacement, speed,
-                       seeThrough ? 1u : 0u);
+      m_move->Evaluate(m_moveType, m_toeKeys[k], k, m_toeWorld[k], box, transform, heading, displacement,
+                       speed, seeThrough ? 1u : 0u);
   }
 }
 

@@ -15,7 +15,8 @@ const CPlayerLighting::CFillLight CPlayerLighting::kFillLights[2] = {
 
 bool CPlayerLighting::RulesLineTest(const CMatVector3& from, const CMatVector3& to, int32_t characterId) {
   using Logic::BK::CRaycast;
-  return CRaycast::IsLineFree(to, CRaycast::RAY_HEAD_TOP, from, characterId, characterId, CRaycast::kSenderSoldier);
+  return CRaycast::IsLineFree(to, CRaycast::RAY_HEAD_TOP, from, characterId, characterId,
+                              CRaycast::kSenderSoldier);
 }
 
 float CPlayerLighting::MeasureVisibility(const CMatVector3& point, int32_t characterId) const {
@@ -29,8 +30,8 @@ float CPlayerLighting::MeasureVisibility(const CMatVector3& point, int32_t chara
   return std::max(visible, 0.0f);
 }
 
-void CPlayerLighting::Update(const std::vector<CMatVector3>& samples, const CMatMatrix43& transform, CScnList& list,
-                             const CMatBox& box, int32_t characterId) {
+void CPlayerLighting::Update(const std::vector<CMatVector3>& samples, const CMatMatrix43& transform,
+                             CScnList& list, const CMatBox& box, int32_t characterId) {
   const bool measure = m_dirty || (uint32_t(characterId) + m_counter) % kSpread == 0;
   ++m_counter;
   m_dirty = false;
@@ -79,7 +80,8 @@ void CPlayerLighting::Update(const std::vector<CMatVector3>& samples, const CMat
     CDspSpotLight& light = lights[n];
     // Lights of the level carry their lamp number; any other is told apart by its rank.
     const uint32_t id = light.number ? light.number : 0x80000000u | uint32_t(n);
-    auto it = std::find_if(m_records.begin(), m_records.end(), [id](const CLightRecord& r) { return r.id == id; });
+    auto it =
+        std::find_if(m_records.begin(), m_records.end(), [id](const CLightRecord& r) { return r.id == id; });
     if (it == m_records.end()) it = m_records.insert(m_records.end(), CLightRecord{true, id, 0.0f, 0.0f});
     it->present = true;
     if (measure) it->measured = MeasureVisibility(light.position, characterId);

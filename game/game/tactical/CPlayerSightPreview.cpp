@@ -41,7 +41,8 @@ void CPlayerSightPreview::Set(const CSightPreviewRecord& record) {
   const float* v = buffers.vertexData;
   Visual::CSightBox box;
   box.Start(m_position);
-  for (uint32_t i : {1u, uint32_t(kRays), uint32_t(kRays / 2)}) box.Grow(CMatVector3(v[i * 3], v[i * 3 + 1], v[i * 3 + 2]));
+  for (uint32_t i : {1u, uint32_t(kRays), uint32_t(kRays / 2)})
+    box.Grow(CMatVector3(v[i * 3], v[i * 3 + 1], v[i * 3 + 2]));
   buffers.Unlock();
   m_mesh = std::make_unique<CDspStaticMesh>(int(kIndexCount), CMatBox(box.low, box.high), buffers.indices,
                                             buffers.vertices, int(kVertexCount), true);

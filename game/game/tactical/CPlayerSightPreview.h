@@ -23,8 +23,8 @@ struct CSightPreviewRecord {
 class CPlayerSightPreview : public CPlayerPreview {
  public:
   static constexpr int kRays = 250;
-  static constexpr uint32_t kVertexCount = kRays + 1;      // 251
-  static constexpr uint32_t kIndexCount = 3 * kRays - 3;   // 747
+  static constexpr uint32_t kVertexCount = kRays + 1;     // 251
+  static constexpr uint32_t kIndexCount = 3 * kRays - 3;  // 747
   static constexpr float kColor[3] = {0.5f, 0.1f, 0.0f};
   static constexpr float kAlpha = 0.25f;
 

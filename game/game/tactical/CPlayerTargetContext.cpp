@@ -10,12 +10,12 @@
 #include "engine/physics/CPskRaycastHit.h"
 #include "game/logic/data/CCharacterDefinition.h"
 #include "game/logic/data/CItemDescription.h"
+#include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CCombatItem.h"
 #include "game/logic/tactical/CKnowledge.h"
 #include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CVehicle.h"
-#include "game/logic/strategic/CWorldCharacter.h"
 #include "game/visual/CGroups.h"
 
 namespace Game::BK {
@@ -40,30 +40,45 @@ struct CModeRule {
 
 CModeRule RuleOf(int32_t mode) {
   switch (mode) {
-    case None: return {true, kAnyKind, true, kOwn | kNeutral | kHostile, false};
-    case Shoot: return {true, kNoItems, true, kNeutral | kHostile, true};
-    case Melee: return {true, kNoItems, true, kHostile, true};
+    case None:
+      return {true, kAnyKind, true, kOwn | kNeutral | kHostile, false};
+    case Shoot:
+      return {true, kNoItems, true, kNeutral | kHostile, true};
+    case Melee:
+      return {true, kNoItems, true, kHostile, true};
     case PlantExplosives1:
-    case PlantExplosives2: return {true, Logic::BK::ITEMKIND_EXPLOSIVES_SPOT, false, 0, false};
-    case Move: return {true, Logic::BK::ITEMKIND_CONTAINER, false, 0, false};
-    case Interact: return {true, kAnyKind, false, 0, false};
-    case Disarm: return {true, Logic::BK::ITEMKIND_MINE, false, 0, false};
-    case Trade: return {false, kNoItems, true, kOwn | kNeutral, true};
+    case PlantExplosives2:
+      return {true, Logic::BK::ITEMKIND_EXPLOSIVES_SPOT, false, 0, false};
+    case Move:
+      return {true, Logic::BK::ITEMKIND_CONTAINER, false, 0, false};
+    case Interact:
+      return {true, kAnyKind, false, 0, false};
+    case Disarm:
+      return {true, Logic::BK::ITEMKIND_MINE, false, 0, false};
+    case Trade:
+      return {false, kNoItems, true, kOwn | kNeutral, true};
     case Heal:
-    case Repair: return {false, kNoItems, true, kOwn | kNeutral, false};
-    case Communicate: return {false, kNoItems, true, kOwn | kNeutral, true};
+    case Repair:
+      return {false, kNoItems, true, kOwn | kNeutral, false};
+    case Communicate:
+      return {false, kNoItems, true, kOwn | kNeutral, true};
     case UnlockDoor1:
     case UnlockDoor2:
-    case UnlockDoor3: return {true, Logic::BK::ITEMKIND_DOOR, false, 0, false};
-    default: return {};
+    case UnlockDoor3:
+      return {true, Logic::BK::ITEMKIND_DOOR, false, 0, false};
+    default:
+      return {};
   }
 }
 
 uint8_t RelationBit(int32_t side) {
   switch (RelationOfSide(side)) {
-    case 0: return kOwn;
-    case 1: return kNeutral;
-    default: return kHostile;
+    case 0:
+      return kOwn;
+    case 1:
+      return kNeutral;
+    default:
+      return kHostile;
   }
 }
 
@@ -93,17 +108,18 @@ void CPlayerTargetContext::BuildSweepStarts(const CMatVector3& origin, const CMa
   out[0] = origin;
   CMatVector3 spokes[kRingSamples];
   for (int j = 0; j < kRingSamples; ++j)
-    spokes[j] = CMatMatrix33::FromAxisAngle(direction, float(j) * 0.0625f * kSweepTwoPi).Transform(perpendicular);
+    spokes[j] =
+        CMatMatrix33::FromAxisAngle(direction, float(j) * 0.0625f * kSweepTwoPi).Transform(perpendicular);
   for (int i = 1; i <= kRings; ++i)
     for (int j = 0; j < kRingSamples; ++j)
       out[1 + (i - 1) * kRingSamples + j] = origin + spokes[j] * (kRingStep * float(i));
 }
 
-CPlayerTargetContext::CPlayerTargetContext(const std::vector<Visual::CGroup*>& seeThrough, Logic::BK::CPlayer* acting,
-                                           const CShownSoldiers& shown, Logic::BK::CCombat* combat,
-                                           const CMatVector3& direction, const CMatVector3& origin,
-                                           bool seeThroughSwitch, int32_t mode, int32_t rememberedId,
-                                           int32_t rememberedPart)
+CPlayerTargetContext::CPlayerTargetContext(const std::vector<Visual::CGroup*>& seeThrough,
+                                           Logic::BK::CPlayer* acting, const CShownSoldiers& shown,
+                                           Logic::BK::CCombat* combat, const CMatVector3& direction,
+                                           const CMatVector3& origin, bool seeThroughSwitch, int32_t mode,
+                                           int32_t rememberedId, int32_t rememberedPart)
     : m_seeThrough(seeThrough),
       m_acting(acting),
       m_shown(shown),
@@ -127,7 +143,8 @@ bool CPlayerTargetContext::IsHiddenActive(Logic::BK::CCombat& combat, int32_t id
   return it != m_shown.end() && !it->second;
 }
 
-bool CPlayerTargetContext::HitInGroups(const CPskRaycastHit& hit, const std::vector<Visual::CGroup*>& groups) {
+bool CPlayerTargetContext::HitInGroups(const CPskRaycastHit& hit,
+                                       const std::vector<Visual::CGroup*>& groups) {
   const CPskActor* owner = hit.m_userObject;
   if (!hit.m_hit || !owner) return false;
   const uint32_t id = uint32_t(owner->m_userId);
@@ -142,8 +159,9 @@ int32_t CPlayerTargetContext::AttackAction() const {
   return m_acting->GetCharacter().inventory.CountAmmunition() > 0 ? Shoot : Melee;
 }
 
-void CPlayerTargetContext::Build(Logic::BK::CCombat& combat, const CMatVector3& direction, const CMatVector3& origin,
-                                 bool seeThroughSwitch, int32_t mode, int32_t rememberedId) {
+void CPlayerTargetContext::Build(Logic::BK::CCombat& combat, const CMatVector3& direction,
+                                 const CMatVector3& origin, bool seeThroughSwitch, int32_t mode,
+                                 int32_t rememberedId) {
   CPskMain& physics = *g_pPskMain;
   const Logic::BK::CWorldCharacterInventory& inventory = m_acting->GetCharacter().inventory;
   // The search below follows the mode as given; only the offered action changes.
@@ -154,7 +172,8 @@ void CPlayerTargetContext::Build(Logic::BK::CCombat& combat, const CMatVector3& 
     tool.subType = item->GetItem().subType;
   }
   const CModeRule rule = RuleOf(mode);
-  const uint32_t sweepMask = (rule.items != kNoItems ? kItemGroups : 0u) | (rule.soldiers ? kSoldierGroups : 0u);
+  const uint32_t sweepMask =
+      (rule.items != kNoItems ? kItemGroups : 0u) | (rule.soldiers ? kSoldierGroups : 0u);
 
   CPskRaycastHit chosen(false);
   float limit = std::numeric_limits<float>::max();
@@ -218,7 +237,8 @@ void CPlayerTargetContext::ApplyItems(Logic::BK::CCombat& combat, const CPskRayc
     if (filter != kAnyKind && (!item || item->GetKind() != filter)) return;
   } else {
     item = combat.FindCombatItemNear(filter, hit.m_position);
-    if (!item || (item->GetKind() != Logic::BK::ITEMKIND_CONTAINER && item->GetKind() != Logic::BK::ITEMKIND_MINE))
+    if (!item ||
+        (item->GetKind() != Logic::BK::ITEMKIND_CONTAINER && item->GetKind() != Logic::BK::ITEMKIND_MINE))
       return;
     m_itemId = item->GetId();
   }
@@ -354,9 +374,15 @@ bool CPlayerTargetContext::ApplyVehicle(Logic::BK::CCombat& combat, const CPskRa
   if (!m_valid) return false;
   m_vehicleId = OwnerId(hit);
   switch (vehicle->GetKind()) {
-    case Logic::BK::VEHICLE_TANK: m_point = vehicle->GetPosition() + CMatVector3(0, 17.0f, 0); break;
-    case Logic::BK::VEHICLE_TARGET_DUMMY: m_point = vehicle->GetPosition() + CMatVector3(0, 15.0f, 0); break;
-    default: m_point = vehicle->GetTargetPoint(); break;
+    case Logic::BK::VEHICLE_TANK:
+      m_point = vehicle->GetPosition() + CMatVector3(0, 17.0f, 0);
+      break;
+    case Logic::BK::VEHICLE_TARGET_DUMMY:
+      m_point = vehicle->GetPosition() + CMatVector3(0, 15.0f, 0);
+      break;
+    default:
+      m_point = vehicle->GetTargetPoint();
+      break;
   }
   return true;
 }

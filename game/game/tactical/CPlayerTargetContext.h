@@ -85,10 +85,11 @@ class CPlayerTargetContext : public CBaseSmallObject {
   bool IsShownActive(Logic::BK::CCombat& combat, int32_t id) const;
   bool IsHiddenActive(Logic::BK::CCombat& combat, int32_t id) const;
   bool OwnerIsSeeThrough(const CPskRaycastHit& hit) const { return HitInGroups(hit, m_seeThrough); }
-  void ApplyItems(Logic::BK::CCombat& combat, const CPskRaycastHit& hit, int32_t filter, const CToolInfo& tool);
+  void ApplyItems(Logic::BK::CCombat& combat, const CPskRaycastHit& hit, int32_t filter,
+                  const CToolInfo& tool);
   // False when the construction ends.
-  bool ApplySoldiers(Logic::BK::CCombat& combat, const CPskRaycastHit& hit, int32_t mode, int32_t rememberedId,
-                     const CToolInfo& tool, bool& accepted);
+  bool ApplySoldiers(Logic::BK::CCombat& combat, const CPskRaycastHit& hit, int32_t mode,
+                     int32_t rememberedId, const CToolInfo& tool, bool& accepted);
   // True when a vehicle ends the construction.
   bool ApplyVehicle(Logic::BK::CCombat& combat, const CPskRaycastHit& hit);
   void OfferOwnTargetAction(const Logic::BK::CPlayer& target, const CToolInfo& tool);

@@ -33,7 +33,8 @@ const float kConeOffsets[Visual::CSightRays::kSurfaceKinds] = {-0.75f, 0, 0, 0, 
 const CMatVector3 kConeNeutralGrey(0.5f, 0.5f, 0.5f);
 
 bool IsConeOutOfAction(const Logic::BK::CPlayer& p) {
-  return !p.IsActive() || (p.GetCharacter().flags & (Logic::BK::CHARFLAG_DYING | Logic::BK::CHARFLAG_DEAD)) != 0;
+  return !p.IsActive() ||
+         (p.GetCharacter().flags & (Logic::BK::CHARFLAG_DYING | Logic::BK::CHARFLAG_DEAD)) != 0;
 }
 
 CMatBox ConeBoxOf(const Visual::CSightBox& box) { return CMatBox(box.low, box.high); }
@@ -61,7 +62,8 @@ void CSightCones::Init() {
   m_workerA = std::make_unique<CSightConesWorker>();
   m_volumes = std::make_unique<CScnShadowVolumeRenderer>();
   const float colour[3] = {1, 1, 1};
-  for (int i = 0; i < 6; ++i) m_fanMaterials[size_t(i)] = std::make_unique<CDspMonoColorMaterial>(colour, i % 2 ? 0.35f : 0.25f);
+  for (int i = 0; i < 6; ++i)
+    m_fanMaterials[size_t(i)] = std::make_unique<CDspMonoColorMaterial>(colour, i % 2 ? 0.35f : 0.25f);
   RefreshMaterials();
   m_display = CDspMain::Get();
   if (m_display) m_display->AddDeviceReleaseListener(this);
@@ -112,8 +114,18 @@ void CSightCones::SetColor(uint32_t packed, int index) {
 
 bool CSightCones::IsBusyCommandType(int32_t type) {
   switch (type) {
-    case 3: case 4: case 5: case 6: case 21: case 25: case 28: case 30: case 31: return false;
-    default: return type >= 0 && type <= 31;
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 21:
+    case 25:
+    case 28:
+    case 30:
+    case 31:
+      return false;
+    default:
+      return type >= 0 && type <= 31;
   }
 }
 
@@ -159,7 +171,8 @@ void CSightCones::PostRequests(const std::map<int32_t, Logic::BK::CPlayer*>& sol
       const CMatVector3 side = Cross(facing, CMatVector3(0, 1, 0)).Normalized();
       const CMatVector3 third = Cross(facing, side).Normalized();
       const CMatVector3 centre = view.eyePosition + facing * (distance * 0.5f);
-      const CMatVector3 axes[3] = {facing * (distance * 0.5f), side * (distance * 0.5f), third * (distance * 0.5f)};
+      const CMatVector3 axes[3] = {facing * (distance * 0.5f), side * (distance * 0.5f),
+                                   third * (distance * 0.5f)};
       bool outside = false;
       for (const CMatFrustumPlane& f : frustum) {
         float reach = 0;
@@ -242,8 +255,8 @@ void CSightCones::CollectWorker(CSightConesWorker& worker, CSightConeBatch& batc
         box.Grow(CMatVector3(v[i * 3], v[i * 3 + 1], v[i * 3 + 2]));
       const uint32_t indexCount = r.fan.indexCount, vertexCount = r.fan.vertexCount;
       r.fan.Unlock();
-      entry->fanMesh = std::make_unique<CDspStaticMesh>(int(indexCount), ConeBoxOf(box), r.fan.indices, r.fan.vertices,
-                                                        int(vertexCount), true);
+      entry->fanMesh = std::make_unique<CDspStaticMesh>(int(indexCount), ConeBoxOf(box), r.fan.indices,
+                                                        r.fan.vertices, int(vertexCount), true);
       r.fan.indices = nullptr;
       r.fan.vertices = nullptr;
     }
@@ -251,8 +264,9 @@ void CSightCones::CollectWorker(CSightConesWorker& worker, CSightConeBatch& batc
       const uint32_t indexCount = r.coneBuffers.indexCount, vertexCount = r.coneBuffers.vertexCount;
       r.coneBuffers.Unlock();
       entry->coneBox = r.coneBox;
-      entry->coneMesh = std::make_unique<CDspStaticMesh>(int(indexCount), ConeBoxOf(r.coneBox), r.coneBuffers.indices,
-                                                         r.coneBuffers.vertices, int(vertexCount), true);
+      entry->coneMesh =
+          std::make_unique<CDspStaticMesh>(int(indexCount), ConeBoxOf(r.coneBox), r.coneBuffers.indices,
+                                           r.coneBuffers.vertices, int(vertexCount), true);
       r.coneBuffers.indices = nullptr;
       r.coneBuffers.vertices = nullptr;
       entry->cone = r.cone;
@@ -292,7 +306,8 @@ void CSightCones::DiscardLockedRequests() {
   const std::set<int32_t> ids(lost.begin(), lost.end());
   // A soldier's cone and fan come back together, so what one of them already showed goes as well.
   for (auto& batch : m_batches)
-    std::erase_if(batch->entries, [&](const std::unique_ptr<CSightConeEntry>& e) { return ids.count(e->characterId) > 0; });
+    std::erase_if(batch->entries,
+                  [&](const std::unique_ptr<CSightConeEntry>& e) { return ids.count(e->characterId) > 0; });
   std::erase_if(m_batches, [](const std::unique_ptr<CSightConeBatch>& b) { return b->entries.empty(); });
   for (int32_t id : ids) m_requested.erase(id);
 }
@@ -301,7 +316,8 @@ void CSightCones::Render(CDspView& view, const CDspContext* context, float time)
   if (view.GetPass() != int(kOverlayPass)) return;
   const float pulse = (std::sin(time * kConePi) + 1.0f) * 0.5f;
   const CDspViewFrustum& frustum = view.GetFrustum();
-  const CMatVector3 camera = view.GetCameraPosition() + view.GetParameters().camera.rotation.Transform(CMatVector3(0, 0, view.GetNear() + 0.1f));
+  const CMatVector3 camera = view.GetCameraPosition() + view.GetParameters().camera.rotation.Transform(
+                                                            CMatVector3(0, 0, view.GetNear() + 0.1f));
   CDspRenderStateDX9* states = CDspRenderStateDX9::Get();
   const int32_t current = m_mouse ? m_mouse->GetCurrentCharacterId() : -1;
   for (const auto& batch : m_batches) {
@@ -343,7 +359,8 @@ void CSightCones::Render(CDspView& view, const CDspContext* context, float time)
       if (ClassifySphereFrustum(CMatSphere(e->sphereRadius, e->sphereCentre), frustum.planes) == 2) continue;
       Logic::BK::CCombat* combat = Combat();
       Logic::BK::CPlayer* p = combat ? combat->FindPlayer(e->characterId) : nullptr;
-      const bool highlighted = e->characterId == current || (p && p->GetSide() != 0 && p->GetAlertLevel() != 1);
+      const bool highlighted =
+          e->characterId == current || (p && p->GetSide() != 0 && p->GetAlertLevel() != 1);
       const int relation = std::clamp(e->relation, 0, 2);
       CDspMonoColorMaterial& material = *m_fanMaterials[size_t(relation * 2 + (highlighted ? 1 : 0))];
       const float alpha = opacity * (relation == 0 ? pulse * 0.06f + 0.1f : 0.18f);

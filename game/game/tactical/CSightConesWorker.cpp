@@ -24,8 +24,9 @@ CMatVector3 NormalizedOrZero(const CMatVector3& v) {
 
 }  // namespace
 
-Visual::CSightRays BuildSightRays(const CMatVector3& origin, const CMatVector3& direction, const CMatVector3& up,
-                                  float halfAngle, float squash, float range, const float* surfaceOffsets) {
+Visual::CSightRays BuildSightRays(const CMatVector3& origin, const CMatVector3& direction,
+                                  const CMatVector3& up, float halfAngle, float squash, float range,
+                                  const float* surfaceOffsets) {
   Visual::CSightRays rays;
   rays.origin = origin;
   rays.direction = NormalizedOrZero(direction);
@@ -36,7 +37,8 @@ Visual::CSightRays BuildSightRays(const CMatVector3& origin, const CMatVector3& 
   rays.surfaceFlagMask = kPassFlag;
   rays.surfaceFlagValue = kPassFlag;
   rays.squash = squash;
-  for (int i = 0; i < Visual::CSightRays::kSurfaceKinds; ++i) rays.surfaceOffsets[i] = surfaceOffsets ? surfaceOffsets[i] : 0.0f;
+  for (int i = 0; i < Visual::CSightRays::kSurfaceKinds; ++i)
+    rays.surfaceOffsets[i] = surfaceOffsets ? surfaceOffsets[i] : 0.0f;
   return rays;
 }
 
@@ -181,7 +183,8 @@ void CSightConesWorker::Process(CSightConeRequest& r, uint32_t batchRays, uint32
         length = 1.0f;
       }
       // Nothing of the volume starts inside the soldier.
-      if (lengthSquared < kNearLimitSquared && lengthSquared > 0.0f) p += d * ((kNearDistance - length) / length);
+      if (lengthSquared < kNearLimitSquared && lengthSquared > 0.0f)
+        p += d * ((kNearDistance - length) / length);
       p.y -= kLowered;
       v[0] = p.x;
       v[1] = p.y;

@@ -22,8 +22,9 @@ namespace Game::BK {
 
 // The sight record: direction normalised (zero stays zero), axis normalise((direction x up) x direction)
 // (zero for a vertical direction), groups 0, 4, 5, 6, 8 and 9, surfaces of flag 2 passed through.
-Visual::CSightRays BuildSightRays(const CMatVector3& origin, const CMatVector3& direction, const CMatVector3& up,
-                                  float halfAngle, float squash, float range, const float* surfaceOffsets);
+Visual::CSightRays BuildSightRays(const CMatVector3& origin, const CMatVector3& direction,
+                                  const CMatVector3& up, float halfAngle, float squash, float range,
+                                  const float* surfaceOffsets);
 
 // A vertex and an index buffer created and locked on the main thread, written while locked by a worker.
 struct CSightBuffers {

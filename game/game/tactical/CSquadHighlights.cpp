@@ -89,8 +89,8 @@ CSquadHighlights::CSquadHighlights(Logic::BK::CSystem* rules) : m_rules(rules) {
     for (int state = 0; state < 2; ++state) {
       std::unique_ptr<CMtlGhostly>& g = m_state[r][state];
       if (r == 0 && state == 1)
-        g = std::make_unique<CMtlGhostly>("hud_mode_pc_s_layer_a", "hud_mode_pc_s_depth", "hud_mode_pc_s_velvet",
-                                          "hud_mode_pc_s_layer_b");
+        g = std::make_unique<CMtlGhostly>("hud_mode_pc_s_layer_a", "hud_mode_pc_s_depth",
+                                          "hud_mode_pc_s_velvet", "hud_mode_pc_s_layer_b");
       else if (r == 2 && state == 1)
         g = std::make_unique<CMtlGhostly>("hud_mode_enemy_a_layer_a", "hud_mode_enemy_a_depth",
                                           "hud_mode_enemy_a_velvet", "hud_mode_enemy_a_layer_b");
@@ -127,7 +127,8 @@ bool CSquadHighlights::IsAlerted(int32_t characterId) const {
 }
 
 void CSquadHighlights::Update(const std::map<int32_t, std::unique_ptr<CPlayer>>& visuals,
-                              const std::map<int32_t, Logic::BK::CPlayer*>& active, int32_t currentId, bool paused) {
+                              const std::map<int32_t, Logic::BK::CPlayer*>& active, int32_t currentId,
+                              bool paused) {
   for (const auto& [id, visual] : visuals) {
     if (!visual) continue;
     if (!active.count(id)) {

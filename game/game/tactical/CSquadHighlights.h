@@ -41,7 +41,9 @@ class CSquadHighlights {
   void Update(const std::map<int32_t, std::unique_ptr<CPlayer>>& visuals,
               const std::map<int32_t, Logic::BK::CPlayer*>& active, int32_t currentId, bool paused);
 
-  CMtlGhostly* GetStateMaterial(int relation, int state) const { return m_state[relation % 3][state & 1].get(); }
+  CMtlGhostly* GetStateMaterial(int relation, int state) const {
+    return m_state[relation % 3][state & 1].get();
+  }
   CMtlGhostly* GetBehindRoofMaterial(int relation) const { return m_behindRoof[relation % 3].get(); }
   CMtlMaterialModifier* GetBehindRoofModifier(int relation) const { return m_modifiers[relation % 3].get(); }
   CDspDepthOnlyMaterial* GetDepthOnlyMaterial() const { return m_depthOnly.get(); }

@@ -25,7 +25,8 @@ constexpr int kAddressClamp = 1;
 
 void VertexConstant(const CShdVS_FogOfWar& shader, const float value[4]) {
   const int32_t* row = shader.GetCurrentRow();
-  if (CDspVertexStateDX9* vs = CDspVertexStateDX9::Get(); vs && row) vs->SetConstants(value, uint32_t(row[0]), 1);
+  if (CDspVertexStateDX9* vs = CDspVertexStateDX9::Get(); vs && row)
+    vs->SetConstants(value, uint32_t(row[0]), 1);
 }
 
 // The colour constant is the first register of both pixel programs, the circle's sampler the second.

@@ -1,36 +1,36 @@
-#include "game/game/tactical/CCombat.h"
+#include "game/game/tactical/CSystem.h"
+#include <algorithm>
+#include <cmath>
+#include "engine/input/CCntrlMain.h"
+#include "engine/physics/navigation/CNavMesh.h"
+#include "engine/ui/CUIDisplay.h"
+#include "game/game/ground/CManager.h"
 #include "game/game/tactical/CAudioShouting.h"
+#include "game/game/tactical/CCombat.h"
+#include "game/game/tactical/CCombatResources.h"
+#include "game/game/tactical/CDynamics.h"
 #include "game/game/tactical/CPlayer.h"
+#include "game/game/tactical/CPlayerControlMouse.h"
+#include "game/game/tactical/CPresentationRandom.h"
+#include "game/game/tactical/CSightCones.h"
+#include "game/game/tactical/CSquadHighlights.h"
+#include "game/game/tactical/CStrategicFogOfWar.h"
 #include "game/game/tactical/CTutorialStep.h"
 #include "game/game/tactical/CVehicle.h"
-#include "engine/input/CCntrlMain.h"
-#include "engine/ui/CUIDisplay.h"
+#include "game/game/tactical/CWorldMarker.h"
 #include "game/logic/ai/CLevelLights.h"
-#include "game/logic/tactical/CPlayerControl.h"
-#include "game/logic/tactical/CPlayerSquadManager.h"
 #include "game/logic/strategic/CWorldLocations.h"
 #include "game/logic/strategic/CWorldMap.h"
 #include "game/logic/strategic/CWorldObject.h"
-#include "game/logic/strategic/CWorldTroopManager.h"
-#include "game/visual/CEffect.h"
-#include "game/visual/CHeightfield.h"
 #include "game/logic/strategic/CWorldObjectLocation.h"
 #include "game/logic/strategic/CWorldObjectPlayerSquad.h"
+#include "game/logic/strategic/CWorldTroopManager.h"
+#include "game/logic/tactical/CPlayerControl.h"
+#include "game/logic/tactical/CPlayerSquadManager.h"
+#include "game/visual/CEffect.h"
+#include "game/visual/CHeightfield.h"
 #include "game/visual/CLightScene.h"
 #include "game/visual/terrain/CPatch.h"
-#include "engine/physics/navigation/CNavMesh.h"
-#include <algorithm>
-#include <cmath>
-#include "game/game/tactical/CCombatResources.h"
-#include "game/game/tactical/CPlayerControlMouse.h"
-#include "game/game/tactical/CSightCones.h"
-#include "game/game/tactical/CPresentationRandom.h"
-#include "game/game/ground/CManager.h"
-#include "game/game/tactical/CSquadHighlights.h"
-#include "game/game/tactical/CStrategicFogOfWar.h"
-#include "game/game/tactical/CDynamics.h"
-#include "game/game/tactical/CWorldMarker.h"
-#include "game/game/tactical/CSystem.h"
 
 #include "engine/sound/CSndMain.h"
 
@@ -78,7 +78,8 @@ namespace Game::BK {
 namespace {
 
 // Shouts by character event, searched in order.
-constexpr int32_t kShoutTable[][2] = {{76, 0}, {19, 1}, {1, 2}, {9, 3}, {0, 4}, {3, 5}, {75, 6}, {8, 7}, {77, 8}, {53, 9}};
+constexpr int32_t kShoutTable[][2] = {{76, 0}, {19, 1}, {1, 2}, {9, 3},  {0, 4},
+                                      {3, 5},  {75, 6}, {8, 7}, {77, 8}, {53, 9}};
 
 // The sun's and the ambient colour of a light-scene entry.
 constexpr int kSunColour = 2;
@@ -94,7 +95,7 @@ std::vector<PatchGround::CLodLevel> BakeTable(bool high) {
   struct Row {
     float distance, fade, factor;
   };
-  static const Row kLow[] = {{360, 25, 0.9f},  {500, 25, 0.82f}, {650, 25, 0.47f},  {800, 25, 0.23f},
+  static const Row kLow[] = {{360, 25, 0.9f},  {500, 25, 0.82f},  {650, 25, 0.47f},  {800, 25, 0.23f},
                              {900, 25, 0.17f}, {1050, 50, 0.12f}, {1200, 100, 0.08f}};
   static const Row kHigh[] = {{500, 25, 0.93f}, {650, 25, 0.82f},  {800, 25, 0.55f},
                               {900, 25, 0.2f},  {1050, 50, 0.15f}, {1200, 100, 0.12f}};
@@ -120,14 +121,17 @@ const char* const CGameOptions::kNames[kCount] = {
 
 int32_t CGameOptions::Sanitised(int index, uint32_t stored) {
   const int64_t value = int32_t(stored);
-  auto clamp = [value](int64_t lo, int64_t hi) { return int32_t(value < lo ? lo : (value > hi ? hi : value)); };
+  auto clamp = [value](int64_t lo, int64_t hi) {
+    return int32_t(value < lo ? lo : (value > hi ? hi : value));
+  };
   if (index == kViewDistance) return clamp(0, 2);
   if (index >= kSoundVolume && index <= kInterfaceVolume) return clamp(0, 100);
   return int32_t(value);
 }
 
 CSystem::CFixedCamera::CFixedCamera() {
-  transform.SetLookAt(CMatVector3(0.0f, 25.0f, 0.0f), CMatVector3(0.0f, 520.0f, -520.0f), CMatVector3(0.0f, 1.0f, 0.0f));
+  transform.SetLookAt(CMatVector3(0.0f, 25.0f, 0.0f), CMatVector3(0.0f, 520.0f, -520.0f),
+                      CMatVector3(0.0f, 1.0f, 0.0f));
   fov = 54.0f * 3.14159265358979f / 180.0f;
 }
 
@@ -294,7 +298,8 @@ void CSystem::OnInitLevel(CBaseProgress* progress, const std::string& name) {
           at + CMatVector3(0.0f, 0.4f * field->extent[1] + 20.0f, -0.6f * field->extent[1] - 20.0f);
       m_fixedCamera.transform.SetLookAt(at, eye, CMatVector3(0.0f, 1.0f, 0.0f));
       m_fixedCamera.fov = 1.0f;
-      if (Game::CWorldView* world = GetWorldView()) world->SetCamera(m_fixedCamera.transform, m_fixedCamera.fov);
+      if (Game::CWorldView* world = GetWorldView())
+        world->SetCamera(m_fixedCamera.transform, m_fixedCamera.fov);
       m_camera = eye;
     }
   }
@@ -454,7 +459,8 @@ void CSystem::CreateSoldiers() {
   }
 }
 
-void CSystem::DrawFeedbackDisplays(CUIDesktop& desktop, const std::function<const CUIStyleImage*(int32_t)>& images) {
+void CSystem::DrawFeedbackDisplays(CUIDesktop& desktop,
+                                   const std::function<const CUIStyleImage*(int32_t)>& images) {
   if (!m_combat) return;
   CDspView* view = GetMainView();
   if (!view) return;
@@ -555,7 +561,8 @@ void CSystem::RefreshTutorialGame() {
   if (squad)
     for (Logic::BK::CPlayerControl* c : squad->selection.GetControls())
       if (c) m_tutorialGame.selection.push_back(&c->GetPlayer());
-  m_tutorialGame.currentSoldier = m_mouse->GetCurrentSoldier() ? &m_mouse->GetCurrentSoldier()->GetPlayer() : nullptr;
+  m_tutorialGame.currentSoldier =
+      m_mouse->GetCurrentSoldier() ? &m_mouse->GetCurrentSoldier()->GetPlayer() : nullptr;
   m_tutorialGame.offeredActions.clear();
   if (const CPlayerTargetContext* context = m_mouse->GetTargetContext(); context && context->IsValid())
     m_tutorialGame.offeredActions.insert(context->GetAction());
@@ -755,7 +762,8 @@ void CSystem::AddWorldViewItems(const std::vector<Game::CWorldViewItem*>& items)
 
 void CSystem::SetColors(const uint32_t (&colors)[4]) {
   auto rgb = [](uint32_t c) {
-    return CMatVector3(float((c >> 16) & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f, float(c & 0xFF) / 255.0f);
+    return CMatVector3(float((c >> 16) & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f,
+                       float(c & 0xFF) / 255.0f);
   };
   // The cones take the packed words, whose channels they double.
   for (int i = 0; i < 4; ++i) {
@@ -842,14 +850,16 @@ void CSystem::ApplyGraphicsSettings(bool force) {
   if (force || changed[CGameOptions::kShaderQuality] || changed[CGameOptions::kReflectionQuality]) {
     const int32_t r = v[CGameOptions::kReflectionQuality];
     if (Game::CWorldView* world = GetWorldView())
-      world->SetReflectionQuality(v[CGameOptions::kShaderQuality] != 0 ? 1 : 0, r == 0 ? 0u : (r == 1 ? 1u : 2u));
+      world->SetReflectionQuality(v[CGameOptions::kShaderQuality] != 0 ? 1 : 0,
+                                  r == 0 ? 0u : (r == 1 ? 1u : 2u));
   }
   if ((force || changed[CGameOptions::kTerrainQuality]) && m_visual) {
     int width = 0, height = 0;
     if (CDspMain* display = CDspMain::Get()) display->GetBackBufferSize(&width, &height);
     m_options.values[CGameOptions::kTerrainQuality] = ChooseTerrainCache(
-        v[CGameOptions::kTerrainQuality], width, height,
-        [this](const PatchGround::CBakeSettings& settings) { return m_visual->SetTerrainTextureQuality(settings); });
+        v[CGameOptions::kTerrainQuality], width, height, [this](const PatchGround::CBakeSettings& settings) {
+          return m_visual->SetTerrainTextureQuality(settings);
+        });
   }
   if (force || changed[CGameOptions::kViewDistance]) {
     const int32_t distance = std::clamp(v[CGameOptions::kViewDistance], 0, 2);
@@ -864,8 +874,10 @@ void CSystem::ApplyGraphicsSettings(bool force) {
     int option;
     unsigned group;
   };
-  static const GroupSetting kGroups[] = {{CGameOptions::kInterfaceVolume, 0}, {CGameOptions::kSoundVolume, 1},
-                                         {CGameOptions::kSoundVolume, 2},     {CGameOptions::kMusicVolume, 3},
+  static const GroupSetting kGroups[] = {{CGameOptions::kInterfaceVolume, 0},
+                                         {CGameOptions::kSoundVolume, 1},
+                                         {CGameOptions::kSoundVolume, 2},
+                                         {CGameOptions::kMusicVolume, 3},
                                          {CGameOptions::kSpeechVolume, 4}};
   CSndMain* sound = CSndMain::Get();
   for (const GroupSetting& g : kGroups) {

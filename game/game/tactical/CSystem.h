@@ -11,12 +11,12 @@
 #include "code_shared/base/CMatRect.h"
 #include "code_shared/base/CMatVector3.h"
 #include "engine/display/CDspViewFrustum.h"
+#include "game/game/CSystem.h"
 #include "game/game/tactical/CAudio.h"
 #include "game/game/tactical/CCameraController.h"
 #include "game/game/tactical/CGameOptions.h"
 #include "game/game/tactical/CTacticalOptions.h"
 #include "game/game/tactical/CTutorialGame.h"
-#include "game/game/CSystem.h"
 
 class CBaseProgress;
 class CUIDisplay;
@@ -57,7 +57,7 @@ class CPlayer;
 class CTutorialScript;
 class CWorldMarker;
 struct CRevealCircle;
-}
+}  // namespace Game::BK
 
 namespace Game {
 class CDescriptionRegistry;
@@ -248,7 +248,8 @@ class CSystem : public Game::CSystem {
   void UpdateRulesLights();
   void UpdateSightConesAndHighlights();
   // The first shout of the events the soldier's voice plays; nothing while it still plays.
-  void PlayShout(int32_t voice, const CMatVector3& position, const std::vector<Logic::BK::CCharacterEvent>& events);
+  void PlayShout(int32_t voice, const CMatVector3& position,
+                 const std::vector<Logic::BK::CCharacterEvent>& events);
   void UpdateTutorialMarkers(float scaledSeconds, float frameSeconds);
   void RefreshTutorialGame();
   void TraceLogic(int stage) {

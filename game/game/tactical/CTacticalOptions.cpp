@@ -16,7 +16,7 @@ struct SEventPause {
   int32_t pause;
 };
 // Searched in order.
-constexpr SEventPause kEventPauses[] = {{13, 0}, {8, 1},  {18, 3},  {19, 3},  {1, 6},   {4, 7},   {6, 8},
+constexpr SEventPause kEventPauses[] = {{13, 0},  {8, 1},   {18, 3},  {19, 3},  {1, 6},   {4, 7},   {6, 8},
                                         {23, 10}, {50, 12}, {49, 13}, {48, 14}, {51, 15}, {52, 16}, {53, 17}};
 // A hostile soldier heard: where, for the rest of the step.
 constexpr int32_t kEventEnemyHeard = 9;
@@ -24,7 +24,7 @@ constexpr int32_t kEventEnemyHeard = 9;
 }  // namespace
 
 const char* const CTacticalOptions::kPauseNames[kStoredPauses] = {
-    "SpottedByEnemy", "EnemySpotted", "EnemyGrenadeSpotted", "EnemyKilled", "LostTarget", "LowOnHealth",
+    "SpottedByEnemy", "EnemySpotted", "EnemyGrenadeSpotted", "EnemyKilled",  "LostTarget", "LowOnHealth",
     "Wounded",        "Dead",         "OutOfAmmo",           "WeaponJammed", "OrderNeeded"};
 const char* const CTacticalOptions::kSubKey = "AutoPauses";
 const char* const CTacticalOptions::kKillCamName = "KillCam";

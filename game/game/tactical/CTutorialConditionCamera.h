@@ -1,4 +1,5 @@
-// The camera test of a tutorial step: panning, rotating or zooming long enough, a reset, or the view centred on a named soldier.
+// The camera test of a tutorial step: panning, rotating or zooming long enough, a reset, or the view centred
+// on a named soldier.
 #pragma once
 
 #include <string>

@@ -4,7 +4,8 @@
 
 namespace Game::BK {
 
-void CTutorialConditionCombatItemAllGone::CollectMarkers(CTutorialContext& context, std::vector<Navigation::CNavPoint>& out) {
+void CTutorialConditionCombatItemAllGone::CollectMarkers(CTutorialContext& context,
+                                                         std::vector<Navigation::CNavPoint>& out) {
   std::vector<Logic::BK::CCombatItem*> items;
   context.combat.GetCombatItems(items, itemKind);
   for (Logic::BK::CCombatItem* item : items)

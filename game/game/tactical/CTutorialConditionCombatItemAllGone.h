@@ -1,4 +1,5 @@
-// A tutorial condition met once the level has no combat item of a kind left (every mine cleared, every explosives spot used).
+// A tutorial condition met once the level has no combat item of a kind left (every mine cleared, every
+// explosives spot used).
 #pragma once
 
 #include <string>

@@ -5,7 +5,8 @@
 
 namespace Game::BK {
 
-void CTutorialConditionCombatItemInBox::CollectMarkers(CTutorialContext&, std::vector<Navigation::CNavPoint>& out) {
+void CTutorialConditionCombatItemInBox::CollectMarkers(CTutorialContext&,
+                                                       std::vector<Navigation::CNavPoint>& out) {
   if (area != nullptr) out.push_back(MakeMarkerPoint(GetAreaPoint(*area)));
 }
 

@@ -4,7 +4,8 @@
 
 namespace Game::BK {
 
-CTutorialConditionCombatItemStatus::CTutorialConditionCombatItemStatus(int32_t mode, const Logic::BK::CCombatItem* item,
+CTutorialConditionCombatItemStatus::CTutorialConditionCombatItemStatus(int32_t mode,
+                                                                       const Logic::BK::CCombatItem* item,
                                                                        int32_t state)
     : CTutorialConditionCombatItem(mode), state(state) {
   if (item != nullptr) {
@@ -13,7 +14,8 @@ CTutorialConditionCombatItemStatus::CTutorialConditionCombatItemStatus(int32_t m
   }
 }
 
-void CTutorialConditionCombatItemStatus::CollectMarkers(CTutorialContext& context, std::vector<Navigation::CNavPoint>& out) {
+void CTutorialConditionCombatItemStatus::CollectMarkers(CTutorialContext& context,
+                                                        std::vector<Navigation::CNavPoint>& out) {
   if (itemId < 0) return;
   if (Logic::BK::CCombatItem* item = context.combat.GetCombatItem(itemId))
     out.push_back(MakeMarkerPoint(GetCombatItemPosition(*item)));

@@ -7,7 +7,8 @@
 
 namespace Game::BK {
 
-void CTutorialConditionMercDamageVehicle::CollectMarkers(CTutorialContext&, std::vector<Navigation::CNavPoint>& out) {
+void CTutorialConditionMercDamageVehicle::CollectMarkers(CTutorialContext&,
+                                                         std::vector<Navigation::CNavPoint>& out) {
   if (vehicle != nullptr) out.push_back(MakeMarkerPoint(vehicle->GetPosition()));
 }
 

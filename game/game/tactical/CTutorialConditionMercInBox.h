@@ -10,7 +10,8 @@ namespace Game::BK {
 
 class CTutorialConditionMercInBox : public CTutorialConditionMerc {
  public:
-  CTutorialConditionMercInBox(int32_t mode, int32_t mercMode, const std::string& name, const Logic::CObject* area)
+  CTutorialConditionMercInBox(int32_t mode, int32_t mercMode, const std::string& name,
+                              const Logic::CObject* area)
       : CTutorialConditionMerc(mode, mercMode, name), area(area) {}
   void CollectMarkers(CTutorialContext& context, std::vector<Navigation::CNavPoint>& out) override;
   bool TestMerc(Logic::BK::CPlayer& soldier, CTutorialContext& context) override;

@@ -1,4 +1,5 @@
-// A tutorial condition on a mercenary's inventory: an item equipped (check 0), carried (1), or carried in full condition (2).
+// A tutorial condition on a mercenary's inventory: an item equipped (check 0), carried (1), or carried in
+// full condition (2).
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
-// A tutorial condition met while the mercenaries take a stance (0 prone, 1 crouched, 2 standing, 3 standing without aiming).
+// A tutorial condition met while the mercenaries take a stance (0 prone, 1 crouched, 2 standing, 3 standing
+// without aiming).
 #pragma once
 
 #include <string>

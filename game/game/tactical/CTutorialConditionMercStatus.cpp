@@ -8,11 +8,16 @@ namespace Game::BK {
 bool CTutorialConditionMercStatus::TestMerc(Logic::BK::CPlayer& soldier, CTutorialContext&) {
   const Logic::BK::CWorldCharacter& character = soldier.GetCharacter();
   switch (status) {
-    case 0: return character.inventory.GetClipFill() >= 0.999f;
-    case 1: return character.fireMode == 0;
-    case 2: return character.fireMode == 1;
-    case 3: return !IsBelowHealableMaximum(character);
-    default: return false;
+    case 0:
+      return character.inventory.GetClipFill() >= 0.999f;
+    case 1:
+      return character.fireMode == 0;
+    case 2:
+      return character.fireMode == 1;
+    case 3:
+      return !IsBelowHealableMaximum(character);
+    default:
+      return false;
   }
 }
 

@@ -27,14 +27,15 @@ bool PlanCommandLinked(CTutorialContext& context, const std::string& merc) {
 
 // False when the level lacks the soldier, the area or the vehicle a plan test names.
 bool HasPlanObjects(CTutorialContext& context, const char* merc, const char* area, const char* vehicle) {
-  return context.combat.GetPlayerByName(merc) != nullptr && (area == nullptr || context.script.FindArea(area)) &&
+  return context.combat.GetPlayerByName(merc) != nullptr &&
+         (area == nullptr || context.script.FindArea(area)) &&
          (vehicle == nullptr || context.script.GetIndex().FindVehicle(vehicle));
 }
 
 }  // namespace
 
-bool CTutorialConditionPlanMode::CheckPlan(CTutorialContext& context, const std::string& merc, const std::string& area,
-                                           const std::string& vehicle) {
+bool CTutorialConditionPlanMode::CheckPlan(CTutorialContext& context, const std::string& merc,
+                                           const std::string& area, const std::string& vehicle) {
   Logic::BK::CPlayer* soldier = context.combat.GetPlayerByName(merc);
   Logic::BK::CArmy* army = context.game.GetArmy();
   if (soldier == nullptr || army == nullptr) return false;
@@ -51,31 +52,39 @@ bool CTutorialConditionPlanMode::CheckPlan(CTutorialContext& context, const std:
          CMatVector3::Distance(queue.back().point0, target->GetPosition()) < 1.0f;
 }
 
-void CTutorialConditionPlanMode::CollectMarkers(CTutorialContext& context, std::vector<Navigation::CNavPoint>& out) {
+void CTutorialConditionPlanMode::CollectMarkers(CTutorialContext& context,
+                                                std::vector<Navigation::CNavPoint>& out) {
   const char* area = test == 1 ? "backyard_shoot_a" : test == 2 ? "backyard_shoot_d" : nullptr;
   const char* vehicle = test == 1 ? "targetdummy_shoot_a" : test == 2 ? "targetdummy_shoot_d" : nullptr;
   if (area == nullptr) return;
-  if (const Logic::CObject* place = context.script.FindArea(area)) out.push_back(MakeMarkerPoint(GetAreaPoint(*place)));
+  if (const Logic::CObject* place = context.script.FindArea(area))
+    out.push_back(MakeMarkerPoint(GetAreaPoint(*place)));
   if (Logic::BK::CVehicle* target = context.script.GetIndex().FindVehicle(vehicle))
     out.push_back(MakeMarkerPoint(target->GetPosition()));
 }
 
 int32_t CTutorialConditionPlanMode::Evaluate(CTutorialContext& context) {
   switch (test) {
-    case 0: return context.game.IsPlayerPaused() ? TUTORIAL_MET : TUTORIAL_NOT_YET;
+    case 0:
+      return context.game.IsPlayerPaused() ? TUTORIAL_MET : TUTORIAL_NOT_YET;
     case 1:
       if (!HasPlanObjects(context, "Mazzor", "backyard_shoot_a", "targetdummy_shoot_a")) return kMissing;
-      return CheckPlan(context, "Mazzor", "backyard_shoot_a", "targetdummy_shoot_a") ? TUTORIAL_MET : TUTORIAL_NOT_YET;
+      return CheckPlan(context, "Mazzor", "backyard_shoot_a", "targetdummy_shoot_a") ? TUTORIAL_MET
+                                                                                     : TUTORIAL_NOT_YET;
     case 2:
       if (!HasPlanObjects(context, "Belgrin", "backyard_shoot_d", "targetdummy_shoot_d")) return kMissing;
-      return CheckPlan(context, "Belgrin", "backyard_shoot_d", "targetdummy_shoot_d") ? TUTORIAL_MET : TUTORIAL_NOT_YET;
+      return CheckPlan(context, "Belgrin", "backyard_shoot_d", "targetdummy_shoot_d") ? TUTORIAL_MET
+                                                                                      : TUTORIAL_NOT_YET;
     case 3:
-      if (!HasPlanObjects(context, "Mazzor", nullptr, nullptr) || !HasPlanObjects(context, "Belgrin", nullptr, nullptr))
+      if (!HasPlanObjects(context, "Mazzor", nullptr, nullptr) ||
+          !HasPlanObjects(context, "Belgrin", nullptr, nullptr))
         return kMissing;
       return PlanCommandLinked(context, "Mazzor") && PlanCommandLinked(context, "Belgrin") ? TUTORIAL_MET
                                                                                            : TUTORIAL_NOT_YET;
-    case 4: return context.game.IsPlayerPaused() ? TUTORIAL_NOT_YET : TUTORIAL_MET;
-    default: return TUTORIAL_FAILED;
+    case 4:
+      return context.game.IsPlayerPaused() ? TUTORIAL_NOT_YET : TUTORIAL_MET;
+    default:
+      return TUTORIAL_FAILED;
   }
 }
 

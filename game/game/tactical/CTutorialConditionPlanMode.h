@@ -1,4 +1,5 @@
-// The planning tests of the tutorial: the pause on, the plans of Mazzor and Belgrin, their linked attacks, the pause off.
+// The planning tests of the tutorial: the pause on, the plans of Mazzor and Belgrin, their linked attacks,
+// the pause off.
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
-// A tutorial condition met when the named soldier is the current one and what the cursor points at offers an action.
+// A tutorial condition met when the named soldier is the current one and what the cursor points at offers an
+// action.
 #pragma once
 
 #include <string>

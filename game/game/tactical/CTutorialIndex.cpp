@@ -24,7 +24,8 @@ CTutorialIndex::CTutorialIndex(const Logic::BK::CCombat& combat, const Logic::CL
   std::vector<Logic::CObject*> objects;
   level->GetObjectsOfTypeAndKind(kTutorialVehicleType, kTutorialVehicleKind, objects);
   for (const Logic::CObject* object : objects)
-    if (Logic::BK::CVehicle* vehicle = combat.GetVehicle(int32_t(object->m_id))) m_vehicles[object->m_name] = vehicle;
+    if (Logic::BK::CVehicle* vehicle = combat.GetVehicle(int32_t(object->m_id)))
+      m_vehicles[object->m_name] = vehicle;
 }
 
 Logic::BK::CCombatItem* CTutorialIndex::FindDoor(int linkId) const {

@@ -155,7 +155,8 @@ void CTutorialScript::BuildSteps() {
     step(index).AddCondition(inBox(H, kMercAll, "", "backyard_1"));
     step(index).AddCondition(stance(H, kMercAll, "", 2));
     step(index).AddCondition(status(H, kMercAll, "", 0));
-    for (int test = 0; test <= index - 22; ++test) step(index).AddCondition(plan(test == index - 22 ? W : H, test));
+    for (int test = 0; test <= index - 22; ++test)
+      step(index).AddCondition(plan(test == index - 22 ? W : H, test));
   }
   step(26).fallBack = 1;
   step(26).AddCondition(plan(W, 4));
@@ -173,7 +174,8 @@ void CTutorialScript::BuildSteps() {
   step(32).AddCondition(new CTutorialConditionTargetContext(W, kTutorialMouseActionThrow2, "Ruskell"));
   step(33).fallBack = 1;
   step(33).AddCondition(inBox(H, kMercOne, "Ruskell", "backyard_grenadethrow"));
-  step(33).AddCondition(new CTutorialConditionCombatItemInBox(W, Logic::BK::ITEMKIND_GRENADE, area("backyard_grenadeland")));
+  step(33).AddCondition(
+      new CTutorialConditionCombatItemInBox(W, Logic::BK::ITEMKIND_GRENADE, area("backyard_grenadeland")));
   step(34).AddCondition(inBox(W, kMercAll, "", "bunker_1"));
   step(34).AddAction(TUTORIAL_OPEN_DOOR, 103);
   step(35).AddCondition(equipped(W, "Belgrin", 104));
@@ -193,8 +195,10 @@ void CTutorialScript::BuildSteps() {
   step(45).AddCondition(doorOpen(2));
   step(46).AddCondition(equipped(W, "Ruskell", 161));
   const std::vector<Logic::BK::CCombatItem*>& spots = m_index.GetExplosivesSpots();
-  step(47).AddCondition(new CTutorialConditionCombatItemStatus(W, spots.empty() ? nullptr : spots.front(), 4));
-  step(48).AddCondition(new CTutorialConditionCombatItemAllGone(W, Logic::BK::ITEMKIND_EXPLOSIVES_SPOT, this));
+  step(47).AddCondition(
+      new CTutorialConditionCombatItemStatus(W, spots.empty() ? nullptr : spots.front(), 4));
+  step(48).AddCondition(
+      new CTutorialConditionCombatItemAllGone(W, Logic::BK::ITEMKIND_EXPLOSIVES_SPOT, this));
   step(49).AddCondition(inBox(W, kMercAll, "", "training_2"));
   step(50).AddCondition(equipped(W, "Ruskell", 120));
   step(51).AddCondition(new CTutorialConditionCombatItemAllGone(W, Logic::BK::ITEMKIND_MINE, this));
@@ -223,11 +227,13 @@ void CTutorialScript::RunStartActions(CTutorialContext& context) {
   // The player knows these doors from the start.
   for (int link : {1, 2, 3}) {
     if (Logic::BK::CCombatItem* door = m_index.FindDoor(link))
-      m_combat.GetHumanKnowledge().UpdateItem(Logic::BK::CKnowledgeItem(-1, *door, Logic::BK::CPerceptionResult()));
+      m_combat.GetHumanKnowledge().UpdateItem(
+          Logic::BK::CKnowledgeItem(-1, *door, Logic::BK::CPerceptionResult()));
   }
   if (Logic::BK::CPlayer* belgrin = m_combat.GetPlayerByName("Belgrin")) {
     if (Logic::BK::CArmy* army = context.game.GetArmy())
-      if (Logic::BK::CPlayerControlLocal* control = army->FindLocalControl(belgrin->GetId())) control->QueueSetFireMode(1);
+      if (Logic::BK::CPlayerControlLocal* control = army->FindLocalControl(belgrin->GetId()))
+        control->QueueSetFireMode(1);
   }
   struct CPatient {
     const char* name;
@@ -240,7 +246,8 @@ void CTutorialScript::RunStartActions(CTutorialContext& context) {
     uint32_t flags = 0;
     soldier->TakeDamage(m_combat, 1, damage, flags, 0.0f, -1, false, 0);
   }
-  if (Logic::BK::CPlayer* patient = m_combat.GetPlayerByName("npc_patient_02")) patient->GetCharacter().ApplyInjury(0);
+  if (Logic::BK::CPlayer* patient = m_combat.GetPlayerByName("npc_patient_02"))
+    patient->GetCharacter().ApplyInjury(0);
 }
 
 void CTutorialScript::Update(float seconds, CTutorialGame& game) {
@@ -274,7 +281,8 @@ void CTutorialScript::Update(float seconds, CTutorialGame& game) {
       return;
     }
     // A failure walks back over the steps that fall back, each begun and evaluated again.
-    if (m_state != TUTORIAL_FAILED || m_steps[size_t(m_currentStep)]->fallBack == 0 || m_currentStep == 0) return;
+    if (m_state != TUTORIAL_FAILED || m_steps[size_t(m_currentStep)]->fallBack == 0 || m_currentStep == 0)
+      return;
     --m_currentStep;
     m_steps[size_t(m_currentStep)]->Begin(context);
     m_delay = 1.0f;

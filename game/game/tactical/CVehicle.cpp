@@ -48,9 +48,12 @@ CVehicle::CVehicle(Logic::BK::CVehicle* vehicle, Visual::CTemplateManager* templ
     : m_vehicle(vehicle), m_templates(templates) {
   if (!m_vehicle || !m_templates) return;
   const CTemplates& t = kTemplates[TemplateRow(m_vehicle->GetKind())];
-  if (Visual::CResourceTemplate* r = m_templates->GetResourceTemplate(t.body)) m_body = new Visual::CResource(r, 0);
-  if (Visual::CResourceTemplate* r = m_templates->GetResourceTemplate(t.shadow)) m_shadow = new Visual::CResource(r, 0);
-  if (Visual::CPhysicTemplate* p = m_templates->GetPhysicTemplate(t.physics)) m_physics = new Visual::CPhysic(p);
+  if (Visual::CResourceTemplate* r = m_templates->GetResourceTemplate(t.body))
+    m_body = new Visual::CResource(r, 0);
+  if (Visual::CResourceTemplate* r = m_templates->GetResourceTemplate(t.shadow))
+    m_shadow = new Visual::CResource(r, 0);
+  if (Visual::CPhysicTemplate* p = m_templates->GetPhysicTemplate(t.physics))
+    m_physics = new Visual::CPhysic(p);
   for (int i = 0; i < kStates; ++i) {
     if (t.effects[i] == 0) continue;
     if (Visual::CEffectTemplate* e = m_templates->GetEffectTemplate(t.effects[i])) {

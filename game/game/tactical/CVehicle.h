@@ -46,7 +46,9 @@ class CVehicle : public Game::CWorldViewItem {
   Visual::CResource* GetBody() const { return m_body; }
   Visual::CResource* GetShadowMesh() const { return m_shadow; }
   Visual::CPhysic* GetPhysics() const { return m_physics; }
-  Visual::CEffect* GetEffect(int state) const { return state >= 0 && state < kStates ? m_effects[state] : nullptr; }
+  Visual::CEffect* GetEffect(int state) const {
+    return state >= 0 && state < kStates ? m_effects[state] : nullptr;
+  }
   Visual::CEffect* GetCurrentEffect() const { return m_current; }
   // Rotation about Y by the rules vehicle's heading at its position.
   CMatMatrix43 GetTransform() const;
@@ -61,7 +63,8 @@ class CVehicle : public Game::CWorldViewItem {
   Visual::CEffect* m_effects[kStates] = {};
 };
 
-// Body and shadow mesh: part "default" and flags for drawing (0x20) or for casting only (0x20, 0x10, not 0x1).
+// Body and shadow mesh: part "default" and flags for drawing (0x20) or for casting only (0x20, 0x10, not
+// 0x1).
 void PrepareVehicleMesh(Visual::CResource* mesh, bool shadowOnly, const CMatMatrix43& transform);
 // The physics part in collision group 4, owned by the vehicle id.
 void PrepareVehiclePhysics(Visual::CPhysic* physics, const CMatMatrix43& transform, int32_t vehicleId);

@@ -15,12 +15,16 @@
 
 namespace Game::BK {
 
-CVehicleTank::CVehicleTank(Logic::BK::CVehicle* vehicle, Visual::CTemplateManager* templates, CDynamics* dynamics)
+CVehicleTank::CVehicleTank(Logic::BK::CVehicle* vehicle, Visual::CTemplateManager* templates,
+                           CDynamics* dynamics)
     : CVehicle(vehicle, templates), m_dynamics(dynamics) {
   if (!templates) return;
-  if (Visual::CResourceTemplate* r = templates->GetResourceTemplate(3747)) m_turret = new Visual::CResource(r, 0);
-  if (Visual::CResourceTemplate* r = templates->GetResourceTemplate(3889)) m_turretShadow = new Visual::CResource(r, 0);
-  if (Visual::CPhysicTemplate* p = templates->GetPhysicTemplate(3827)) m_turretPhysics = new Visual::CPhysic(p);
+  if (Visual::CResourceTemplate* r = templates->GetResourceTemplate(3747))
+    m_turret = new Visual::CResource(r, 0);
+  if (Visual::CResourceTemplate* r = templates->GetResourceTemplate(3889))
+    m_turretShadow = new Visual::CResource(r, 0);
+  if (Visual::CPhysicTemplate* p = templates->GetPhysicTemplate(3827))
+    m_turretPhysics = new Visual::CPhysic(p);
 }
 
 CVehicleTank::~CVehicleTank() {

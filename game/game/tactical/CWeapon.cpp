@@ -176,7 +176,8 @@ void CWeapon::AttachToHands(const CAniSkeletonPose* pose, const CMatMatrix43* so
   for (Visual::CEffect* e : m_effects)
     if (e && e->IsPlaying()) e->SetTransform(world);
   m_muzzle.rotation = world.rotation;
-  m_muzzle.translation = world.TransformPoint(m_description ? m_description->anchorPoint : CMatVector3(0, 0, 0));
+  m_muzzle.translation =
+      world.TransformPoint(m_description ? m_description->anchorPoint : CMatVector3(0, 0, 0));
 }
 
 void CWeapon::Fire(int shotKind) {
@@ -195,8 +196,10 @@ void CWeapon::AddToRenderList(CScnList& list, CDspContext* context, CScnObjectRe
   AddMeshNodes(m_mainMesh, m_record, list, context, record);
 }
 
-CWeaponAttachment::CWeaponAttachment(const CWeaponAttachmentDescription* description) : m_description(description) {
-  if (description && description->resourceTemplate) m_mesh = new Visual::CResource(description->resourceTemplate, 0);
+CWeaponAttachment::CWeaponAttachment(const CWeaponAttachmentDescription* description)
+    : m_description(description) {
+  if (description && description->resourceTemplate)
+    m_mesh = new Visual::CResource(description->resourceTemplate, 0);
   if (description) MakeEffects(description->shotEffectTemplate, m_effects);
 }
 

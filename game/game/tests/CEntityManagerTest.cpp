@@ -9,9 +9,9 @@
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "game/game/CDescriptionRegistry.h"
 #include "game/game/CEntityManager.h"
+#include "game/game/tests/GameEntityFixture.h"
 #include "game/visual/CEntityScene.h"
 #include "game/visual/CStaticEntity.h"
-#include "game/game/tests/GameEntityFixture.h"
 #include "tools/visualwriter/CFmtEntityFileWriter.h"
 
 namespace {
@@ -51,15 +51,16 @@ TEST_F(GameEntities, AFileWithBothCountsZeroMakesNoEntity) {
   EXPECT_TRUE(registry->GetNames().empty());
   Visual::CEntityScene scene;
   Game::CEntityManager entities(*registry, scene);
-  for (uint32_t id : {0u, 1u, 7u, 0xFFFFFFFFu}) EXPECT_EQ(entities.CreateEntity(id, At(0), 100 + id, 0, 1), nullptr);
+  for (uint32_t id : {0u, 1u, 7u, 0xFFFFFFFFu})
+    EXPECT_EQ(entities.CreateEntity(id, At(0), 100 + id, 0, 1), nullptr);
   EXPECT_EQ(entities.GetStaticCount() + entities.GetUpdatedCount(), 0u);
   EXPECT_EQ(scene.GetEntityCount(), 0u);
 }
 
 // The later of two records with one id is the one found (the earlier one is freed: the leak check sees it).
 TEST_F(GameEntities, ARepeatedIdKeepsTheLaterDescription) {
-  ASSERT_TRUE(LoadDescriptions(CFmtEntityFileWriter::WriteDescriptions({Kind(7, "first"), Kind(8, "other"),
-                                                                        Kind(7, "second")})));
+  ASSERT_TRUE(LoadDescriptions(
+      CFmtEntityFileWriter::WriteDescriptions({Kind(7, "first"), Kind(8, "other"), Kind(7, "second")})));
   EXPECT_EQ(registry->GetCount(), 2u);
   ASSERT_NE(registry->FindStatic(7), nullptr);
   EXPECT_EQ(registry->FindStatic(7)->name, "second");
@@ -145,8 +146,8 @@ TEST_F(GameEntities, TheReadableListBecomesTheDescriptionFile) {
   std::vector<CFmtEntityDescription> list;
   std::string error;
   ASSERT_TRUE(CFmtEntityFileWriter::ParseDescriptions(
-      "# kinds\ndescription 7 crate 1 -1 -1 -1 -1\n\ndescription 9 sparks -1 -1 -1 -1 -1  # effect alone\n", list,
-      error))
+      "# kinds\ndescription 7 crate 1 -1 -1 -1 -1\n\ndescription 9 sparks -1 -1 -1 -1 -1  # effect alone\n",
+      list, error))
       << error;
   ASSERT_TRUE(LoadDescriptions(CFmtEntityFileWriter::WriteDescriptions(list)));
   EXPECT_EQ(registry->GetCount(), 2u);

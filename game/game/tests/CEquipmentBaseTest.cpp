@@ -116,7 +116,8 @@ Item(41, Tool 2)
 {
   Charges 4
 }
-)", &database);
+)",
+                    &database);
   const CEquipmentBase* item = FindEquipmentDescription(40, map);
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->pictureSheet, 3);
@@ -155,9 +156,10 @@ TEST_F(CEquipmentBaseTest, HeadersOfEveryKind) {
   EXPECT_EQ(Record(13).GetResourceId(), 0);
   EXPECT_EQ(Record(13).GetClothing().property, 2);
   EXPECT_EQ(Record(14).GetClothing().clothingClass, -1);
-  ReadEquipmentText(ammunition, EQUIPMENT_AMMUNITION,
-                    "Ammunition(20) { Ammunition 7_62mm Damage Physical Projectiles 3 BoxSize 30 ArmorFactor 0.5 }\n",
-                    &database);
+  ReadEquipmentText(
+      ammunition, EQUIPMENT_AMMUNITION,
+      "Ammunition(20) { Ammunition 7_62mm Damage Physical Projectiles 3 BoxSize 30 ArmorFactor 0.5 }\n",
+      &database);
   const Logic::BK::SAmmunitionData& a = Record(20).GetAmmunition();
   EXPECT_EQ(a.caliber, 11);
   EXPECT_EQ(a.damageType, 0);
@@ -186,7 +188,8 @@ Ammunition(22 { BoxSize 5 }
 Ammunition(23) BoxSize 5
 Something else entirely
 Ammunition(24) { BoxSize 7 }
-)", &database);
+)",
+                    &database);
   EXPECT_EQ(Record(20).GetAmmunition().boxSize, 30);
   ASSERT_NE(FindEquipmentDescription(20, map), nullptr);
   EXPECT_EQ(static_cast<const CAmmunitionDescription*>(FindEquipmentDescription(20, map))->data.boxSize, 50);

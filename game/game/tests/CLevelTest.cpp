@@ -15,9 +15,9 @@
 #include "engine/scene/CScnStaticMeshNode.h"
 #include "game/game/CDescriptionRegistry.h"
 #include "game/game/CLevel.h"
+#include "game/game/tests/GameEntityFixture.h"
 #include "game/visual/CEntityScene.h"
 #include "game/visual/CResource.h"
-#include "game/game/tests/GameEntityFixture.h"
 #include "tools/visualwriter/CFmtEntityFileWriter.h"
 
 namespace {
@@ -113,7 +113,7 @@ TEST_F(GameLevel, ChunksStayInsideTheStateBlock) {
   struct SCase {
     const char* what;
     size_t chunk;
-    int bytes;  // the chunk's content is cut to this many bytes; -1 leaves it whole
+    int bytes;      // the chunk's content is cut to this many bytes; -1 leaves it whole
     bool sizeLies;  // the size word claims more than the block holds
     int32_t first, second;
   };
@@ -141,7 +141,13 @@ TEST_F(GameLevel, ChunksStayInsideTheStateBlock) {
     ASSERT_EQ(scene.GetEntityCount(), 2u) << c.what;
     // -2: the record keeps what the mesh gave it (no record, or keys other than the chunk's).
     const int32_t first = EntityKeyA(scene, 101), second = EntityKeyA(scene, 102);
-    if (c.first == -2) EXPECT_NE(first, 10) << c.what; else EXPECT_EQ(first, c.first) << c.what;
-    if (c.second == -2) EXPECT_NE(second, 20) << c.what; else EXPECT_EQ(second, c.second) << c.what;
+    if (c.first == -2)
+      EXPECT_NE(first, 10) << c.what;
+    else
+      EXPECT_EQ(first, c.first) << c.what;
+    if (c.second == -2)
+      EXPECT_NE(second, 20) << c.what;
+    else
+      EXPECT_EQ(second, c.second) << c.what;
   }
 }

@@ -73,7 +73,9 @@ class RecordingGame : public Game::CSystem {
     InitWithSystems(nullptr, std::make_unique<RecordingRules>(log));
   }
   void StepLogic(float dt, uint32_t n) override { log.push_back(Line("logic", dt, 0.0f, n)); }
-  void StepPresentation(float s, float dt, uint32_t n) override { log.push_back(Line("presentation", s, dt, n)); }
+  void StepPresentation(float s, float dt, uint32_t n) override {
+    log.push_back(Line("presentation", s, dt, n));
+  }
   void CollectWorldViewItems(std::vector<Game::CWorldViewItem*>&) override { log.push_back("collect"); }
   const Game::CCamera& GetCamera() const override { return m_camera; }
   void OnPausedChanged(bool paused) override { log.push_back(paused ? "paused" : "resumed"); }
@@ -111,8 +113,8 @@ TEST(GameSystem, TheConfigurationOpensItsFilesInOrderAndEachMissingOneIsFatal) {
   std::string base = ::testing::TempDir() + "game_system_config/";
   std::filesystem::remove_all(base);
   while (base.size() < 600) base += std::string(99, 'b') + "/";
-  const std::vector<std::string> files = {"main.dsc", "configs/water/main_effects.txt", "configs/main_dynamicdecals.txt",
-                                          "configs/main_moveeffects.txt"};
+  const std::vector<std::string> files = {"main.dsc", "configs/water/main_effects.txt",
+                                          "configs/main_dynamicdecals.txt", "configs/main_moveeffects.txt"};
   std::filesystem::create_directories(base + "configs/water");
   auto writeAll = [&] {
     std::ofstream(base + files[0], std::ios::binary).write("\0\0\0\0\0\0\0\0\0\0", 10);
@@ -158,7 +160,8 @@ TEST(GameSystem, TheFrameStepsInOrderAndAPauseStopsOnlyTheScaledTime) {
     float dt;
     float s;
   };
-  for (const Case& c : {Case{false, 2.0f, 0.5f, 1.0f}, Case{true, 2.0f, 0.5f, 0.0f}, Case{false, 0.0f, 0.25f, 0.0f}}) {
+  for (const Case& c :
+       {Case{false, 2.0f, 0.5f, 1.0f}, Case{true, 2.0f, 0.5f, 0.0f}, Case{false, 0.0f, 0.25f, 0.0f}}) {
     RecordingGame game;
     game.SetTimeScale(c.scale);
     game.SetPaused(c.paused);
@@ -215,11 +218,19 @@ TEST(GameSystem, TheHarbourLoadsThroughItsWeightedStepsTwiceAlike) {
     EXPECT_EQ(progress.GetLabel(), "First Work");
     while (progress.GetDepth() > 1) progress.EndStep();
     const std::vector<std::tuple<std::string, uint32_t, float>> expected = {
-        {"Start", 1, 1.0f},          {"Level", 2, 0.2f},       {"Visual Level", 3, 0.2f * 0.6f},
-        {"Game Level", 3, 0.2f * 0.4f}, {"Logic Level", 3, 0.2f * 0.6f}, {"Assets", 2, 0.7f},
-        {"Frustums", 2, 0.05f},      {"Environment", 2, 0.05f}, {"Decoding Lightmaps", 2, 0.05f},
-        {"Init Level", 2, 0.05f},    {"Load dynamics", 3, 0.05f * 0.05f},
-        {"Load combat resources", 4, 0.05f * 0.05f * 0.05f}, {"Load weapon resources", 5, 0.05f * 0.05f * 0.05f * 0.05f},
+        {"Start", 1, 1.0f},
+        {"Level", 2, 0.2f},
+        {"Visual Level", 3, 0.2f * 0.6f},
+        {"Game Level", 3, 0.2f * 0.4f},
+        {"Logic Level", 3, 0.2f * 0.6f},
+        {"Assets", 2, 0.7f},
+        {"Frustums", 2, 0.05f},
+        {"Environment", 2, 0.05f},
+        {"Decoding Lightmaps", 2, 0.05f},
+        {"Init Level", 2, 0.05f},
+        {"Load dynamics", 3, 0.05f * 0.05f},
+        {"Load combat resources", 4, 0.05f * 0.05f * 0.05f},
+        {"Load weapon resources", 5, 0.05f * 0.05f * 0.05f * 0.05f},
         {"Creating combat", 6, 0.05f * 0.05f * 0.05f * 0.05f * 0.05f},
         {"First Work", 7, 0.05f * 0.05f * 0.05f * 0.05f * 0.05f * 0.05f}};
     std::vector<std::tuple<std::string, uint32_t, float>> top;
@@ -260,7 +271,8 @@ TEST(GameSystem, TheHarbourLoadsThroughItsWeightedStepsTwiceAlike) {
   auto masks = [] {
     std::vector<DWORD> out;
     for (const D3D9Rec::Call& c : D3D9Rec::CurrentLog()->calls)
-      if (c.op == D3D9Rec::Op::SetRenderState && c.args[0] == D3DRS_COLORWRITEENABLE) out.push_back(c.args[1]);
+      if (c.op == D3D9Rec::Op::SetRenderState && c.args[0] == D3DRS_COLORWRITEENABLE)
+        out.push_back(c.args[1]);
     return out;
   };
   frame(3);
@@ -348,7 +360,9 @@ TEST(GameSystem, EachVersionOfTheLevelFileLoadsAndTheOtherVariantGoesAfterItsSta
   // Every record makes an entity with a visual one, so each has its chunk, in record order.
   for (CFmtEntityRecord& r : entities.records) {
     if (r.id == 1011) r.variants = 2;
-    entities.states.push_back(r.id == 1011 ? EntityKeyChunk(10) : r.id == 1012 ? EntityKeyChunk(20) : std::vector<uint8_t>{0});
+    entities.states.push_back(r.id == 1011   ? EntityKeyChunk(10)
+                              : r.id == 1012 ? EntityKeyChunk(20)
+                                             : std::vector<uint8_t>{0});
   }
   // The list's own night-only records stand at night only, as 1011 now does.
   size_t byDay = 0, byNight = 0;
@@ -506,7 +520,9 @@ TEST(GameSystem, ACutOrLyingDescriptionFileIsTheFatalDataError) {
   for (int i = 0; i < 4; ++i) longCount[1 + i] = 0xFF;
   for (int i = 0; i < 4; ++i) longName[1 + 4 + 5 + i] = 0xFF;  // the first name's length
   const std::vector<std::pair<const char*, std::vector<uint8_t>>> cases = {
-      {"cut", std::vector<uint8_t>(whole.begin(), whole.end() - 3)}, {"long count", longCount}, {"long name", longName}};
+      {"cut", std::vector<uint8_t>(whole.begin(), whole.end() - 3)},
+      {"long count", longCount},
+      {"long name", longName}};
   for (const auto& [what, bytes] : cases) {
     std::ofstream("bin_win32/main.dsc", std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

@@ -9,9 +9,9 @@
 #include "code_shared/fs/CFsFileInput.h"
 #include "code_shared/fs/CFsFileSystem.h"
 #include "code_shared/fs/CFsPak.h"
+#include "engine/display/CDspMain.h"
 #include "engine/physics/CPskActor.h"
 #include "engine/physics/CPskActorLayout.h"
-#include "engine/display/CDspMain.h"
 #include "engine/physics/CPskMain.h"
 #include "engine/physics/nx/CPskMainNX.h"
 #include "engine/scene/CScnResource.h"
@@ -21,9 +21,9 @@
 #include "game/visual/CEffectTemplate.h"
 #include "game/visual/CPhysicTemplate.h"
 #include "game/visual/CResourceTemplate.h"
-#include "game/visual/bk/CSystem.h"
 #include "game/visual/CTemplateInstance.h"
 #include "game/visual/CTemplateManager.h"
+#include "game/visual/bk/CSystem.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
 #include "platform/win32/WinMessageBox.h"
 
@@ -133,7 +133,8 @@ TEST(GameVisualSample, TheHarbourKindsLoadFromTheBuiltArchive) {
          {533u, 2690u, 3267u, 3268u, 3269u, 3270u, 2592u, 2591u, 3956u, 610u, 611u, 612u, 613u, 401u})
       EXPECT_NE(std::find(templates.GetResolved().begin(), templates.GetResolved().end(),
                           static_cast<Visual::CTemplate*>(templates.GetEffectTemplate(id))),
-                templates.GetResolved().end()) << id;
+                templates.GetResolved().end())
+          << id;
     EXPECT_EQ(crate->references, 0);
   }
   g_pPskMain = previous;
@@ -152,8 +153,8 @@ TEST(GameVisualSample, TheFogCircleAndTheGhostLayersAreInTheArchive) {
   ASSERT_TRUE(pak.HasSource());
   CFsFileSystem& files = CFsFileSystem::Instance();
   ASSERT_TRUE(files.MountPak(&pak));
-  for (const char* look : {"hud_mode_pc", "hud_mode_pc_s", "hud_mode_npc", "hud_mode_enemy", "hud_mode_enemy_a",
-                           "behind_roof_pc", "behind_roof_npc", "behind_roof_enemy"})
+  for (const char* look : {"hud_mode_pc", "hud_mode_pc_s", "hud_mode_npc", "hud_mode_enemy",
+                           "hud_mode_enemy_a", "behind_roof_pc", "behind_roof_npc", "behind_roof_enemy"})
     for (const char* layer : {"_layer_a", "_depth", "_velvet", "_layer_b"})
       EXPECT_TRUE(files.FileExists(std::string(look) + layer + ".tga")) << look << layer;
   ASSERT_TRUE(files.FileExists("fow_circle.tga"));

@@ -16,8 +16,8 @@ using Game::BK::CCombat;
 TEST(CombatPresentationCombat, ImpactSurfacesAndStateParts) {
   const struct {
     int32_t surface, kind;
-  } rows[] = {{2, 0}, {26, 22}, {8, 3}, {1, 0}, {41, 0}, {38, 32}, {49, 33}, {64, 22}, {65, -1}, {0, -1},
-              {12, -1}, {66, -1}, {-1, -1}};
+  } rows[] = {{2, 0},   {26, 22}, {8, 3},  {1, 0},   {41, 0},  {38, 32}, {49, 33},
+              {64, 22}, {65, -1}, {0, -1}, {12, -1}, {66, -1}, {-1, -1}};
   for (const auto& r : rows) EXPECT_EQ(CCombat::ImpactKind(r.surface), r.kind) << r.surface;
   const char* parts[] = {"default", "open", "closed", "damaged", "active", "xxxxxx"};
   for (int s = 0; s < 6; ++s) EXPECT_STREQ(Game::BK::CCombatItem::StatePart(s), parts[s]);

@@ -89,7 +89,8 @@ TEST_F(CombatPresentationHighlights, PausedGhostsRunningDepthOnlyAndNoneForTheIn
   EXPECT_EQ(visuals[2]->GetReplacementMaterial(), h.GetStateMaterial(0, 0)) << "nobody selected";
 
   // Running: only a soldier inside a see-through building gets the depth-only pass.
-  visuals[1]->Update(0.0f, 0.0f, nullptr, nullptr, [](const CMatVector3&) { return true; }, 0);
+  visuals[1]->Update(
+      0.0f, 0.0f, nullptr, nullptr, [](const CMatVector3&) { return true; }, 0);
   ASSERT_TRUE(visuals[1]->GetFlags() & CPlayer::kFlagSeeThrough);
   h.Update(visuals, active, 2, false);
   EXPECT_EQ(visuals[1]->GetReplacementMaterial(), nullptr);

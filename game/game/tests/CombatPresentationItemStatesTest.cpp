@@ -94,7 +94,8 @@ class CombatItemStates : public LevelEffectsTest {
     return nodes && !nodes->empty() && !(nodes->at(0).node->GetFlags() & kScnNodeHidden);
   }
   // A marker standing for the entities, over the ground layers.
-  static std::unique_ptr<Logic::CObject> Marker(std::vector<uint32_t> entities, std::vector<uint32_t> layers) {
+  static std::unique_ptr<Logic::CObject> Marker(std::vector<uint32_t> entities,
+                                                std::vector<uint32_t> layers) {
     auto marker = LogicTest::ItemsMarker(77, CMatVector3(10, 0, 10), CMatVector3(5, 10, 1));
     marker->m_idLists[CCombat::kEntityList] = std::move(entities);
     marker->m_idLists[CCombat::kGroundLayerList] = std::move(layers);
@@ -115,8 +116,8 @@ TEST_F(CombatItemStates, ACreatedItemTakesItsEntitiesAndABrokenOneLetsThemGo) {
   ASSERT_NE(Entity(101), nullptr);
   ASSERT_NE(Entity(101)->GetPhysic(), nullptr);
   const auto marker = Marker({101, 999, 102}, {kLayer});
-  Logic::BK::CCombatItem crate(*rules.level, Logic::BK::ITEMKIND_CONTAINER, CMatVector3(10, 0, 10), marker.get(), -1,
-                               0, 0.0f, 0.0f);
+  Logic::BK::CCombatItem crate(*rules.level, Logic::BK::ITEMKIND_CONTAINER, CMatVector3(10, 0, 10),
+                               marker.get(), -1, 0, 0.0f, 0.0f);
   combat->OnCombatItemCreated(&crate);
   for (uint32_t id : {101u, 102u}) {
     Visual::CPhysic* physic = Entity(id)->GetPhysic();
@@ -153,7 +154,8 @@ TEST_F(CombatItemStates, ADoorsPartsTurnAndTheGroundUnderItBlends) {
 
   // The heading of the crate's mesh, which the turn moves.
   const auto heading = [&](uint32_t id) {
-    const CMatVector3& forward = Entity(id)->GetResource()->FindPart("default")->at(0).node->GetTransform().rotation.row[2];
+    const CMatVector3& forward =
+        Entity(id)->GetResource()->FindPart("default")->at(0).node->GetTransform().rotation.row[2];
     return std::atan2(forward.x, forward.z);
   };
   const float before = heading(102);
@@ -177,7 +179,8 @@ TEST_F(CombatItemStates, ADoorsPartsTurnAndTheGroundUnderItBlends) {
   EXPECT_EQ(Entity(102)->GetActionCount(), 0u);
   EXPECT_EQ(ground->GetBlends().size(), 2u);
   // An item without a marker, or marking nothing the level has, is passed over.
-  Logic::BK::CCombatItem bare(*rules.level, Logic::BK::ITEMKIND_DOOR, CMatVector3(), nullptr, -1, 0, 0.0f, 0.0f);
+  Logic::BK::CCombatItem bare(*rules.level, Logic::BK::ITEMKIND_DOOR, CMatVector3(), nullptr, -1, 0, 0.0f,
+                              0.0f);
   combat->OnCombatItemCreated(&bare);
   combat->OnCombatItemStateEvent(&bare, 2, 4);
   combat->OnCombatItemStateEvent(nullptr, 2, 4);
@@ -229,7 +232,8 @@ TEST_F(CombatItemStates, TheFloorRayFindsTheSeeThroughBuilding) {
   const float top = Entity(101)->GetWorldBox().max.y;
   EXPECT_TRUE(Game::BK::CPlayer::StandsInside(*physics, CMatVector3(10, top, 10), groups));
   EXPECT_TRUE(Game::BK::CPlayer::StandsInside(*physics, CMatVector3(10, top + 9.0f, 10), groups));
-  EXPECT_FALSE(Game::BK::CPlayer::StandsInside(*physics, CMatVector3(20, top, 10), groups)) << "another crate";
+  EXPECT_FALSE(Game::BK::CPlayer::StandsInside(*physics, CMatVector3(20, top, 10), groups))
+      << "another crate";
   EXPECT_FALSE(Game::BK::CPlayer::StandsInside(*physics, CMatVector3(60, top, 60), groups)) << "open ground";
   EXPECT_FALSE(Game::BK::CPlayer::StandsInside(*physics, CMatVector3(10, top, 10), {}));
   physic->SetCollisionGroup(0);

@@ -56,7 +56,8 @@ TEST(CombatPresentationFeedback, SevenMessagesShowOneAfterAnotherAndAgeOnlyWithG
       if (shownAt[m] < 0 && d.GetCurrentMessage() > m) shownAt[m] = frame;
   }
   for (int m = 2; m < 7; ++m) EXPECT_NEAR((shownAt[m] - shownAt[m - 1]) * step, 0.65f, step + 1e-4f) << m;
-  for (const auto& m : d.GetMessages()) EXPECT_EQ(m.kind, CPlayerFeedbackDisplay::kFreeSlot) << "all gone by 10 s";
+  for (const auto& m : d.GetMessages())
+    EXPECT_EQ(m.kind, CPlayerFeedbackDisplay::kFreeSlot) << "all gone by 10 s";
 }
 
 TEST(CombatPresentationFeedback, EventsIndicatorsAndTexts) {
@@ -110,12 +111,12 @@ TEST(CombatPresentationFeedback, StatusIconRules) {
     CCharacterStatusFacts facts;
     int32_t icon;
   } cases[] = {
-      {{true, 3, false, 2, 0, false, false}, 1},        // a quest to hand in, whatever the side
-      {{true, 0, true, 5, 0, false, true}, 2},          // a quest on offer
-      {{true, 1, false, 5, 0x100, false, false}, 3},    // a running quest shows nothing: the flags decide
-      {{false, 0, false, 2, 0x100, false, true}, 0},    // other sides stop at the quest rule
-      {{false, 0, false, 5, 0x200, false, true}, 5},    // generic, no active control
-      {{false, 0, false, 5, 0x200, true, true}, 4},     // generic under control, a trader
+      {{true, 3, false, 2, 0, false, false}, 1},      // a quest to hand in, whatever the side
+      {{true, 0, true, 5, 0, false, true}, 2},        // a quest on offer
+      {{true, 1, false, 5, 0x100, false, false}, 3},  // a running quest shows nothing: the flags decide
+      {{false, 0, false, 2, 0x100, false, true}, 0},  // other sides stop at the quest rule
+      {{false, 0, false, 5, 0x200, false, true}, 5},  // generic, no active control
+      {{false, 0, false, 5, 0x200, true, true}, 4},   // generic under control, a trader
       {{false, 0, false, 5, 0, false, false}, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(GetCharacterStatusIcon(c.facts), c.icon) << c.icon;
@@ -261,7 +262,8 @@ TEST_F(CombatPresentationLighting, FillLightsFaceTheCameraAndNoSamplesSeeEveryth
     EXPECT_NEAR(a.x, at.x, 1e-3f);
     EXPECT_NEAR(a.y, at.y, 1e-3f);
     EXPECT_NEAR(a.z, at.z, 1e-3f);
-    EXPECT_NEAR(a.w, 1.0f / (CPlayerLighting::kFillLights[i].range * CPlayerLighting::kFillLights[i].range), 1e-9f);
+    EXPECT_NEAR(a.w, 1.0f / (CPlayerLighting::kFillLights[i].range * CPlayerLighting::kFillLights[i].range),
+                1e-9f);
   }
   EXPECT_NEAR(l.GetLightsA()[1].x, 0.4f, 1e-6f);
   EXPECT_NEAR(l.GetLightsA()[3].z, 0.4f, 1e-6f);

@@ -33,7 +33,8 @@ class CombatPresentationVehicles : public VisualTest {
     CFmtTemplateGroup effects{2, {}}, resources{0, {}};
     std::vector<uint32_t> effectIds = {3929, 3913, 215};
     for (uint32_t k : {54u, 55u, 56u}) effectIds.push_back(CDynamics::kKinds[k].templateId);
-    for (uint32_t id : effectIds) effects.records.push_back(Record(id, "e" + std::to_string(id), {{"default", 0, {"a.fx"}}}));
+    for (uint32_t id : effectIds)
+      effects.records.push_back(Record(id, "e" + std::to_string(id), {{"default", 0, {"a.fx"}}}));
     for (uint32_t id : {3746u, 3888u, 3747u, 3889u, 316u})
       resources.records.push_back(Record(id, "r" + std::to_string(id), {{"default", 0, {"t.crf"}}}));
     CFmtTemplatePackage package;
@@ -60,7 +61,8 @@ TEST_F(CombatPresentationVehicles, TemplatesByKindAndStateEffects) {
   EXPECT_EQ(CVehicle::TemplateRow(Logic::BK::VEHICLE_TANK), 1);
   EXPECT_EQ(CVehicle::TemplateRow(Logic::BK::VEHICLE_TARGET_DUMMY), 2);
   EXPECT_EQ(CVehicle::TemplateRow(77), 0);
-  const uint32_t rows[3][6] = {{316, 316, 323, 0, 0, 215}, {3746, 3888, 3828, 0, 3929, 3913}, {3932, 6065, 3935, 0, 0, 0}};
+  const uint32_t rows[3][6] = {
+      {316, 316, 323, 0, 0, 215}, {3746, 3888, 3828, 0, 3929, 3913}, {3932, 6065, 3935, 0, 0, 0}};
   for (int r = 0; r < 3; ++r) {
     const CVehicle::CTemplates& t = CVehicle::kTemplates[r];
     const uint32_t got[6] = {t.body, t.shadow, t.physics, t.effects[0], t.effects[1], t.effects[2]};

@@ -66,8 +66,9 @@ class GameAudioTest : public ::testing::Test {
 
 TEST_F(GameAudioTest, ExactlyTheListsWhoseRecordingsExistLoadOnTheirGroups) {
   Voices({"pc012/pc_012_clicked_03.wav", "pc012/quest_04_00.wav", "pc012/quest_04_solved.wav",
-          "pc012/pc_012_enemy_spotted_01.wav", "pc012/pc_012_enemy_spotted_02.wav", "npc/npc_215_spot_enemy_09.wav",
-          "narrator/map_squad_exhausted_02.wav", "tutorial/tutorial_right_05.wav", "tutorial/tutorial_14.wav"});
+          "pc012/pc_012_enemy_spotted_01.wav", "pc012/pc_012_enemy_spotted_02.wav",
+          "npc/npc_215_spot_enemy_09.wav", "narrator/map_squad_exhausted_02.wav",
+          "tutorial/tutorial_right_05.wav", "tutorial/tutorial_14.wav"});
   Touch("events/door_close_standard_02.wav");
   Touch("events/door_open_jail_sliding.wav");
   Touch("events/impact_melee.wav");  // a three-recording event names its files with numbers
@@ -111,7 +112,8 @@ TEST_F(GameAudioTest, ExactlyTheListsWhoseRecordingsExistLoadOnTheirGroups) {
     if (kind != 7) EXPECT_EQ(shouting->GetShouts(kind), nullptr) << kind;
 
   ASSERT_EQ(NamesOf(audio.GetNarrator().GetMessages(2)).size(), 1u);
-  EXPECT_TRUE(EndsWith(NamesOf(audio.GetNarrator().GetMessages(2))[0], "narrator/map_squad_exhausted_02.wav"));
+  EXPECT_TRUE(
+      EndsWith(NamesOf(audio.GetNarrator().GetMessages(2))[0], "narrator/map_squad_exhausted_02.wav"));
   EXPECT_EQ(audio.GetNarrator().GetMessages(0), nullptr);
   ASSERT_EQ(NamesOf(audio.GetTutorial().GetSet(1)).size(), 1u);
   EXPECT_TRUE(EndsWith(NamesOf(audio.GetTutorial().GetSet(1))[0], "tutorial/tutorial_right_05.wav"));
@@ -132,9 +134,9 @@ TEST_F(GameAudioTest, ExactlyTheListsWhoseRecordingsExistLoadOnTheirGroups) {
 
   // Events follow the sound volume, everything spoken the speech volume.
   EXPECT_EQ(door->m_group, 1);
-  for (CSndSound* spoken : {voice->GetLines(0)->entries[0].first, shout,
-                            audio.GetNarrator().GetMessages(2)->entries[0].first,
-                            audio.GetTutorial().GetSet(1)->entries[0].first})
+  for (CSndSound* spoken :
+       {voice->GetLines(0)->entries[0].first, shout, audio.GetNarrator().GetMessages(2)->entries[0].first,
+        audio.GetTutorial().GetSet(1)->entries[0].first})
     EXPECT_EQ(spoken->m_group, 4);
 }
 
@@ -272,8 +274,8 @@ TEST_F(GameAudioTest, ANarratorLineReplacedWhilePlayingFadesOutInAQuarterSecond)
 }
 
 TEST_F(GameAudioTest, ATutorialLineKeepsItsPlaceInTheFadeListWhereTheNarratorsLeavesIt) {
-  Voices({"tutorial/tutorial_right_01.wav", "tutorial/tutorial_right_02.wav", "narrator/map_squad_wounded_01.wav",
-          "narrator/map_warning_no_airport_01.wav"});
+  Voices({"tutorial/tutorial_right_01.wav", "tutorial/tutorial_right_02.wav",
+          "narrator/map_squad_wounded_01.wav", "narrator/map_warning_no_airport_01.wav"});
   Game::BK::CAudioTutorial& tutorial = Audio().GetTutorial();
   const CSoundList* right = tutorial.GetSet(1);
   ASSERT_EQ(right->Size(), 2u);
@@ -285,7 +287,8 @@ TEST_F(GameAudioTest, ATutorialLineKeepsItsPlaceInTheFadeListWhereTheNarratorsLe
   first->Stop(0);  // ended before the next update
   ASSERT_FLOAT_EQ(tutorial.Play(0, 1), 1.5f);
   EXPECT_EQ(tutorial.GetLines().GetCurrent(), first);
-  EXPECT_EQ(std::count(tutorial.GetLines().GetFading().begin(), tutorial.GetLines().GetFading().end(), first), 1);
+  EXPECT_EQ(std::count(tutorial.GetLines().GetFading().begin(), tutorial.GetLines().GetFading().end(), first),
+            1);
   EXPECT_EQ(tutorial.Play(0, 5), -1.0f);
   tutorial.StopAll();
   EXPECT_TRUE(tutorial.GetLines().GetFading().empty());

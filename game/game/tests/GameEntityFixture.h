@@ -15,7 +15,8 @@
 #include "game/visual/CStaticEntity.h"
 #include "game/visual/tests/VisualFixture.h"
 
-// A state chunk that sets the first sub-mesh record of the resource's first "default" node to keys (a, a + 1).
+// A state chunk that sets the first sub-mesh record of the resource's first "default" node to keys (a, a +
+// 1).
 inline std::vector<uint8_t> EntityKeyChunk(int32_t a) {
   CBaseMemoryStreamOut out;
   out << uint8_t(1) << uint8_t(1) << uint8_t(1) << uint8_t(1) << a << int32_t(a + 1);

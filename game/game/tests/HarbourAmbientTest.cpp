@@ -53,7 +53,8 @@ TEST(HarbourAmbient, TheQuayHearsTheSeaAndTheGullsAndFarAwayIsSilent) {
     ASSERT_EQ(sea->GetTemplate()->GetName(), "sea");
     // Every candidate sound of the sample is found.
     for (const auto& t : scene->GetTemplates())
-      for (const auto& channel : t->GetChannels()) EXPECT_EQ(channel->GetEntries().size(), 2u) << t->GetName();
+      for (const auto& channel : t->GetChannels())
+        EXPECT_EQ(channel->GetEntries().size(), 2u) << t->GetName();
 
     auto frames = [&](int count) {
       float peak = 0.0f;

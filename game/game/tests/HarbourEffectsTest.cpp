@@ -49,8 +49,9 @@ class HarbourEffects : public ::testing::Test {
 };
 
 TEST_F(HarbourEffects, TheTextsBecomeRulesAndTheLevelStepsItsManagers) {
-  EXPECT_EQ(game.GetEffectRulesReport(), "effects: water conditions 2 actions 2 triggers 2; move conditions 6 "
-                                         "actions 4 triggers 12; decal items 3 templates 5");
+  EXPECT_EQ(game.GetEffectRulesReport(),
+            "effects: water conditions 2 actions 2 triggers 2; move conditions 6 "
+            "actions 4 triggers 12; decal items 3 templates 5");
   ASSERT_EQ(game.GetWaterEffectRules()->GetTriggers(1).size(), 2u);
   EXPECT_NE(game.GetWaterEffectRules()->FindAction("Splash")->effectTemplate, nullptr);
   const Game::CMoveEffectRules& move = *game.GetMoveEffectRules();
@@ -58,11 +59,13 @@ TEST_F(HarbourEffects, TheTextsBecomeRulesAndTheLevelStepsItsManagers) {
   const int32_t mud = int32_t(world.physics->GetMaterial("mud")->GetMaterialIndex());
   EXPECT_EQ(move.FindCondition("StepInMud")->material, mud);
   EXPECT_TRUE(move.FindCondition("StepInMud")->rearm);
-  EXPECT_EQ(move.FindAction("FootprintLeft")->decalTemplate, game.GetDynamicDecalTemplates()->FindTemplate("FootprintLeft"));
+  EXPECT_EQ(move.FindAction("FootprintLeft")->decalTemplate,
+            game.GetDynamicDecalTemplates()->FindTemplate("FootprintLeft"));
   for (uint32_t i = 0; i < 3; ++i) EXPECT_NE(game.GetCombatResources()->GetDecalTemplate(i), nullptr) << i;
   // The pooled kinds whose templates the sample has: the stun flash (40) and its three flares (41-43), the
   // grenade's explosion (44) and smoke (45), a mine's (52) and a charge's explosion (53).
-  for (uint32_t kind : {41u, 42u, 43u, 44u, 45u, 52u, 53u}) EXPECT_EQ(game.GetDynamics()->GetFreeList(kind).size(), 5u) << kind;
+  for (uint32_t kind : {41u, 42u, 43u, 44u, 45u, 52u, 53u})
+    EXPECT_EQ(game.GetDynamics()->GetFreeList(kind).size(), 5u) << kind;
   const Game::CMoveEffectAction* footstep = move.FindAction("Footstep");
   ASSERT_NE(footstep, nullptr);
   EXPECT_NE(footstep->effectTemplate, nullptr);
@@ -83,9 +86,11 @@ TEST_F(HarbourEffects, TheTextsBecomeRulesAndTheLevelStepsItsManagers) {
   const CPskRaycastHit below = world.physics->Raycast({50, 30, -60}, {0, -1, 0}, 0x301, 100, true);
   ASSERT_TRUE(below.m_hit);
   EXPECT_EQ(below.m_materialIndex, mud);
-  Game::CMoveEffectRules steps(&game.GetVisual()->GetTemplateManager(), game.GetDynamicDecalTemplates(), world.physics);
-  steps.LoadText("Condition Mud Material mud MaxDistanceToGround 1 Cooldown 0 0 1 End "
-                 "Action Print AddDecal FootprintLeft 0 0 0 End MoveType M Trigger 0 Mud Print End");
+  Game::CMoveEffectRules steps(&game.GetVisual()->GetTemplateManager(), game.GetDynamicDecalTemplates(),
+                               world.physics);
+  steps.LoadText(
+      "Condition Mud Material mud MaxDistanceToGround 1 Cooldown 0 0 1 End "
+      "Action Print AddDecal FootprintLeft 0 0 0 End MoveType M Trigger 0 Mud Print End");
   Game::CMoveEffectManager feet(nullptr, &steps, ground, world.physics);
   CMatMatrix43 foot, body;
   foot.translation = below.m_position + CMatVector3(0, 0.25f, 0);
@@ -109,14 +114,15 @@ TEST_F(HarbourEffects, TheTextsBecomeRulesAndTheLevelStepsItsManagers) {
     float z, footHeight, speed;
     size_t heard;
   };
-  const Step walk[] = {{50, 0.25f, 20, 1}, {50, 0.25f, 20, 1}, {50, 3, 20, 1}, {50, 0.2f, 20, 2}, {50, 3, 0, 2},
-                       {50, 0.2f, 0, 2},   {150, 3, 20, 2},    {150, 0.2f, 20, 3}};
+  const Step walk[] = {{50, 0.25f, 20, 1}, {50, 0.25f, 20, 1}, {50, 3, 20, 1},  {50, 0.2f, 20, 2},
+                       {50, 3, 0, 2},      {50, 0.2f, 0, 2},   {150, 3, 20, 2}, {150, 0.2f, 20, 3}};
   const size_t playing = level->GetSlots().CountActive();
   for (const Step& step : walk) {
     foot.translation = {150, step.footHeight, step.z};
     body.translation = {150, 0, step.z};
     level->Evaluate(0, key, 0, foot, box, body, 0.0f, CMatVector3(step.speed / 60.0f, 0, 0), step.speed, 0);
-    EXPECT_EQ(level->GetSlots().CountActive(), playing + step.heard) << step.z << " " << step.footHeight << " " << step.speed;
+    EXPECT_EQ(level->GetSlots().CountActive(), playing + step.heard)
+        << step.z << " " << step.footHeight << " " << step.speed;
   }
   // The level's frame steps the ground manager: the mark fades in.
   const float before = terrain->GetDynamicDecals().Get(mark->GetCurrentHandle())->m_opacity;

@@ -155,5 +155,6 @@ TEST(HarbourLevelFile, ACutCopyEndsInTheFatalDataError) {
   }
   files.SetErrorCallback(nullptr, nullptr);
   std::error_code ec;
-  for (const char* made : {"bin_win32/levels/cut.lvl", "bin_win32/levels", "bin_win32"}) std::filesystem::remove(made, ec);
+  for (const char* made : {"bin_win32/levels/cut.lvl", "bin_win32/levels", "bin_win32"})
+    std::filesystem::remove(made, ec);
 }

@@ -39,9 +39,11 @@ TEST(HarbourLightWater, TheHarbourLoadsItsLightMapsLampsAndWaterForDayAndNight) 
       // The section's order, then the decoding stage.
       std::vector<std::string> order;
       for (const std::string& label : progress.labels)
-        if (label == "Heightfield" || label == "Light Scene" || label == "Water Scene" || label == "Decoding Lightmaps")
+        if (label == "Heightfield" || label == "Light Scene" || label == "Water Scene" ||
+            label == "Decoding Lightmaps")
           order.push_back(label);
-      EXPECT_EQ(order, (std::vector<std::string>{"Heightfield", "Light Scene", "Water Scene", "Decoding Lightmaps"}));
+      EXPECT_EQ(order, (std::vector<std::string>{"Heightfield", "Light Scene", "Water Scene",
+                                                 "Decoding Lightmaps"}));
       // A 10-unit grid: the quay at 0, the basin below it, the crane platform up high.
       ASSERT_NE(level->GetHeightfield(), nullptr);
       EXPECT_FLOAT_EQ(level->GetHeightfield()->samplesPerUnit[0], 0.1f);

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
-#include "code_shared/base/CBaseProgress.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
+#include "code_shared/base/CBaseProgress.h"
 #include "code_shared/fs/CFsArchiveKey.h"
 #include "code_shared/fs/CFsEncipheredContainer.h"
 #include "code_shared/fs/CFsFileInput.h"
@@ -68,7 +68,8 @@ class HarbourSampleWorld {
     if (m_ownDisplay) {
       D3D9Rec::ResetScript();
       Win32::SetMessageEcho(false);
-      if (!CDspMain::Create(nullptr, nullptr, false) || !CDspMain::Get()->Initialize(CDspDisplaySettings())) return;
+      if (!CDspMain::Create(nullptr, nullptr, false) || !CDspMain::Get()->Initialize(CDspDisplaySettings()))
+        return;
     } else if (!CDspMain::Get()) {
       return;
     }

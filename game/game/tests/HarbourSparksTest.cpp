@@ -34,10 +34,9 @@ constexpr uint32_t kSparksEntity = 1018;
 constexpr uint32_t kBoltTriangles = 3;
 
 size_t HarbourSparkDraws() {
-  return size_t(std::count_if(D3D9Rec::CurrentLog()->draws.begin(), D3D9Rec::CurrentLog()->draws.end(),
-                              [](const D3D9Rec::DrawRecord& d) {
-                                return d.primitiveCount == kBoltTriangles;
-                              }));
+  return size_t(
+      std::count_if(D3D9Rec::CurrentLog()->draws.begin(), D3D9Rec::CurrentLog()->draws.end(),
+                    [](const D3D9Rec::DrawRecord& d) { return d.primitiveCount == kBoltTriangles; }));
 }
 
 }  // namespace
@@ -105,7 +104,7 @@ TEST(HarbourSparks, TheCablesSparksLoadFromTheArchiveAndDrawInTheGamesFrame) {
     // The entity's box is the library's, placed once.
     EXPECT_EQ(sparks->GetWorldBounds(), CMatBox(CMatVector3(265, 40, 55), CMatVector3(275, 50, 65)));
 
-      // Frames as the client's loop runs them, the game's camera (looking down towards +z) above the quay in
+    // Frames as the client's loop runs them, the game's camera (looking down towards +z) above the quay in
     // front of the platform's deck: the update finds what the main view of the frame before sees.
     Game::CWorldView* view = game.GetWorldView();
     ASSERT_NE(view, nullptr);

@@ -23,7 +23,8 @@ namespace {
 std::vector<bool> HarbourVolumeDraws(uint32_t vertices, uint32_t triangles) {
   std::vector<bool> clipped;
   for (const D3D9Rec::DrawRecord& d : D3D9Rec::CurrentLog()->draws)
-    if (d.vertexCount == vertices && d.primitiveCount == triangles) clipped.push_back(d.renderStates[D3DRS_CLIPPLANEENABLE] != 0);
+    if (d.vertexCount == vertices && d.primitiveCount == triangles)
+      clipped.push_back(d.renderStates[D3DRS_CLIPPLANEENABLE] != 0);
   return clipped;
 }
 

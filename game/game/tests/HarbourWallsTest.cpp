@@ -121,16 +121,16 @@ TEST(HarbourWalls, TheHarbourEntitiesStopSightAndFireAtTheirBoxes) {
         } rays[] = {{{b.min.x - 5, y, centre.z}, {1, 0, 0}, b.max.x - b.min.x + 10},
                     {{centre.x, y, b.min.z - 5}, {0, 0, 1}, b.max.z - b.min.z + 10}};
         for (const auto& r : rays) {
-          const CPskRaycastHit hit =
-              Logic::BK::CRaycast::TypedRaycast(kind, -1, Logic::BK::CRaycast::kSenderNone, r.from, r.direction, r.length);
+          const CPskRaycastHit hit = Logic::BK::CRaycast::TypedRaycast(
+              kind, -1, Logic::BK::CRaycast::kSenderNone, r.from, r.direction, r.length);
           ASSERT_TRUE(hit.m_hit) << "kind " << kind << " box " << i;
-          EXPECT_TRUE(Inside(hit.m_position, b)) << "kind " << kind << " box " << i << " at " << hit.m_position.x
-                                                 << " " << hit.m_position.z;
+          EXPECT_TRUE(Inside(hit.m_position, b))
+              << "kind " << kind << " box " << i << " at " << hit.m_position.x << " " << hit.m_position.z;
         }
       }
       // Along the open quay between the bollards and the crates.
-      const CPskRaycastHit open =
-          Logic::BK::CRaycast::TypedRaycast(kind, -1, Logic::BK::CRaycast::kSenderNone, {-10, 2, 50}, {1, 0, 0}, 240);
+      const CPskRaycastHit open = Logic::BK::CRaycast::TypedRaycast(
+          kind, -1, Logic::BK::CRaycast::kSenderNone, {-10, 2, 50}, {1, 0, 0}, 240);
       EXPECT_FALSE(open.m_hit) << kind;
     }
     game.Update(0.016f, 1000.0f, 1, 0);

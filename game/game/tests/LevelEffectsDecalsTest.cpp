@@ -41,7 +41,9 @@ Template Choose Item R0 Item F2 SortKeyBase 4 End
 Template Ground Item Fading Lifetime 0 -1 End
 )";
 
-float Ease(float p, float q, float x) { return p + (std::sin(x * 3.14159265f - 1.5707964f) * 0.5f + 0.5f) * (q - p); }
+float Ease(float p, float q, float x) {
+  return p + (std::sin(x * 3.14159265f - 1.5707964f) * 0.5f + 0.5f) * (q - p);
+}
 
 class LevelEffectsDecals : public LevelEffectsTest {
  protected:
@@ -102,9 +104,9 @@ TEST_F(LevelEffectsDecals, APlainDecalWaitsFadesInLivesAndFadesOut) {
     float opacity;  // scale 0.8 x factor x item opacity 0.5
   };
   const Step steps[] = {
-      {0.25f, CDecal::kDelay, 0.0f},  {0.25f, CDecal::kFadeIn, 0.0f},  {0.5f, CDecal::kFadeIn, 0.1f},
-      {0.25f, CDecal::kFadeIn, 0.3f}, {0.25f, CDecal::kAlive, 0.4f},   {L, CDecal::kAlive, 0.4f},
-      {0.5f, CDecal::kFadeOut, 0.4f}, {1.0f, CDecal::kFadeOut, 0.3f},  {0.5f, CDecal::kFadeOut, 0.1f},
+      {0.25f, CDecal::kDelay, 0.0f},  {0.25f, CDecal::kFadeIn, 0.0f}, {0.5f, CDecal::kFadeIn, 0.1f},
+      {0.25f, CDecal::kFadeIn, 0.3f}, {0.25f, CDecal::kAlive, 0.4f},  {L, CDecal::kAlive, 0.4f},
+      {0.5f, CDecal::kFadeOut, 0.4f}, {1.0f, CDecal::kFadeOut, 0.3f}, {0.5f, CDecal::kFadeOut, 0.1f},
   };
   for (const Step& s : steps) {
     EXPECT_TRUE(d->Update(s.seconds, false));
@@ -233,8 +235,8 @@ TEST_F(LevelEffectsDecals, TheTimeOffsetSkipsFrames) {
     float offset;
     uint32_t frame;
   };
-  const Case cases[] = {{"Loop", 0.5f, 0}, {"Loop", 1.5f, 1}, {"Loop", 2.5f, 0}, {"Loop", 1e9f, 0},
-                        {"Cycle", 5.0f, 1}};
+  const Case cases[] = {
+      {"Loop", 0.5f, 0}, {"Loop", 1.5f, 1}, {"Loop", 2.5f, 0}, {"Loop", 1e9f, 0}, {"Cycle", 5.0f, 1}};
   for (const Case& c : cases) {
     auto d = Make(c.name, 0.0f, false, c.offset);
     EXPECT_EQ(d->GetFrameIndex(), c.frame) << c.name << " " << c.offset;

@@ -11,15 +11,15 @@
 #include <vector>
 
 #include "engine/display/CDspMeshGrids.h"
+#include "engine/physics/CPskMaterial.h"
+#include "engine/physics/CPskRaycastHit.h"
 #include "engine/scene/CEftEffect.h"
 #include "engine/scene/CEftEffectElementNode.h"
 #include "engine/scene/CEftManager.h"
 #include "engine/scene/CScnEffectNode.h"
-#include "engine/physics/CPskMaterial.h"
-#include "engine/physics/CPskRaycastHit.h"
 #include "game/game/CDynamicDecalTemplates.h"
-#include "game/visual/CEffect.h"
 #include "game/game/tests/LevelEffectsScene.h"
+#include "game/visual/CEffect.h"
 #include "game/visual/terrain/CMain.h"
 #include "game/visual/terrain/CWorld.h"
 #include "game/visual/tests/VisualFixture.h"
@@ -66,11 +66,14 @@ class LevelEffectsTest : public VisualTest {
     WriteFile("t.crf", TetrahedronFile());
     CFmtTemplatePackage package;
     CFmtTemplateGroup effects{2, {}}, resources{0, {}};
-    for (uint32_t id : kEffects) effects.records.push_back(Record(id, "e" + std::to_string(id), {{"default", 0, {"a.fx"}}}));
-    for (uint32_t id : kResources) resources.records.push_back(Record(id, "r" + std::to_string(id), {{"default", 0, {"t.crf"}}}));
+    for (uint32_t id : kEffects)
+      effects.records.push_back(Record(id, "e" + std::to_string(id), {{"default", 0, {"a.fx"}}}));
+    for (uint32_t id : kResources)
+      resources.records.push_back(Record(id, "r" + std::to_string(id), {{"default", 0, {"t.crf"}}}));
     package.groups = {resources, effects};
     ASSERT_TRUE(Load(package));
-    for (const char* name : {"stone", "mud", "sand", "water"}) materials.push_back(physics->CreateMaterial(name));
+    for (const char* name : {"stone", "mud", "sand", "water"})
+      materials.push_back(physics->CreateMaterial(name));
     MakeTerrain();
   }
   void TearDown() override {
@@ -82,7 +85,9 @@ class LevelEffectsTest : public VisualTest {
     VisualTest::TearDown();
   }
 
-  int32_t Index(const char* material) const { return int32_t(physics->GetMaterial(material)->GetMaterialIndex()); }
+  int32_t Index(const char* material) const {
+    return int32_t(physics->GetMaterial(material)->GetMaterialIndex());
+  }
 
   // Patches of 4 x 4 cells of 5 units at (0, 0), (20, 0), (0, 20), (20, 20), layers stone, mud, sand,
   // water; every cell stone but cell (column 0, row 0) of the first patch, which is mud.
@@ -121,7 +126,8 @@ class LevelEffectsTest : public VisualTest {
   static uint32_t ElementFlags(const Visual::CEffect& effect) {
     for (const auto& [part, nodes] : effect.GetPartNodes())
       for (const CScnEffectNode* node : nodes)
-        if (!node->GetEffect()->GetElementNodes().empty()) return node->GetEffect()->GetElementNodes()[0]->GetFlags();
+        if (!node->GetEffect()->GetElementNodes().empty())
+          return node->GetEffect()->GetElementNodes()[0]->GetFlags();
     return 0;
   }
 

@@ -113,7 +113,7 @@ Material 5 Trigger Radius Splash End
   manager.Update(0.5f);
   EXPECT_FALSE(fires(7, still));
   manager.Update(0.5f);
-  EXPECT_TRUE(fires(7, still));  // 1 s gone
+  EXPECT_TRUE(fires(7, still));                             // 1 s gone
   manager.Evaluate(10, 0, box, turned, still, 5.0f, 0.0f);  // speed at the maximum fails
   EXPECT_EQ(manager.GetCooldown(10, rules.GetTriggers(3)[0]->id).seconds, 0.0f);
   // Cooldowns count down every update, below zero too.
@@ -151,7 +151,8 @@ TEST_F(LevelEffectsManagers, TheContactYawFollowsTheBoneRows) {
 TEST_F(LevelEffectsManagers, MoveTriggersShareOneRayAndLayDecalsOnTheGround) {
   ScriptedRays* rays = new ScriptedRays();
   Game::CDynamicDecalTemplates decals(&terrain->GetGroundMaterials(), physics);
-  decals.LoadText("Item Print Decal footprint Opacity 1 XZScale 1 1 End Template Foot Item Print Lifetime 5 5 End");
+  decals.LoadText(
+      "Item Print Decal footprint Opacity 1 XZScale 1 1 End Template Foot Item Print Lifetime 5 5 End");
   Game::CMoveEffectRules rules(templates.get(), &decals, physics);
   rules.LoadText(R"(
 Condition Step MaxDistanceToGround 1 Cooldown 0 0 1 End
@@ -242,8 +243,9 @@ MoveType Human Trigger 0 Step Puff Trigger 0 Mud Print Trigger 1 Step Puff Trigg
   // The water's share clamps to [0, 1] before the tests see it.
   water.hit.submerged = 7.0f;
   Game::CMoveEffectRules deep(templates.get(), &decals, physics);
-  deep.LoadText("Condition Under MaxRatioBelowWater 1.5 Cooldown 0 0 End Action Puff PlayEffect 612 End "
-                "MoveType M Trigger 0 Under Puff End");
+  deep.LoadText(
+      "Condition Under MaxRatioBelowWater 1.5 Cooldown 0 0 End Action Puff PlayEffect 612 End "
+      "MoveType M Trigger 0 Under Puff End");
   Game::CMoveEffectManager under(&water, &deep, &ground, rays);
   rays->answer = CPskRaycastHit(true);
   under.Evaluate(0, 0, 0, foot, box, body, 0.0f, CMatVector3(0, 0, 0), 3.0f, 0);

@@ -53,9 +53,10 @@ Material 1 Trigger Empty)");
     EXPECT_EQ(c->cooldownDistance, 0.0f);
   }
   // The unknown word "Wobble" goes alone: the key after it still reads.
-  const float values[] = {full->minSpeed,    full->maxSpeed,        full->minAngle,        full->maxAngle,
-                          full->minXZRadius, full->maxXZRadius,     full->minBelowSurface, full->maxBelowSurface,
-                          full->cooldownSeconds, full->cooldownDistance};
+  const float values[] = {full->minSpeed,        full->maxSpeed,        full->minAngle,
+                          full->maxAngle,        full->minXZRadius,     full->maxXZRadius,
+                          full->minBelowSurface, full->maxBelowSurface, full->cooldownSeconds,
+                          full->cooldownDistance};
   const float wanted[] = {1, 2, 3, 4, 5, 6, 0.1f, 0.9f, 1.5f, 2.5f};
   for (size_t i = 0; i < 10; ++i) EXPECT_EQ(values[i], wanted[i]) << i;
 

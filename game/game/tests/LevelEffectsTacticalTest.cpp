@@ -78,20 +78,24 @@ TEST_F(LevelEffectsTactical, DynamicsPoolTheirKindsAndGrowOnlyWhenDry) {
 
 TEST_F(LevelEffectsTactical, CombatResourcesHoldTheirEntriesAndDecalTemplates) {
   Game::CDynamicDecalTemplates decals(&terrain->GetGroundMaterials(), physics);
-  decals.LoadText("Item I Decal blood Opacity 1 End Template GrenadeExplosion Item I End Template BloodDeath Item I End");
+  decals.LoadText(
+      "Item I Decal blood Opacity 1 End Template GrenadeExplosion Item I End Template BloodDeath Item I End");
   Game::BK::CCombatResources resources(templates.get(), &decals);
   struct Entry {
     uint32_t index;
     int64_t resource, effect;  // -1 none
   };
-  const Entry entries[] = {{1, -1, 4768}, {6, 534, -1}, {7, 1476, 2592}, {8, 3923, 3924},
-                           {11, 3904, -1}, {12, 0, -1} /* no effect 0 is known */, {0, -1, -1},
-                           {2, -1, -1},   {5, -1, -1},  {9, -1, -1},    {10, -1, -1}};
+  const Entry entries[] = {{1, -1, 4768},   {6, 534, -1},   {7, 1476, 2592},
+                           {8, 3923, 3924}, {11, 3904, -1}, {12, 0, -1} /* no effect 0 is known */,
+                           {0, -1, -1},     {2, -1, -1},    {5, -1, -1},
+                           {9, -1, -1},     {10, -1, -1}};
   for (const Entry& e : entries) {
     const auto& entry = resources.GetEntry(e.index);
-    EXPECT_EQ(entry.resourceTemplate, e.resource < 0 ? nullptr : templates->GetResourceTemplate(uint32_t(e.resource)))
+    EXPECT_EQ(entry.resourceTemplate,
+              e.resource < 0 ? nullptr : templates->GetResourceTemplate(uint32_t(e.resource)))
         << e.index;
-    EXPECT_EQ(entry.effectTemplate, e.effect < 0 ? nullptr : templates->GetEffectTemplate(uint32_t(e.effect))) << e.index;
+    EXPECT_EQ(entry.effectTemplate, e.effect < 0 ? nullptr : templates->GetEffectTemplate(uint32_t(e.effect)))
+        << e.index;
     EXPECT_EQ(entry.resource != nullptr, e.resource >= 0) << e.index;
     EXPECT_EQ(entry.effect != nullptr, e.effect >= 0) << e.index;
     if (entry.effect) EXPECT_EQ(entry.effect->GetSelector(), 0u);
@@ -136,7 +140,8 @@ TEST_F(LevelEffectsTactical, MarkersShowTheirKindsEffectAndRunOnTheirClock) {
   set.CollectActive(items);
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0], &set.Get(0));
-  EXPECT_EQ(set.Get(2).GetEffect()->GetPartNodes().begin()->second[0]->GetTransform().translation, at.translation);
+  EXPECT_EQ(set.Get(2).GetEffect()->GetPartNodes().begin()->second[0]->GetTransform().translation,
+            at.translation);
   // Kind 0 runs on the frame time, the others on the game's (an effect's first step after it starts is 0).
   set.Update(0.5f, 0.25f);
   set.Update(0.5f, 0.25f);

@@ -101,7 +101,7 @@ TEST_F(MusicTest, SwitchingCrossFadesAndTheSamePlaylistAgainKeepsPlaying) {
   EXPECT_EQ(m_music->GetFader(1).target, 1.0f);
   EXPECT_EQ(m_music->GetFader(1).rate, 0.3030303f);
   EXPECT_TRUE(m_music->GetFader(2).fadingOut);
-  Frames(96);  // 3.2 s from full volume
+  Frames(96);                        // 3.2 s from full volume
   EXPECT_EQ(Playlist(2)->stops, 1);  // stopped once below 0.0001
   EXPECT_FALSE(m_music->GetFader(2).playing);
   EXPECT_FALSE(m_music->GetFader(2).fadingOut);

@@ -426,7 +426,8 @@ TEST_F(PreviewsTest, AimingRibbonSideVectorAndRegisters) {
   };
   const Case cases[] = {
       {"along +x", CMatVector3(0, 5, 0), CMatVector3(30, 5, 0), CMatVector3(0, 0, 0.4f)},
-      {"along +z, rising: still half the width across", CMatVector3(0, 5, 0), CMatVector3(0, 15, 20), CMatVector3(-0.4f, 0, 0)},
+      {"along +z, rising: still half the width across", CMatVector3(0, 5, 0), CMatVector3(0, 15, 20),
+       CMatVector3(-0.4f, 0, 0)},
       {"the same point", CMatVector3(3, 4, 5), CMatVector3(3, 4, 5), CMatVector3(0, 0, 0)},
       {"straight up", CMatVector3(3, 4, 5), CMatVector3(3, 40, 5), CMatVector3(0, 0, 0)},
   };

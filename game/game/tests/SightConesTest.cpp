@@ -6,12 +6,12 @@
 #include <map>
 #include <memory>
 
+#include "engine/display/CDspContext.h"
 #include "engine/display/CDspIndices.h"
 #include "engine/display/CDspStandardMaterials.h"
-#include "engine/display/CDspContext.h"
 #include "engine/display/CDspStaticMesh.h"
-#include "engine/display/CDspView.h"
 #include "engine/display/CDspVertices.h"
+#include "engine/display/CDspView.h"
 #include "engine/display/tests/DisplayFixture.h"
 #include "game/game/tactical/CSightCones.h"
 #include "game/game/tests/SightConesRoom.h"
@@ -103,7 +103,8 @@ TEST_F(SightConesScene, WhoShowsACone) {
 
 TEST_F(SightConesScene, BusyCommandTypes) {
   const std::set<int32_t> idle = {3, 4, 5, 6, 21, 25, 28, 30, 31};
-  for (int32_t type = 0; type < 32; ++type) EXPECT_EQ(CSightCones::IsBusyCommandType(type), !idle.count(type)) << type;
+  for (int32_t type = 0; type < 32; ++type)
+    EXPECT_EQ(CSightCones::IsBusyCommandType(type), !idle.count(type)) << type;
   EXPECT_FALSE(CSightCones::IsBusyCommandType(-1));
   EXPECT_FALSE(CSightCones::IsBusyCommandType(32));
 }
@@ -180,7 +181,8 @@ TEST_F(SightConesScene, ClearWhileAWorkerCastsStillDeliversTheLateRequestWithout
   p->SetAlertLevel(1);
   shown[1] = p;
   cones->PostRequests(shown, {});
-  while (!cones->GetConeWorker().IsPendingEmpty() || !cones->GetFanWorker().IsPendingEmpty()) CBaseThread::Sleep(1);
+  while (!cones->GetConeWorker().IsPendingEmpty() || !cones->GetFanWorker().IsPendingEmpty())
+    CBaseThread::Sleep(1);
   cones->Clear();
   CollectAll(1);
   EXPECT_GE(Entries(), 1u);

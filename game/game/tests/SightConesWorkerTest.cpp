@@ -36,8 +36,9 @@ class SightConesWorker : public DisplayTest {
     r.halfAngle = 40.0f * kDegrees;
     r.wantsFan = true;
     const CMatVector3 up = Cross(Cross(facing, CMatVector3(0, 1, 0)), facing);
-    r.cone = new Visual::CSightCone(BuildSightRays(eye, facing, up, r.halfAngle, r.squash, r.viewDistance, kConeOffsets),
-                                    CSightConeRequest::kConeRays, CSightConeRequest::kConeRings);
+    r.cone = new Visual::CSightCone(
+        BuildSightRays(eye, facing, up, r.halfAngle, r.squash, r.viewDistance, kConeOffsets),
+        CSightConeRequest::kConeRays, CSightConeRequest::kConeRings);
     EXPECT_TRUE(r.coneBuffers.Create(r.cone->GetVertexCount(), r.cone->GetIndexCount()));
     EXPECT_TRUE(r.fan.Create(121, 357));
     return r;
@@ -48,8 +49,8 @@ class SightConesWorker : public DisplayTest {
 
 TEST_F(SightConesWorker, RaysStopAtSurfacesMovedByTheirKindAndPassFlagTwo) {
   const float offsets[11] = {0, 0.5f, 0, 0, 0, 0, 0, 0, 0, -1.5f, 0};
-  const Visual::CSightRays rays =
-      BuildSightRays(CMatVector3(0, 10, 0), CMatVector3(1, 0, 0), CMatVector3(0, 1, 0), 0.5f, 0.75f, 500.0f, offsets);
+  const Visual::CSightRays rays = BuildSightRays(CMatVector3(0, 10, 0), CMatVector3(1, 0, 0),
+                                                 CMatVector3(0, 1, 0), 0.5f, 0.75f, 500.0f, offsets);
   EXPECT_EQ(rays.rayGroupMask, 881u);
   EXPECT_EQ(rays.surfaceFlagMask, 2u);
   EXPECT_EQ(rays.surfaceFlagValue, 2u);
@@ -68,13 +69,14 @@ TEST_F(SightConesWorker, RaysStopAtSurfacesMovedByTheirKindAndPassFlagTwo) {
   none.range = 20.0f;
   EXPECT_NEAR(none.CastRay(CMatVector3(1, 0, 0)).x, 20.0f, 1e-3f);
   // A vertical facing has no axis.
-  EXPECT_EQ(BuildSightRays(CMatVector3(), CMatVector3(0, -3, 0), CMatVector3(0, 1, 0), 0.5f, 1, 1, nullptr).axis,
-            CMatVector3(0, 0, 0));
+  EXPECT_EQ(
+      BuildSightRays(CMatVector3(), CMatVector3(0, -3, 0), CMatVector3(0, 1, 0), 0.5f, 1, 1, nullptr).axis,
+      CMatVector3(0, 0, 0));
 }
 
 TEST_F(SightConesWorker, ConeAndFanFillExactlyTheirBuffers) {
-  const Visual::CSightRays rays = BuildSightRays(CMatVector3(0, 10, 0), CMatVector3(0, 0, 1), CMatVector3(0, 1, 0),
-                                                 0.7f, 0.75f, 150.0f, kConeOffsets);
+  const Visual::CSightRays rays = BuildSightRays(CMatVector3(0, 10, 0), CMatVector3(0, 0, 1),
+                                                 CMatVector3(0, 1, 0), 0.7f, 0.75f, 150.0f, kConeOffsets);
   auto* cone = new Visual::CSightCone(rays, 140, 120);
   ASSERT_EQ(cone->GetVertexCount(), 17082u);
   ASSERT_EQ(cone->GetIndexCount(), 101640u);
@@ -84,9 +86,12 @@ TEST_F(SightConesWorker, ConeAndFanFillExactlyTheirBuffers) {
   Visual::CSightBox box;
   cone->Fill(vertices.data(), indices.data(), box, 0, 0);
   for (uint32_t i = 0; i < 101640; ++i) ASSERT_LT(indices[i], 17082u) << i;
-  for (uint32_t i = 101640; i < indices.size(); ++i) ASSERT_EQ(indices[i], 0xBEEF) << "index written past " << i;
-  for (uint32_t i = 0; i < 17082 * 3; ++i) ASSERT_LT(std::fabs(vertices[i]), 1e20f) << "vertex not written " << i / 3;
-  for (uint32_t i = 17082 * 3; i < vertices.size(); ++i) ASSERT_EQ(vertices[i], 1e30f) << "vertex past " << i / 3;
+  for (uint32_t i = 101640; i < indices.size(); ++i)
+    ASSERT_EQ(indices[i], 0xBEEF) << "index written past " << i;
+  for (uint32_t i = 0; i < 17082 * 3; ++i)
+    ASSERT_LT(std::fabs(vertices[i]), 1e20f) << "vertex not written " << i / 3;
+  for (uint32_t i = 17082 * 3; i < vertices.size(); ++i)
+    ASSERT_EQ(vertices[i], 1e30f) << "vertex past " << i / 3;
   // No band joins the two copies of the outer ring: no triangle uses both.
   for (uint32_t t = 0; t < 101640; t += 3) {
     bool copyA = false, copyB = false;

@@ -57,7 +57,9 @@ class SoldierAssetsBody : public VisualTest {
       if (!std::filesystem::exists(name)) name = "m_ref_mesh.crf";
       return new CScnResource(name, CScnResource::kDefaultQuality);
     };
-    l.ragdoll = [](const std::string&, const std::string&) { return std::unique_ptr<Game::BK::CRagdollResource>(); };
+    l.ragdoll = [](const std::string&, const std::string&) {
+      return std::unique_ptr<Game::BK::CRagdollResource>();
+    };
     l.text = [](const std::string&) {
       return std::string(
           "Resource 1 \"torso_naked_01.crf\"\nResource 2 \"torso_01.crf\"\nResource 3 \"head_01.crf\"\n"
@@ -86,8 +88,10 @@ TEST_F(SoldierAssetsBody, BoundsFlagsAndTheBareTorsoSkin) {
   EXPECT_EQ(plain.GetFlags() & 0x21u, 0x21u);
   EXPECT_EQ(plain.GetResource(), resources->GetBodyMesh(0));
   EXPECT_EQ(&plain.GetSkeletonPose()->GetSkeleton(), resources->GetBodyMesh(0)->GetSkeleton());
-  EXPECT_EQ(plain.GetSkinMaterial()->GetLayer(CMtlSkinLayeredParameter::kDiffuse), resources->GetSkinDiffuse(0, 2));
-  EXPECT_EQ(plain.GetSkinMaterial()->GetLayer(CMtlSkinLayeredParameter::kNormal), resources->GetSkinNormal(0));
+  EXPECT_EQ(plain.GetSkinMaterial()->GetLayer(CMtlSkinLayeredParameter::kDiffuse),
+            resources->GetSkinDiffuse(0, 2));
+  EXPECT_EQ(plain.GetSkinMaterial()->GetLayer(CMtlSkinLayeredParameter::kNormal),
+            resources->GetSkinNormal(0));
   EXPECT_EQ(plain.GetSkinMaterial()->GetLayer(CMtlSkinLayeredParameter::kTranslucencySpecular),
             resources->GetSkinThird(0));
   look.items[3] = 30;
@@ -95,7 +99,8 @@ TEST_F(SoldierAssetsBody, BoundsFlagsAndTheBareTorsoSkin) {
   const CBodyPartRecord* torso = resources->FindPart(3, 30, 0);
   EXPECT_EQ(bare.GetSkinMaterial()->GetLayer(CMtlSkinLayeredParameter::kDiffuse), torso->diffuse.get());
   EXPECT_EQ(bare.GetSkinMaterial()->GetLayer(CMtlSkinLayeredParameter::kNormal), torso->normal.get());
-  EXPECT_EQ(bare.GetSkinMaterial()->GetLayer(CMtlSkinLayeredParameter::kTranslucencySpecular), torso->third.get());
+  EXPECT_EQ(bare.GetSkinMaterial()->GetLayer(CMtlSkinLayeredParameter::kTranslucencySpecular),
+            torso->third.get());
 }
 
 TEST_F(SoldierAssetsBody, NamedGroupsPickTheirMaterials) {

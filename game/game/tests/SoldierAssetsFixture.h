@@ -24,9 +24,9 @@ namespace soldier_assets {
 inline std::vector<uint8_t> ClipBytes(float seconds) {
   SceneBuildClip clip;
   std::string error;
-  EXPECT_TRUE(ParseClipDescription("clip " + std::to_string(seconds) +
-                                       " clamp\ntrack Bone01_Spine translation\nk 0 0 0 0\nk 1 0 1 0\n",
-                                   clip, error))
+  EXPECT_TRUE(ParseClipDescription(
+      "clip " + std::to_string(seconds) + " clamp\ntrack Bone01_Spine translation\nk 0 0 0 0\nk 1 0 1 0\n",
+      clip, error))
       << error;
   return BuildClipFile(clip);
 }
@@ -56,7 +56,8 @@ inline std::unique_ptr<Game::BK::CRagdollResource> SampleRagdoll(CPskMain& physi
   r->layout = std::make_unique<CPskRagdollLayout>(physics, SampleText("configs/" + name + ".txt"), name);
   CFmtRagdollBinding binding;
   std::string error;
-  EXPECT_TRUE(CFmtRagdollBindingWriter::Parse(SampleText("configs/" + name + ".bom.txt"), binding, error)) << error;
+  EXPECT_TRUE(CFmtRagdollBindingWriter::Parse(SampleText("configs/" + name + ".bom.txt"), binding, error))
+      << error;
   const std::vector<uint8_t> bytes = CFmtRagdollBindingWriter::Write(binding, false);
   CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
   r->boneMap = std::make_unique<CPskRagdollBoneMap>(in);
@@ -81,7 +82,9 @@ struct RecordingLoaders {
       // The test writes "part.crf" into its scratch folder.
       return new CScnResource("part.crf", CScnResource::kDefaultQuality);
     };
-    l.ragdoll = [](const std::string&, const std::string&) { return std::unique_ptr<Game::BK::CRagdollResource>(); };
+    l.ragdoll = [](const std::string&, const std::string&) {
+      return std::unique_ptr<Game::BK::CRagdollResource>();
+    };
     l.text = [this](const std::string&) { return bodies; };
     return l;
   }

@@ -39,7 +39,8 @@ std::vector<int> g_deleted;
 class SoldierAssetsTable : public VisualTest {};
 
 TEST_F(SoldierAssetsTable, CellsTemplatesAndInstances) {
-  std::set<uint32_t> ids(std::begin(CAnimationSetTable::kTemplateIds), std::end(CAnimationSetTable::kTemplateIds));
+  std::set<uint32_t> ids(std::begin(CAnimationSetTable::kTemplateIds),
+                         std::end(CAnimationSetTable::kTemplateIds));
   EXPECT_EQ(ids.size(), 28u);
   // One template (3609) is left out of the package.
   std::vector<CFmtTemplateRecord> records;
@@ -109,11 +110,13 @@ TEST_F(SoldierAssetsResources, LoadsEveryFileByItsName) {
   for (const char* f :
        {"D\\character\\male_portrait_talk_loop_relaxed_15frames_01.caf",
         "D\\character\\male_portrait_talk_loop_surprised_300frames_01.caf",
-        "D\\character\\male_portrait_idle_loop_relaxed_03.caf", "D\\character\\male_portrait_hit_react_01.caf",
+        "D\\character\\male_portrait_idle_loop_relaxed_03.caf",
+        "D\\character\\male_portrait_hit_react_01.caf",
         "D\\character\\female_portrait_talk_loop_happy_120frames_01_17.caf",
         "D\\character\\female_portrait_attack_01_75.caf", "D\\character\\female_portrait_hit_react_03_25.caf",
-        "D\\character\\m_ref_mesh.crf", "D\\character\\c_ref_mesh.crf", "D\\character\\female_shadowmesh_01.crf",
-        "D\\character\\child_shadowmesh_01.crf", "D\\configs\\playerbodies.txt", "D\\character\\cap.crf"})
+        "D\\character\\m_ref_mesh.crf", "D\\character\\c_ref_mesh.crf",
+        "D\\character\\female_shadowmesh_01.crf", "D\\character\\child_shadowmesh_01.crf",
+        "D\\configs\\playerbodies.txt", "D\\character\\cap.crf"})
     EXPECT_TRUE(has(f)) << f;
   EXPECT_FALSE(has("D\\character\\male_portrait_idle_loop_relaxed_04.caf"));
   EXPECT_EQ(r.GetPortraitClips(0, 6, 0).size(), 10u);
@@ -169,7 +172,8 @@ TEST_F(SoldierAssetsResources, BodyPartKeysResourcesAndOcclusion) {
   const CMtlMaterialModifierParams& p = r.GetOcclusionParams();
   EXPECT_EQ(p.flags, 0x3Du);
   EXPECT_FALSE(p.raiseOnly);
-  EXPECT_EQ(std::vector<uint32_t>({p.depthMode, p.colorWriteMask, p.listBlendMode, p.blendMode, p.alphaTest, p.cullMode}),
+  EXPECT_EQ(std::vector<uint32_t>(
+                {p.depthMode, p.colorWriteMask, p.listBlendMode, p.blendMode, p.alphaTest, p.cullMode}),
             std::vector<uint32_t>({9, 14, 3, 7, 0, 2}));
   EXPECT_FLOAT_EQ(p.alphaReference, 0.5f);
   EXPECT_FLOAT_EQ(p.blendFactor, 0.45f);
@@ -192,12 +196,12 @@ TEST_F(SoldierAssetsResources, BadLinesAreSkippedWithoutAReport) {
   CCharacterResources r(loaders.Make());
   r.ReadBodyParts("",
                   "Resource 1 \"a.crf\"\n"
-                  "Sleeves 3 1 \"c\" \"n\" \"x\"\n"        // unknown keyword
-                  "Cap 5 1 \"c\" \"n \"x\"\n"              // a missing quote
-                  "Cap 6 1 \"c\" \"n\"\n"                  // a name short
-                  "Cap 4294967297 1 \"c\" \"n\" \"x\"\n"   // past 32 bits
+                  "Sleeves 3 1 \"c\" \"n\" \"x\"\n"       // unknown keyword
+                  "Cap 5 1 \"c\" \"n \"x\"\n"             // a missing quote
+                  "Cap 6 1 \"c\" \"n\"\n"                 // a name short
+                  "Cap 4294967297 1 \"c\" \"n\" \"x\"\n"  // past 32 bits
                   "Cap 7 99999999999 \"c\" \"n\" \"x\"\n"
-                  "Legs 2147483647f 1 \"c\" \"n\" \"x\"\n" // its female key leaves 32 bits
+                  "Legs 2147483647f 1 \"c\" \"n\" \"x\"\n"  // its female key leaves 32 bits
                   "Resource 4294967296 \"b.crf\"\n"
                   "Resource 2 \"unterminated\n"
                   "Feet x 1 \"c\" \"n\" \"x\"\n"
@@ -287,8 +291,8 @@ class SoldierAssetsController : public VisualTest {
     const struct {
       const char* part;
       float seconds;
-    } clips[] = {{"idle", 0.4f},        {"walk", 2.0f},  {"run", 0.4f},    {"singleshoot", 1.6f},
-                 {"autoshoot", 0.8f},   {"reload", 0.6f}, {"idle_relaxed", 3.0f}, {"death_loop", 1.0f}};
+    } clips[] = {{"idle", 0.4f},      {"walk", 2.0f},   {"run", 0.4f},          {"singleshoot", 1.6f},
+                 {"autoshoot", 0.8f}, {"reload", 0.6f}, {"idle_relaxed", 3.0f}, {"death_loop", 1.0f}};
     std::vector<CFmtTemplatePart> parts;
     for (const auto& c : clips) {
       const std::vector<uint8_t> bytes = ClipBytes(c.seconds);
@@ -361,16 +365,14 @@ TEST_F(SoldierAssetsController, RequestsSetModeAndBlendTime) {
     int kind, mode;
     float blend;
   } cases[] = {
-      {"attack", 0, 12, 0, 0.5f},   // 1.6 s: 0.5
-      {"attack", 1, 13, 0, 0.4f},   // 0.8 s: half
-      {"attack", 2, 14, 0, 0.4f},
-      {"action", 16, 16, 0, 0.3f},  // reload 0.6 s
-      {"locomotion", 1, 8, 1, 0.3f},  // walk 2.0 s: 0.3
-      {"locomotion", 0, 1, 1, 0.2f},  // idle 0.4 s: half
-      {"locomotion", 3, 10, 1, 0.2f},
-      {"idle", 0, 1, 2, 0.2f},
-      {"idle", 1, 3, 2, 0.3f},      // idle_relaxed 3.0 s
-      {"idle", 4, 26, 2, 0.3f},     // death_loop 1.0 s
+      {"attack", 0, 12, 0, 0.5f},                                   // 1.6 s: 0.5
+      {"attack", 1, 13, 0, 0.4f},                                   // 0.8 s: half
+      {"attack", 2, 14, 0, 0.4f},     {"action", 16, 16, 0, 0.3f},  // reload 0.6 s
+      {"locomotion", 1, 8, 1, 0.3f},                                // walk 2.0 s: 0.3
+      {"locomotion", 0, 1, 1, 0.2f},                                // idle 0.4 s: half
+      {"locomotion", 3, 10, 1, 0.2f}, {"idle", 0, 1, 2, 0.2f},
+      {"idle", 1, 3, 2, 0.3f},   // idle_relaxed 3.0 s
+      {"idle", 4, 26, 2, 0.3f},  // death_loop 1.0 s
   };
   for (const auto& t : cases) {
     auto c = Controller();
@@ -400,11 +402,12 @@ TEST_F(SoldierAssetsController, LocomotionRate) {
     int stance, w;
     float speed, rate;
   } cases[] = {
-      {2, 2, 20.0f, 1.2f}, {2, 2, 2.0f, 0.6f},
+      {2, 2, 20.0f, 1.2f},
+      {2, 2, 2.0f, 0.6f},
       {2, 2, 0.19f * 1.2f * 36.0f, 1.0f},
-      {2, 1, 0.4f * 0.5f * 36.0f * 1.1f, 1.1f},   // column 1, factor 0.5
-      {2, 4, 0.25f * 36.0f * 0.9f, 0.9f},         // column 2
-      {0, 3, 0.25f * 36.0f * 0.7f, 0.7f},         // column 0
+      {2, 1, 0.4f * 0.5f * 36.0f * 1.1f, 1.1f},  // column 1, factor 0.5
+      {2, 4, 0.25f * 36.0f * 0.9f, 0.9f},        // column 2
+      {0, 3, 0.25f * 36.0f * 0.7f, 0.7f},        // column 0
       {3, 0, 0.35f * 36.0f * 1.15f, 1.15f},
   };
   for (const auto& t : cases) {
@@ -479,7 +482,7 @@ TEST_F(SoldierAssetsController, PoseRefreshIsStaggeredAndCopiedToTheShadow) {
     float seconds;
     uint32_t frame;
     bool posed;
-  } cases[] = {{true, 0.02f, 0, false}, {true, 0.02f, 1, false}, {true, 0.02f, 2, true},
+  } cases[] = {{true, 0.02f, 0, false}, {true, 0.02f, 1, false},  {true, 0.02f, 2, true},
                {true, 0.02f, 5, true},  {false, 0.02f, 2, false}, {false, 0.02f, 4, true},
                {false, 0.0f, 1, true},  {true, 1e-8f, 0, true}};
   for (const auto& t : cases) {
@@ -499,7 +502,9 @@ TEST_F(SoldierAssetsController, PoseRefreshIsStaggeredAndCopiedToTheShadow) {
 TEST_F(SoldierAssetsController, DeathRagdollFallsAndSettles) {
   std::vector<int32_t> parents;
   CCharacterResources::CLoaders l;
-  l.ragdoll = [&](const std::string& name, const std::string&) { return SampleRagdoll(*physics, name, &parents); };
+  l.ragdoll = [&](const std::string& name, const std::string&) {
+    return SampleRagdoll(*physics, name, &parents);
+  };
   CCharacterResources resources(l);
   resources.LoadRagdolls("");
   ASSERT_NE(resources.GetDeathRagdoll(), nullptr);
@@ -533,7 +538,8 @@ TEST_F(SoldierAssetsController, DeathRagdollFallsAndSettles) {
     physics->Simulate(1.0f / 60.0f);
     CMatMatrix43 follow = at;
     const float before = c.GetRagdollTime();
-    const CMatVector3 torsoAt = c.GetDeathRagdoll()->m_ragdoll->GetBodies()[size_t(torso)]->m_pose.translation;
+    const CMatVector3 torsoAt =
+        c.GetDeathRagdoll()->m_ragdoll->GetBodies()[size_t(torso)]->m_pose.translation;
     c.FollowRagdoll(follow);
     if (before <= 0.1f) {
       EXPECT_EQ(follow.translation, at.translation);  // not before 0.1 s

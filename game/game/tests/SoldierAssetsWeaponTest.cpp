@@ -44,11 +44,12 @@ class SoldierAssetsWeapons : public VisualTest {
     // Skeleton: a root and the two finger bones the weapon looks for.
     SceneBuildDescription d;
     std::string error;
-    ASSERT_TRUE(ParseSceneDescription("skeleton\nbone root - 0 0 0\nbone Bone01_R_Finger1 root 1 2 3\n"
-                                      "bone Bone01_L_Finger1 root -1 2 3\nbone other root 0 1 0\nmeshfile 0\n"
-                                      "submesh 1 0 0\nv 0 0 0\nw root 1\nv 1 0 0\nw root 1\nv 0 1 0\nw root 1\n"
-                                      "t 0 1 2\n",
-                                      d, error))
+    ASSERT_TRUE(
+        ParseSceneDescription("skeleton\nbone root - 0 0 0\nbone Bone01_R_Finger1 root 1 2 3\n"
+                              "bone Bone01_L_Finger1 root -1 2 3\nbone other root 0 1 0\nmeshfile 0\n"
+                              "submesh 1 0 0\nv 0 0 0\nw root 1\nv 1 0 0\nw root 1\nv 0 1 0\nw root 1\n"
+                              "t 0 1 2\n",
+                              d, error))
         << error;
     const std::vector<uint8_t> bytes = BuildSceneResource(d);
     WriteFile("hands.crf", std::string(bytes.begin(), bytes.end()));
@@ -59,12 +60,15 @@ class SoldierAssetsWeapons : public VisualTest {
 
     CFmtTemplatePackage package;
     package.groups = {
-        CFmtTemplateGroup{0, {Record(2, "rifle", {{"default", 0, {"gun.crf"}}, {"shadow", 0, {"gun.crf"}}}),
-                              Record(3, "launcher",
-                                     {{"default", 0, {"gun.crf"}}, {"upgradable", 0, {"gun.crf"}},
-                                      {"shadow", 0, {"gun.crf"}}}),
-                              Record(10, "scope", {{"default", 0, {"gun.crf"}}})}},
-        CFmtTemplateGroup{2, {Record(7, "flash", {{"default", 0, {"flash.fx"}}, {"burst", 0, {"burst.fx"}}})}}};
+        CFmtTemplateGroup{
+            0,
+            {Record(2, "rifle", {{"default", 0, {"gun.crf"}}, {"shadow", 0, {"gun.crf"}}}),
+             Record(
+                 3, "launcher",
+                 {{"default", 0, {"gun.crf"}}, {"upgradable", 0, {"gun.crf"}}, {"shadow", 0, {"gun.crf"}}}),
+             Record(10, "scope", {{"default", 0, {"gun.crf"}}})}},
+        CFmtTemplateGroup{2,
+                          {Record(7, "flash", {{"default", 0, {"flash.fx"}}, {"burst", 0, {"burst.fx"}}})}}};
     ASSERT_TRUE(Load(package));
     library = std::make_unique<CWeaponLibrary>(&database, kWeapons, templates.get());
     ResolveAndLoad();
@@ -171,11 +175,13 @@ TEST_F(SoldierAssetsWeapons, PlacedInTheHands) {
     for (int i = 0; i < 3; ++i) expected.rotation.row[i] = soldier.rotation.Transform(c.rows[i]);
     // Skin translation = model - bind x rows = (4, 7, 10) - 2 x (1, 2, 3); then x + 0.1.
     expected.translation = soldier.rotation.Transform(CMatVector3(2.1f, 3, 4)) + soldier.translation;
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(Near(w->GetWorldTransform().rotation.row[i], expected.rotation.row[i])) << c.id << i;
+    for (int i = 0; i < 3; ++i)
+      EXPECT_TRUE(Near(w->GetWorldTransform().rotation.row[i], expected.rotation.row[i])) << c.id << i;
     EXPECT_TRUE(Near(w->GetWorldTransform().translation, expected.translation)) << c.id;
     EXPECT_TRUE(Near(w->GetMuzzleTransform().translation,
                      expected.TransformPoint(library->FindWeapon(c.id)->anchorPoint)));
-    EXPECT_EQ(w->GetMainMesh()->GetAllNodes()[0]->GetTransform().translation, w->GetWorldTransform().translation);
+    EXPECT_EQ(w->GetMainMesh()->GetAllNodes()[0]->GetTransform().translation,
+              w->GetWorldTransform().translation);
   }
 
   // Two hands: the weapon looks from the left hand through the right one. The left skin moves its bind
@@ -191,8 +197,10 @@ TEST_F(SoldierAssetsWeapons, PlacedInTheHands) {
   // Hands that meet keep the right hand's turn, with no NaN.
   Finger("Bone01_L_Finger1", CMatMatrix33(), CMatVector3(2.1f - 1, 3 + 2, 4 + 3));
   rifle->AttachToHands(pose.get(), &soldier);
-  EXPECT_TRUE(Near(rifle->GetWorldTransform().rotation.row[0], soldier.rotation.Transform(CMatVector3(0, 1, 0))));
-  for (const CMatVector3& r : rifle->GetWorldTransform().rotation.row) EXPECT_TRUE(std::isfinite(r.x + r.y + r.z));
+  EXPECT_TRUE(
+      Near(rifle->GetWorldTransform().rotation.row[0], soldier.rotation.Transform(CMatVector3(0, 1, 0))));
+  for (const CMatVector3& r : rifle->GetWorldTransform().rotation.row)
+    EXPECT_TRUE(std::isfinite(r.x + r.y + r.z));
 
   // A skeleton without the left finger leaves everything where it was.
   const CMatMatrix43 before = rifle->GetWorldTransform();

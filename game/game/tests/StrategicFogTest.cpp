@@ -23,7 +23,8 @@ class StrategicFog : public DisplayTest {
     ASSERT_TRUE(MakeDisplay());
   }
   // One drawn frame with the fog's update in it; the calls it made.
-  std::vector<D3D9Rec::Call> Frame(CStrategicFogOfWar& fog, const std::vector<CRevealCircle>& circles, float size) {
+  std::vector<D3D9Rec::Call> Frame(CStrategicFogOfWar& fog, const std::vector<CRevealCircle>& circles,
+                                   float size) {
     EXPECT_TRUE(display->BeginFrame());
     Log().Clear();
     fog.Update(circles, size);
@@ -76,9 +77,9 @@ TEST_F(StrategicFog, TheFirstUpdateFogsTheMapThenEveryUpdateRegrowsAndRevealsEac
   EXPECT_EQ(Constants(first, D3D9Rec::Op::SetPixelShaderConstantF, 0),
             (std::vector<std::vector<float>>{V(0, 0, 0, 1.0f / 60.0f), V(0, 0, 0, 0.25f)}));
   EXPECT_EQ(Constants(first, D3D9Rec::Op::SetVertexShaderConstantF, 11),
-            (std::vector<std::vector<float>>{V(2, 2, 0, 0), V(0.125f, 0.125f, -0.5f, 0.5f),
-                                             V(60.0f / 1024.0f, 60.0f / 1024.0f, 1800.0f / 1024.0f - 1.0f,
-                                               1.0f - 200.0f / 1024.0f)}));
+            (std::vector<std::vector<float>>{
+                V(2, 2, 0, 0), V(0.125f, 0.125f, -0.5f, 0.5f),
+                V(60.0f / 1024.0f, 60.0f / 1024.0f, 1800.0f / 1024.0f - 1.0f, 1.0f - 200.0f / 1024.0f)}));
   ASSERT_EQ(Log().draws.size(), 3u);
   // The regrowth adds; the reveal takes away the source times its alpha; only alpha is written.
   EXPECT_EQ(Log().draws[0].renderStates[D3DRS_BLENDOP], DWORD(D3DBLENDOP_ADD));

@@ -67,7 +67,8 @@ void Clear(CScriptedInput& input) {
   input.m_dx = input.m_dy = input.m_wheelSteps = 0;
 }
 
-void Settle(CCameraController& camera, CScriptedInput& input, int frames, const Visual::CHeightfield* ground = nullptr) {
+void Settle(CCameraController& camera, CScriptedInput& input, int frames,
+            const Visual::CHeightfield* ground = nullptr) {
   for (int i = 0; i < frames; ++i) camera.Update(&input, 0.016f, true, true, ground);
 }
 
@@ -263,7 +264,7 @@ TEST_F(TacticalSystemOptions, StoredChoicesRoundTrip) {
 }
 
 TEST_F(TacticalSystemOptions, EventsMapToPausesAndQueueOnlyWhenOn) {
-  const int32_t table[][2] = {{13, 0}, {8, 1},   {18, 3},  {19, 3},  {1, 6},   {4, 7},   {6, 8},  {23, 10},
+  const int32_t table[][2] = {{13, 0},  {8, 1},   {18, 3},  {19, 3},  {1, 6},   {4, 7},   {6, 8},  {23, 10},
                               {50, 12}, {49, 13}, {48, 14}, {51, 15}, {52, 16}, {53, 17}, {7, 22}, {9, 22}};
   for (const auto& row : table) EXPECT_EQ(CTacticalOptions::PauseOfEvent(row[0]), row[1]) << row[0];
 
@@ -386,8 +387,11 @@ TEST_F(TacticalSystemOptions, KillRuleAndLineCheck) {
     Logic::BK::CPlayer* victim;
     bool flagged, optionOn, starts;
   };
-  const Case cases[] = {{6, victim, false, false, true}, {5, victim, true, true, false}, {1, own, true, true, true},
-                        {1, own, false, true, false},    {1, own, true, false, false}};
+  const Case cases[] = {{6, victim, false, false, true},
+                        {5, victim, true, true, false},
+                        {1, own, true, true, true},
+                        {1, own, false, true, false},
+                        {1, own, true, false, false}};
   for (const Case& c : cases) {
     c.victim->GetCharacter().experience.level = c.level;
     EXPECT_EQ(Game::BK::CCombat::IsKillCamKill(*c.victim, c.flagged, c.optionOn), c.starts)
@@ -419,10 +423,11 @@ TEST(TacticalSystemSettings, StoredValuesAreKeptInRange) {
     uint32_t stored;
     int32_t value;
   };
-  for (const Case& c : {Case{CGameOptions::kViewDistance, 7, 2}, Case{CGameOptions::kViewDistance, 0xFFFFFFFFu, 0},
-                        Case{CGameOptions::kViewDistance, 0, 0}, Case{CGameOptions::kSoundVolume, 7, 7},
-                        Case{CGameOptions::kMusicVolume, 0xFFFFFFFFu, 0}, Case{CGameOptions::kSpeechVolume, 250, 100},
-                        Case{CGameOptions::kShaderQuality, 3, 3}})
+  for (const Case& c :
+       {Case{CGameOptions::kViewDistance, 7, 2}, Case{CGameOptions::kViewDistance, 0xFFFFFFFFu, 0},
+        Case{CGameOptions::kViewDistance, 0, 0}, Case{CGameOptions::kSoundVolume, 7, 7},
+        Case{CGameOptions::kMusicVolume, 0xFFFFFFFFu, 0}, Case{CGameOptions::kSpeechVolume, 250, 100},
+        Case{CGameOptions::kShaderQuality, 3, 3}})
     EXPECT_EQ(CGameOptions::Sanitised(c.index, c.stored), c.value) << c.index << " " << c.stored;
 }
 
@@ -471,12 +476,13 @@ TEST_F(TacticalSystemLevel, EverySoldierHearsOnePresentationAndRemovalFreesIt) {
   // The set-up's steps in order, then the rules' start and the presentation's finish.
   std::vector<std::string> steps;
   for (const std::string& label : progress.labels)
-    for (const char* wanted : {"Load dynamics", "Load combat resources", "Load weapon resources", "Creating combat",
-                               "Init logic level", "Finish game system", "Update assets"})
-      if (label == wanted && std::find(steps.begin(), steps.end(), label) == steps.end()) steps.push_back(label);
-  EXPECT_EQ(steps, (std::vector<std::string>{"Load dynamics", "Load combat resources", "Load weapon resources",
-                                             "Creating combat", "Init logic level", "Finish game system",
-                                             "Update assets"}));
+    for (const char* wanted : {"Load dynamics", "Load combat resources", "Load weapon resources",
+                               "Creating combat", "Init logic level", "Finish game system", "Update assets"})
+      if (label == wanted && std::find(steps.begin(), steps.end(), label) == steps.end())
+        steps.push_back(label);
+  EXPECT_EQ(steps, (std::vector<std::string>{"Load dynamics", "Load combat resources",
+                                             "Load weapon resources", "Creating combat", "Init logic level",
+                                             "Finish game system", "Update assets"}));
   Logic::BK::CSystemLevelInstance* level = game.GetRules()->GetLevelInstance();
   ASSERT_NE(level, nullptr);
   Game::BK::CCombat* combat = game.GetCombat();
@@ -669,7 +675,8 @@ TEST_F(TacticalSystemLevel, PauseToggleAndTheLogicStep) {
   {
     const Visual::CLightSettings& entry = scene->GetSettings(scene->GetVariant());
     const Logic::BK::CLevelLights& lights = rules.GetLightSampler();
-    EXPECT_FLOAT_EQ(lights.m_sunIntensity, (entry.colors[2].r + entry.colors[2].g + entry.colors[2].b) / 3.0f);
+    EXPECT_FLOAT_EQ(lights.m_sunIntensity,
+                    (entry.colors[2].r + entry.colors[2].g + entry.colors[2].b) / 3.0f);
     EXPECT_FLOAT_EQ(lights.m_ambient, (entry.colors[0].r + entry.colors[0].g + entry.colors[0].b) / 3.0f);
     EXPECT_EQ(lights.GetLights().size(), scene->GetLamps().size());
   }
@@ -721,17 +728,21 @@ TEST_F(TacticalSystemLevel, BothStepsRunTheirStagesInOrder) {
 TEST(TacticalSystemRules, SettlingShoutsCreationAndColours) {
   using Game::BK::CSystem;
   int steps = 0;
-  EXPECT_EQ(CSystem::SettleRagdolls([] { return true; }, [&steps](float s) {
-    EXPECT_FLOAT_EQ(s, 0.1f);
-    ++steps;
-  }), 200);
+  EXPECT_EQ(CSystem::SettleRagdolls([] { return true; },
+                                    [&steps](float s) {
+                                      EXPECT_FLOAT_EQ(s, 0.1f);
+                                      ++steps;
+                                    }),
+            200);
   EXPECT_EQ(steps, 200);
   int falling = 3;
   EXPECT_EQ(CSystem::SettleRagdolls([&falling] { return falling > 0; }, [&falling](float) { --falling; }), 3);
 
-  const int32_t shouts[][2] = {{76, 0}, {19, 1}, {1, 2}, {9, 3}, {0, 4}, {3, 5}, {75, 6}, {8, 7}, {77, 8}, {53, 9}, {2, -1}};
+  const int32_t shouts[][2] = {{76, 0}, {19, 1}, {1, 2},  {9, 3},  {0, 4}, {3, 5},
+                               {75, 6}, {8, 7},  {77, 8}, {53, 9}, {2, -1}};
   for (const auto& row : shouts) EXPECT_EQ(CSystem::ShoutOfEvent(row[0]), row[1]) << row[0];
-  for (const auto& [side, mode] : {std::pair{0, 0}, {1, 0}, {5, 1}, {2, 2}, {3, 2}}) EXPECT_EQ(CSystem::CreationMode(side), mode);
+  for (const auto& [side, mode] : {std::pair{0, 0}, {1, 0}, {5, 1}, {2, 2}, {3, 2}})
+    EXPECT_EQ(CSystem::CreationMode(side), mode);
 
   // Band: at sin(3T) = 0 red and blue 180, green 255, alpha 220.
   EXPECT_EQ(CSystem::BandColor(0.0f), 0xDCB4FFB4u);

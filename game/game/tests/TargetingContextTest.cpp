@@ -79,10 +79,10 @@ class TargetingScene : public LogicTest::CShootingScene {
     const CMatVector3 origin = point + CMatVector3(0, 80, -40);
     return Along(origin, (point - origin).Normalized(), mode, remembered, seeThrough);
   }
-  std::unique_ptr<CPlayerTargetContext> Along(const CMatVector3& origin, const CMatVector3& direction, int32_t mode,
-                                              int32_t remembered = -1, bool seeThrough = true) {
-    return std::make_unique<CPlayerTargetContext>(groups, acting, visuals, level.get(), direction, origin, seeThrough,
-                                                  mode, remembered, 4);
+  std::unique_ptr<CPlayerTargetContext> Along(const CMatVector3& origin, const CMatVector3& direction,
+                                              int32_t mode, int32_t remembered = -1, bool seeThrough = true) {
+    return std::make_unique<CPlayerTargetContext>(groups, acting, visuals, level.get(), direction, origin,
+                                                  seeThrough, mode, remembered, 4);
   }
 
   CPlayer* acting = nullptr;
@@ -240,7 +240,8 @@ TEST(TargetingContext, VehiclesAreAimedAboveTheirPosition) {
   TargetingScene s;
   s.GiveRounds(*s.acting);
   s.level->AddVehicle(new Logic::BK::CVehicle(900, CMatVector3(60, 0, 50), 0, Logic::BK::VEHICLE_TANK));
-  s.level->AddVehicle(new Logic::BK::CVehicle(901, CMatVector3(120, 0, 50), 0, Logic::BK::VEHICLE_TARGET_DUMMY));
+  s.level->AddVehicle(
+      new Logic::BK::CVehicle(901, CMatVector3(120, 0, 50), 0, Logic::BK::VEHICLE_TARGET_DUMMY));
   s.VehicleBox(900, CMatVector3(60, 5, 50), CMatVector3(6, 5, 6));
   s.VehicleBox(901, CMatVector3(120, 5, 50), CMatVector3(2, 5, 2));
   auto tank = s.At(CMatVector3(60, 10, 50), None);
@@ -315,7 +316,8 @@ TEST(TargetingContext, ASeeThroughRoofIsLookedThroughToTheGroundBelow) {
   TargetingScene s;
   // A roof in the buildings' collision group whose owner is level entity 500.
   CPskActorLayout* layout = s.physics->CreateActorLayout("roof", true, false, 8);
-  layout->AddBox(s.Surface(CPlayerTargetContext::kDesignatedSurface), CMatVector3(10, 0.5f, 10), CMatMatrix43());
+  layout->AddBox(s.Surface(CPlayerTargetContext::kDesignatedSurface), CMatVector3(10, 0.5f, 10),
+                 CMatMatrix43());
   CPskActor* roof = s.physics->CreateActor(layout, CMatMatrix43(CMatMatrix33(), CMatVector3(60, 30, 50)));
   layout->Release();
   ASSERT_NE(roof, nullptr);

@@ -47,7 +47,8 @@ class Gestures : public Game::BK::CPlayerControlListener {
 class MouseScene : public LogicTest::CShootingScene {
  public:
   MouseScene() : cameraController(&cursor), mouse(&squads, &cameraController, nullptr, &cursor) {
-    Wall(CMatVector3(100, -1, 50), CMatVector3(100, 1, 50), Game::BK::CPlayerTargetContext::kDesignatedSurface);
+    Wall(CMatVector3(100, -1, 50), CMatVector3(100, 1, 50),
+         Game::BK::CPlayerTargetContext::kDesignatedSurface);
     camera.SetEyeTarget(CMatVector3(100, 150, -60), CMatVector3(100, 0, 50));
     mouse.SetInput(&input);
     squads.SetNavMesh(&mesh);
@@ -252,7 +253,8 @@ TEST(TargetingMouse, PlanningAppendsForTheCurrentSoldierOnlyAndDropsTheNinth) {
   s.MakeSquad();
   s.SelectBoth();
   s.mouse.SetPauseSource([] { return true; });
-  for (int i = 0; i < 9; ++i) s.RightClick(CMatVector3(100 + float(i) * 8, 0, 70), CMatVector3(100 + float(i) * 8, 0, 70), 0);
+  for (int i = 0; i < 9; ++i)
+    s.RightClick(CMatVector3(100 + float(i) * 8, 0, 70), CMatVector3(100 + float(i) * 8, 0, 70), 0);
   EXPECT_EQ(s.controls[1]->GetQueue().size(), 8u);
   EXPECT_TRUE(s.controls[2]->GetQueue().empty());
 }
@@ -313,7 +315,8 @@ TEST(TargetingMouse, ThrowArcShowsClearOrBlockedAndAPressQueuesTheThrow) {
     s.Frame(c.target);
     EXPECT_EQ(s.mouse.GetCursorKind(), CPlayerControlMouse::kCursorThrow) << c.what;
     ASSERT_TRUE(curve.IsVisible()) << c.what;
-    const CMatVector4 expected = c.clear ? CMatVector4(0.2f, 0.4f, 0.6f, 0.75f) : CMatVector4(0.35f, 0.3f, 0.1f, 0.3137255f);
+    const CMatVector4 expected =
+        c.clear ? CMatVector4(0.2f, 0.4f, 0.6f, 0.75f) : CMatVector4(0.35f, 0.3f, 0.1f, 0.3137255f);
     EXPECT_EQ(curve.GetColor(), expected) << c.what;
     const std::vector<CMatVector3>& arc = s.mouse.GetThrowTrajectory();
     ASSERT_GE(arc.size(), 2u) << c.what;
@@ -397,8 +400,10 @@ TEST(TargetingMouse, CursorKindsAndPickOwnSoldierByCollisionGroup) {
   s.Frame(CMatVector3(100, 0, 80));
   EXPECT_EQ(s.mouse.GetCursorKind(), CPlayerControlMouse::kCursorMove);
   // A hostile soldier is never picked as an own one.
-  EXPECT_EQ(CPlayerControlMouse::PickOwnSoldier(*s.level, CMatVector3(120, 10.5f, 0), CMatVector3(0, 0, 1)), -1);
-  EXPECT_EQ(CPlayerControlMouse::PickOwnSoldier(*s.level, CMatVector3(141.5f, 10.5f, 0), CMatVector3(0, 0, 1)), 2);
+  EXPECT_EQ(CPlayerControlMouse::PickOwnSoldier(*s.level, CMatVector3(120, 10.5f, 0), CMatVector3(0, 0, 1)),
+            -1);
+  EXPECT_EQ(
+      CPlayerControlMouse::PickOwnSoldier(*s.level, CMatVector3(141.5f, 10.5f, 0), CMatVector3(0, 0, 1)), 2);
   // The cursor's shape is handed on only when it changes.
   const size_t handed = s.cursor.shapes.size();
   s.Frame(CMatVector3(100, 0, 80));
@@ -476,8 +481,9 @@ TEST(TargetingMouse, GesturesOfVoiceEvents) {
     int32_t event, gesture;
     bool always;
   };
-  const Row rows[] = {{0, 6, false}, {1, 8, true}, {2, 9, false}, {5, 9, false}, {6, 8, true}, {7, 6, true},
-                      {8, 6, false}, {9, 8, true}, {11, 7, true}, {12, 7, true}, {13, 8, true}, {14, 7, true},
+  const Row rows[] = {{0, 6, false}, {1, 8, true},  {2, 9, false}, {5, 9, false},
+                      {6, 8, true},  {7, 6, true},  {8, 6, false}, {9, 8, true},
+                      {11, 7, true}, {12, 7, true}, {13, 8, true}, {14, 7, true},
                       {15, 8, true}, {16, 8, true}, {17, 6, true}, {-1, 6, true}};
   for (const Row& r : rows) {
     bool always = false;

@@ -33,23 +33,36 @@ struct CTutorialSoldier {
 
 // Areas cover the whole floor unless a test places one elsewhere.
 struct CTutorialLevelSetup {
-  std::vector<CTutorialSoldier> soldiers = {{"Mazzor", 1, 0, 20, 20},
-                                            {"Tavrik", 2, 0, 30, 20},
-                                            {"Ruskell", 3, 0, 40, 20},
-                                            {"Belgrin", 4, 0, 50, 20},
-                                            {"npc_patient_01", 5, 1, 60, 60},
-                                            {"npc_patient_02", 6, 1, 70, 60}};
+  std::vector<CTutorialSoldier> soldiers = {
+      {"Mazzor", 1, 0, 20, 20},  {"Tavrik", 2, 0, 30, 20},         {"Ruskell", 3, 0, 40, 20},
+      {"Belgrin", 4, 0, 50, 20}, {"npc_patient_01", 5, 1, 60, 60}, {"npc_patient_02", 6, 1, 70, 60}};
   std::map<std::string, std::pair<CMatVector3, CMatVector3>> areas;  // name -> corner, half extent
   std::vector<int> doorLinks = {1, 2, 3, 100, 101, 102, 103, 104, 105, 106};
 };
 
-inline const char* const kTutorialAreaNames[] = {
-    "junkyard_1",       "warehouse_1",      "warehouse_2",      "warehouse_3",          "warehouse_4",
-    "warehouse_a",      "warehouse_b",      "warehouse_c",      "backyard_1",           "backyard_2",
-    "backyard_shoot_a", "backyard_shoot_b", "backyard_shoot_c", "backyard_shoot_d",     "backyard_grenadethrow",
-    "backyard_grenadeland", "bunker_1",     "training_1",       "training_2",           "hut_1"};
-inline const char* const kTutorialDummies[] = {"targetdummy_shoot_a", "targetdummy_shoot_b", "targetdummy_shoot_c",
-                                        "targetdummy_shoot_d", "targetdummy_melee"};
+inline const char* const kTutorialAreaNames[] = {"junkyard_1",
+                                                 "warehouse_1",
+                                                 "warehouse_2",
+                                                 "warehouse_3",
+                                                 "warehouse_4",
+                                                 "warehouse_a",
+                                                 "warehouse_b",
+                                                 "warehouse_c",
+                                                 "backyard_1",
+                                                 "backyard_2",
+                                                 "backyard_shoot_a",
+                                                 "backyard_shoot_b",
+                                                 "backyard_shoot_c",
+                                                 "backyard_shoot_d",
+                                                 "backyard_grenadethrow",
+                                                 "backyard_grenadeland",
+                                                 "bunker_1",
+                                                 "training_1",
+                                                 "training_2",
+                                                 "hut_1"};
+inline const char* const kTutorialDummies[] = {"targetdummy_shoot_a", "targetdummy_shoot_b",
+                                               "targetdummy_shoot_c", "targetdummy_shoot_d",
+                                               "targetdummy_melee"};
 
 class CTutorialLevel {
  public:
@@ -105,7 +118,8 @@ class CTutorialLevel {
     }
     markers.emplace_back();
     markers.back().m_name = "02";
-    container = new Logic::BK::CCombatItemContainer(*t.level, CMatVector3(150, 0, 50), &markers.back(), 1, 2, -1);
+    container =
+        new Logic::BK::CCombatItemContainer(*t.level, CMatVector3(150, 0, 50), &markers.back(), 1, 2, -1);
     t.level->AddCombatItem(container);
     container->GetContainer().AddStack({kTutorialKnife, 1, 81, 0}, false);
     game.army = &army;
@@ -131,7 +145,8 @@ class CTutorialLevel {
   void Update(float seconds = 0.1f) { Script().Update(seconds, game); }
   // Heading for the state: there, or moving towards it.
   static bool DoorIsGoing(Logic::BK::CCombatItemDoor* door, int32_t state) {
-    return door->GetState() == state || (door->GetState() == Logic::BK::DOOR_MOVING && door->GetTargetState() == state);
+    return door->GetState() == state ||
+           (door->GetState() == Logic::BK::DOOR_MOVING && door->GetTargetState() == state);
   }
   Game::BK::CTutorialContext Context() { return {game, Script(), *t.level}; }
 

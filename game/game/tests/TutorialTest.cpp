@@ -20,6 +20,7 @@
 #include "game/game/tactical/CTutorialConditionSelectPlayer.h"
 #include "game/game/tactical/CTutorialGame.h"
 #include "game/game/tactical/CTutorialScript.h"
+#include "game/game/tests/TutorialLevel.h"
 #include "game/logic/ai/CArmy.h"
 #include "game/logic/level/CLevel.h"
 #include "game/logic/level/CObject.h"
@@ -29,15 +30,14 @@
 #include "game/logic/tactical/CPlayerCommand.h"
 #include "game/logic/tactical/CPlayerControl.h"
 #include "game/logic/tactical/CVehicle.h"
-#include "game/game/tests/TutorialLevel.h"
 
 namespace {
 
 using Game::BK::CTutorialScript;
-using Logic::BK::CPlayer;
 using GameTest::CTutorialLevel;
 using GameTest::CTutorialLevelSetup;
 using GameTest::kTutorialKnife;
+using Logic::BK::CPlayer;
 
 std::string DumpStep(const Game::BK::CTutorialStep& step) {
   std::ostringstream out;
@@ -45,14 +45,21 @@ std::string DumpStep(const Game::BK::CTutorialStep& step) {
   for (const Game::BK::CTutorialCondition* c : step.conditions)
     out << c->GetKindName() << (c->mode == Game::BK::TUTORIAL_HOLD ? "/H " : "/W ");
   if (!step.actions.empty()) out << "|";
-  for (const Game::BK::CTutorialAction* a : step.actions) out << (a->kind == 0 ? " open " : " close ") << a->doorLinkId;
+  for (const Game::BK::CTutorialAction* a : step.actions)
+    out << (a->kind == 0 ? " open " : " close ") << a->doorLinkId;
   return out.str();
 }
 
 TEST(TutorialScriptTest, TheFiftyEightStepsHoldTheirConditionsAndDoors) {
   const std::string h = "MercInBox/H MercStance/H MercStatus/H ";
   const char* const golden[CTutorialScript::kStepCount] = {
-      "Camera/W ", "Camera/W ", "Camera/W ", "Camera/W ", "SelectPlayer/W ", "Camera/W ", "SelectPlayer/W ",
+      "Camera/W ",
+      "Camera/W ",
+      "Camera/W ",
+      "Camera/W ",
+      "SelectPlayer/W ",
+      "Camera/W ",
+      "SelectPlayer/W ",
       "MercInBox/W ",
       "MercInBox/W MercInBox/W MercInBox/W MercInBox/W | open 100",
       "MercInBox/W MercStance/W | close 100",
@@ -68,7 +75,10 @@ TEST(TutorialScriptTest, TheFiftyEightStepsHoldTheirConditionsAndDoors) {
       "MercInBox/H MercStance/H MercDamageVehicle/W ",
       "MercInBox/W MercStance/W ",
       "fb MercInBox/H MercStance/H MercStatus/W ",
-      "", "", "", "",  // 22 to 25 below
+      "",
+      "",
+      "",
+      "",  // 22 to 25 below
       "fb PlanMode/W ",
       "MercInBox/W | open 102",
       "MercInventory/W | close 102",
@@ -84,11 +94,22 @@ TEST(TutorialScriptTest, TheFiftyEightStepsHoldTheirConditionsAndDoors) {
       "MercStatus/W ",
       "MercInBox/W | open 105",
       "MercInventory/W | close 105",
-      "CombatItemStatus/W ", "MercInventory/W ", "CombatItemStatus/W ", "MercInventory/W ", "CombatItemStatus/W ",
-      "MercInventory/W ", "CombatItemStatus/W ", "CombatItemAllGone/W ", "MercInBox/W ", "MercInventory/W ",
+      "CombatItemStatus/W ",
+      "MercInventory/W ",
+      "CombatItemStatus/W ",
+      "MercInventory/W ",
+      "CombatItemStatus/W ",
+      "MercInventory/W ",
+      "CombatItemStatus/W ",
+      "CombatItemAllGone/W ",
+      "MercInBox/W ",
+      "MercInventory/W ",
       "CombatItemAllGone/W ",
       "MercInBox/W | open 106",
-      "MercInventory/W ", "MercInventory/W ", "MercInventory/W MercInventory/W ", "MercInventory/W ",
+      "MercInventory/W ",
+      "MercInventory/W ",
+      "MercInventory/W MercInventory/W ",
+      "MercInventory/W ",
       "| open 100 open 101 open 102 open 103 open 105"};
   const std::string planned[4] = {"fb " + h + "PlanMode/W ", "fb " + h + "PlanMode/H PlanMode/W ",
                                   "fb " + h + "PlanMode/H PlanMode/H PlanMode/W ",
@@ -160,7 +181,8 @@ TEST(TutorialScriptTest, CameraStepsPassAtTheirThresholdsAndResetTheirCounterWhe
     float* counter;
     float below, above;
   };
-  const Case cases[] = {{&camera.panning, 2.5f, 2.51f}, {&camera.rotating, 2.5f, 2.51f}, {&camera.zooming, 1.2f, 1.21f}};
+  const Case cases[] = {
+      {&camera.panning, 2.5f, 2.51f}, {&camera.rotating, 2.5f, 2.51f}, {&camera.zooming, 1.2f, 1.21f}};
   for (int step = 0; step < 3; ++step) {
     tutorial.Update();  // begins the step: its counter starts at 0
     EXPECT_EQ(*cases[step].counter, 0.0f) << step;
@@ -193,7 +215,8 @@ TEST(TutorialScriptTest, CameraStepsPassAtTheirThresholdsAndResetTheirCounterWhe
   EXPECT_EQ(centred.Check(context), Game::BK::TUTORIAL_FAILED);
   camera.centred = tutorial.Soldier("Belgrin")->GetId();
   EXPECT_EQ(centred.Check(context), Game::BK::TUTORIAL_MET);
-  EXPECT_EQ(Game::BK::CTutorialConditionCamera(Game::BK::TUTORIAL_WAIT, 9).Check(context), Game::BK::TUTORIAL_NOT_YET);
+  EXPECT_EQ(Game::BK::CTutorialConditionCamera(Game::BK::TUTORIAL_WAIT, 9).Check(context),
+            Game::BK::TUTORIAL_NOT_YET);
   // A mode other than hold or wait is never met.
   EXPECT_EQ(Game::BK::CTutorialConditionCamera(2, 4, "Belgrin").Check(context), Game::BK::TUTORIAL_NOT_YET);
 }
@@ -218,13 +241,14 @@ TEST(TutorialConditionTest, AWrongSelectionFailsOnlyAfterTwoSeconds) {
   EXPECT_EQ(one.Check(context), Game::BK::TUTORIAL_NOT_YET);
   tutorial.game.hasSquad = true;
 
-  Game::BK::CTutorialConditionSelectPlayer four(Game::BK::TUTORIAL_WAIT, {"Mazzor", "Tavrik", "Ruskell", "Belgrin"});
+  Game::BK::CTutorialConditionSelectPlayer four(Game::BK::TUTORIAL_WAIT,
+                                                {"Mazzor", "Tavrik", "Ruskell", "Belgrin"});
   tutorial.game.selection = {tutorial.Soldier("Mazzor"), tutorial.Soldier("Belgrin")};
   four.Begin(context);
   EXPECT_EQ(tutorial.game.selection.size(), 2u);  // several names keep the selection
   EXPECT_EQ(four.Check(context), Game::BK::TUTORIAL_NOT_YET);
-  tutorial.game.selection = {tutorial.Soldier("Mazzor"), tutorial.Soldier("Tavrik"), tutorial.Soldier("Ruskell"),
-                             tutorial.Soldier("Belgrin")};
+  tutorial.game.selection = {tutorial.Soldier("Mazzor"), tutorial.Soldier("Tavrik"),
+                             tutorial.Soldier("Ruskell"), tutorial.Soldier("Belgrin")};
   EXPECT_EQ(four.Check(context), Game::BK::TUTORIAL_MET);
 }
 
@@ -253,8 +277,7 @@ TEST(TutorialConditionTest, MercenaryTestsReadTheRulesSoldiers) {
   // A dead named soldier fails even while waiting; "all" of nobody is met.
   tutorial.Soldier("Mazzor")->GetCharacter().flags |= Logic::BK::CHARFLAG_DEAD;
   EXPECT_EQ(mazzorIn.Check(context), Game::BK::TUTORIAL_FAILED);
-  for (const char* name : {"Mazzor", "Tavrik", "Ruskell", "Belgrin"})
-    tutorial.Soldier(name)->SetFlags(0);
+  for (const char* name : {"Mazzor", "Tavrik", "Ruskell", "Belgrin"}) tutorial.Soldier(name)->SetFlags(0);
   EXPECT_EQ(allIn.Check(context), Game::BK::TUTORIAL_MET);
   EXPECT_EQ(mazzorIn.Check(context), Game::BK::TUTORIAL_FAILED);  // not active
   for (const char* name : {"Mazzor", "Tavrik", "Ruskell", "Belgrin"})
@@ -295,8 +318,10 @@ TEST(TutorialConditionTest, FullConditionMeansTheWeaponsQualityClothingsHundredA
     int16_t condition;
     bool full;
   };
-  const Case cases[] = {{kTutorialKnife, 79, false}, {kTutorialKnife, 80, true},
-                        {LogicTest::kCharVest, 99, false}, {LogicTest::kCharVest, 100, true},
+  const Case cases[] = {{kTutorialKnife, 79, false},
+                        {kTutorialKnife, 80, true},
+                        {LogicTest::kCharVest, 99, false},
+                        {LogicTest::kCharVest, 100, true},
                         {LogicTest::kCharMedikit, 0, true}};
   for (const Case& c : cases) {
     Game::BK::CTutorialConditionMercInventory full(Game::BK::TUTORIAL_WAIT, 0, "Mazzor", 2, c.id);
@@ -310,11 +335,13 @@ TEST(TutorialConditionTest, FullConditionMeansTheWeaponsQualityClothingsHundredA
     inventory.SetSlot(Logic::BK::CItemStack(), Logic::BK::SLOT_BACKPACK, 5);
   }
   inventory.SetSlot({kTutorialKnife, 1, 80, 0}, Logic::BK::SLOT_WEAPON, 0);
-  EXPECT_EQ(Game::BK::CTutorialConditionMercInventory(Game::BK::TUTORIAL_WAIT, 0, "Mazzor", 0, kTutorialKnife).Check(context),
+  EXPECT_EQ(Game::BK::CTutorialConditionMercInventory(Game::BK::TUTORIAL_WAIT, 0, "Mazzor", 0, kTutorialKnife)
+                .Check(context),
             Game::BK::TUTORIAL_MET);
   // An id the rules do not know is never in full condition.
-  EXPECT_EQ(Game::BK::CTutorialConditionMercInventory(Game::BK::TUTORIAL_WAIT, 0, "Mazzor", 2, 777).Check(context),
-            Game::BK::TUTORIAL_NOT_YET);
+  EXPECT_EQ(
+      Game::BK::CTutorialConditionMercInventory(Game::BK::TUTORIAL_WAIT, 0, "Mazzor", 2, 777).Check(context),
+      Game::BK::TUTORIAL_NOT_YET);
 }
 
 TEST(TutorialConditionTest, APlanIsAGotoNearTheAreaThenAnAttackOnTheDummy) {
@@ -346,7 +373,8 @@ TEST(TutorialConditionTest, APlanIsAGotoNearTheAreaThenAnAttackOnTheDummy) {
     mazzor->GetQueue().clear();
     queueGoto(area + c.gotoOffset);
     queueAttack(dummy + c.targetOffset);
-    EXPECT_EQ(plan.Check(context), c.met ? Game::BK::TUTORIAL_MET : Game::BK::TUTORIAL_NOT_YET) << c.gotoOffset.x;
+    EXPECT_EQ(plan.Check(context), c.met ? Game::BK::TUTORIAL_MET : Game::BK::TUTORIAL_NOT_YET)
+        << c.gotoOffset.x;
   }
   // Exactly the two commands.
   mazzor->GetQueue().clear();
@@ -368,12 +396,14 @@ TEST(TutorialConditionTest, APlanIsAGotoNearTheAreaThenAnAttackOnTheDummy) {
   tutorial.game.playerPaused = true;
   EXPECT_EQ(pause.Check(context), Game::BK::TUTORIAL_MET);
   EXPECT_EQ(resume.Check(context), Game::BK::TUTORIAL_NOT_YET);
-  EXPECT_EQ(Game::BK::CTutorialConditionPlanMode(Game::BK::TUTORIAL_WAIT, &tutorial.Script(), 5).Check(context),
-            Game::BK::TUTORIAL_FAILED);
+  EXPECT_EQ(
+      Game::BK::CTutorialConditionPlanMode(Game::BK::TUTORIAL_WAIT, &tutorial.Script(), 5).Check(context),
+      Game::BK::TUTORIAL_FAILED);
 }
 
 // An area far from every soldier.
-const std::pair<CMatVector3, CMatVector3> kTutorialEmptyArea = {CMatVector3(180, -10, 80), CMatVector3(5, 20, 5)};
+const std::pair<CMatVector3, CMatVector3> kTutorialEmptyArea = {CMatVector3(180, -10, 80),
+                                                                CMatVector3(5, 20, 5)};
 
 TEST(TutorialScriptTest, StandingUpInStepTenGoesBackToStepNineAndClosesItsDoorAgain) {
   CTutorialLevelSetup setup;
@@ -426,11 +456,13 @@ TEST(TutorialScriptTest, TheLastStepOpensFiveDoorsAndFinishesASecondLater) {
   CTutorialLevel tutorial;
   tutorial.Start();
   CTutorialScript& script = tutorial.Script();
-  tutorial.Soldier("Mazzor")->GetCharacter().inventory.SetSlot({kTutorialKnife, 1, 79, 0}, Logic::BK::SLOT_BACKPACK, 0);
+  tutorial.Soldier("Mazzor")->GetCharacter().inventory.SetSlot({kTutorialKnife, 1, 79, 0},
+                                                               Logic::BK::SLOT_BACKPACK, 0);
   script.SetCurrentStep(56);
   tutorial.Update();
   EXPECT_EQ(script.GetCurrentStep(), 56);
-  tutorial.Soldier("Mazzor")->GetCharacter().inventory.SetSlot({kTutorialKnife, 1, 80, 0}, Logic::BK::SLOT_BACKPACK, 0);
+  tutorial.Soldier("Mazzor")->GetCharacter().inventory.SetSlot({kTutorialKnife, 1, 80, 0},
+                                                               Logic::BK::SLOT_BACKPACK, 0);
   tutorial.Update();
   ASSERT_EQ(script.GetCurrentStep(), 57);
   for (int link : {100, 101, 102, 103, 105})
@@ -466,7 +498,8 @@ TEST(TutorialScriptTest, ASoldierOrDoorTheLevelLacksLeavesItsConditionNotMetAndI
   EXPECT_EQ(Game::BK::CTutorialConditionPlanMode(Game::BK::TUTORIAL_HOLD, &script, 2).Check(context),
             Game::BK::TUTORIAL_NOT_YET);  // not failed, though on hold
   // Step 37 opens door 104, which is not there; Tavrik's item passes it.
-  tutorial.Soldier("Tavrik")->GetCharacter().inventory.SetSlot({kTutorialKnife, 1, 80, 0}, Logic::BK::SLOT_WEAPON, 0);
+  tutorial.Soldier("Tavrik")->GetCharacter().inventory.SetSlot({kTutorialKnife, 1, 80, 0},
+                                                               Logic::BK::SLOT_WEAPON, 0);
   script.SetCurrentStep(36);
   script.SetDelay(0.0f);
   Logic::BK::CWorldCharacter& patient = tutorial.Soldier("npc_patient_01")->GetCharacter();
@@ -514,7 +547,8 @@ TEST(TutorialScriptTest, DoorsSoundByTheirKindWhenTheScriptOpensAndClosesThem) {
       action.kind = c.kind;
       action.doorLinkId = c.link;
       tutorial.Script().RunAction(action, context);
-      EXPECT_TRUE(CTutorialLevel::DoorIsGoing(door, c.kind == 0 ? Logic::BK::DOOR_OPEN : Logic::BK::DOOR_CLOSED));
+      EXPECT_TRUE(
+          CTutorialLevel::DoorIsGoing(door, c.kind == 0 ? Logic::BK::DOOR_OPEN : Logic::BK::DOOR_CLOSED));
       for (int event = 0; event < Game::BK::CAudioEvents::kEventCount; ++event) {
         const Game::BK::CSoundList* list = events.GetSounds(event);
         bool playing = false;

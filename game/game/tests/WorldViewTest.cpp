@@ -94,9 +94,10 @@ class WorldViewHarbour : public ::testing::Test {
     visual->Update(0.0f, ++m_stamp, {view->GetMainView()->GetFrustum()}, true, eye, 100000.0f, nullptr);
     view->SetCamera(camera, 0.9424778f);
     // With water in view the reflection's camera now stands: the level's visibility for both.
-    if (const CDspView* reflection = m_game.GetRenderTextures() ? m_game.GetRenderTextures()->GetSlot(3).view : nullptr) {
-      visual->Update(0.0f, ++m_stamp, {view->GetMainView()->GetFrustum(), reflection->GetFrustum()}, true, eye,
-                     100000.0f, nullptr);
+    if (const CDspView* reflection =
+            m_game.GetRenderTextures() ? m_game.GetRenderTextures()->GetSlot(3).view : nullptr) {
+      visual->Update(0.0f, ++m_stamp, {view->GetMainView()->GetFrustum(), reflection->GetFrustum()}, true,
+                     eye, 100000.0f, nullptr);
       view->SetCamera(camera, 0.9424778f);
     }
   }
@@ -136,7 +137,8 @@ TEST(WorldView, IsBuiltWithItsListsShadowWorkersAndDefaultLighting) {
   EXPECT_EQ(view.GetReflectionList().GetCapacity(), 10000u);
   EXPECT_EQ(view.GetReflectionList().GetWorkerCount(), 0u);  // no shadows in the reflection
   const float* shadow = view.GetShadowRenderer().GetShadowColor();
-  EXPECT_EQ((std::vector<float>{shadow[0], shadow[1], shadow[2], shadow[3]}), (std::vector<float>{0, 0, 0, 0.3f}));
+  EXPECT_EQ((std::vector<float>{shadow[0], shadow[1], shadow[2], shadow[3]}),
+            (std::vector<float>{0, 0, 0, 0.3f}));
   const CDspContext& context = view.GetRenderContext();
   EXPECT_EQ(context.GetLightDirection().x, 1.0f);
   EXPECT_EQ(context.GetLightDirection().y, 0.0f);
@@ -231,7 +233,8 @@ TEST_F(WorldViewHarbour, WaterInViewIsReflectedIntoItsTargetBeforeTheMainView) {
     if (calls[i].op == D3D9Rec::Op::SetRenderState && calls[i].args[0] == D3DRS_COLORWRITEENABLE)
       masks.push_back(calls[i].args[1]);
   ASSERT_FALSE(masks.empty());
-  EXPECT_EQ(masks.back(), DWORD(D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN | D3DCOLORWRITEENABLE_BLUE));
+  EXPECT_EQ(masks.back(),
+            DWORD(D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN | D3DCOLORWRITEENABLE_BLUE));
 }
 
 // By day the harbour has no distance fog: transparent black clears the view and the effects fade at the
@@ -241,7 +244,8 @@ TEST_F(WorldViewHarbour, TheNightsFogFollowsTheLimitAndOffsetAndTheDayHasNone) {
   // The east lamp's post stands at night only.
   auto posts = [this] {
     int n = 0;
-    m_game.GetVisual()->GetLevel()->GetEntityScene().ForEachEntity([&n](Visual::CStaticEntity& e) { n += e.GetId() == 1030; });
+    m_game.GetVisual()->GetLevel()->GetEntityScene().ForEachEntity(
+        [&n](Visual::CStaticEntity& e) { n += e.GetId() == 1030; });
     return n;
   };
   Load(false);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "code_shared/base/CBaseRandom.h"
+#include "engine/physics/navigation/CNavMoveEntities.h"
 #include "game/logic/ai/CAIDecisionLog.h"
 #include "game/logic/ai/CBrain.h"
 #include "game/logic/ai/CGroupPath.h"
@@ -17,7 +18,6 @@
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CPathManager.h"
 #include "game/logic/tactical/CPlayer.h"
-#include "engine/physics/navigation/CNavMoveEntities.h"
 
 namespace Logic::BK {
 
@@ -63,7 +63,8 @@ void CAIArmyController::Clear() {
 
 void CAIArmyController::RegisterLevel(CCombat* combat, Logic::CLevel*) {
   m_grid.reset();
-  if (combat && combat->GetNavMesh()) m_grid = std::make_unique<CSpatialGrid>(*combat->GetNavMesh(), kGridCellSize);
+  if (combat && combat->GetNavMesh())
+    m_grid = std::make_unique<CSpatialGrid>(*combat->GetNavMesh(), kGridCellSize);
   // The controls of the level left were deleted by Clear; whatever is still here belongs to no level.
   m_controls.clear();
   m_searchQueue.clear();
@@ -150,7 +151,8 @@ const CPlayerControlAI* CAIArmyController::GetControl(int32_t characterId) const
 }
 
 bool CAIArmyController::MaySearch(int32_t characterId) {
-  if (std::find(m_searchGranted.begin(), m_searchGranted.end(), characterId) != m_searchGranted.end()) return true;
+  if (std::find(m_searchGranted.begin(), m_searchGranted.end(), characterId) != m_searchGranted.end())
+    return true;
   const auto waiting = std::find(m_searchQueue.begin(), m_searchQueue.end(), characterId);
   // Those who waited longer keep their places in this tick's budget.
   if (waiting - m_searchQueue.begin() < m_searchesLeft) {
@@ -184,7 +186,8 @@ CPlayerControlAI* CAIArmyController::RemoveControl(int32_t characterId) {
   return control;
 }
 
-void CAIArmyController::SetupBrain(CPlayerControlAI& control, const CAIOrder& order, const CAIOrderTarget& target) {
+void CAIArmyController::SetupBrain(CPlayerControlAI& control, const CAIOrder& order,
+                                   const CAIOrderTarget& target) {
   CAIOrder o = order;
   CAIOrderTarget t = target;
   CPlayer& player = control.GetPlayer();
@@ -334,8 +337,7 @@ void CAIArmyController::DistributeSharedCommand(const CSharedCommand& request) {
     const float score = control->GetHelpScore(request);
     if (score < kHelpThresholds[request.kind]) kept.emplace_back(score, control);
   }
-  std::stable_sort(kept.begin(), kept.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   size_t count = 1000;
   if (request.kind == 0) count = 3 + size_t((uint64_t(3) * m_random.NextU32()) >> 32);
   std::vector<int32_t> answering;

@@ -9,21 +9,51 @@ const char* const kAINamesBrainTypes[BRAIN_TYPE_COUNT] = {
 };
 
 const char* const kAINamesBehaviours[BEHAVIOUR_NONE] = {
-    "Attack",           "Berserk",          "Melee",         "Grenade",          "Heal",
-    "Call Help",        "Investigate",      "Evade Grenade", "Defend Location",  "Stroll Around",
-    "Run To/From",      "Take A Walk",      "Wander over Map", "Beg",            "Flee",
-    "CrouchFrightened", "Look At Noise",    "Tactical Move", "Take Cover PreComb", "Take Cover",
-    "Guard",            "ReturnToGuardPos", "Reload",        "ChangeArmament",   "Take AttackPos",
+    "Attack",
+    "Berserk",
+    "Melee",
+    "Grenade",
+    "Heal",
+    "Call Help",
+    "Investigate",
+    "Evade Grenade",
+    "Defend Location",
+    "Stroll Around",
+    "Run To/From",
+    "Take A Walk",
+    "Wander over Map",
+    "Beg",
+    "Flee",
+    "CrouchFrightened",
+    "Look At Noise",
+    "Tactical Move",
+    "Take Cover PreComb",
+    "Take Cover",
+    "Guard",
+    "ReturnToGuardPos",
+    "Reload",
+    "ChangeArmament",
+    "Take AttackPos",
     "EvadeOtherPlayer",
 };
 
 const char* const kAINamesAlertLevels[ALERT_LEVEL_COUNT] = {
-    "Invalid",    "Unalerted",         "HeardSth",           "NoticedSth",
-    "HasHadEnemyContact", "SeenDeadAlly", "SeenMerc",        "NearCombat",
-    "KnowsEnemyInRange", "KnowsEnemyOutRange", "FollowingSharedCommand", "EnemyContact",
+    "Invalid",
+    "Unalerted",
+    "HeardSth",
+    "NoticedSth",
+    "HasHadEnemyContact",
+    "SeenDeadAlly",
+    "SeenMerc",
+    "NearCombat",
+    "KnowsEnemyInRange",
+    "KnowsEnemyOutRange",
+    "FollowingSharedCommand",
+    "EnemyContact",
 };
 
-const char* const kAINamesObjectStates[kObjectStateCount] = {"default", "open", "closed", "damaged", "active", "xxxxxx"};
+const char* const kAINamesObjectStates[kObjectStateCount] = {"default", "open",   "closed",
+                                                             "damaged", "active", "xxxxxx"};
 
 template <int32_t N>
 const char* AINamesAt(const char* const (&table)[N], int32_t index) {

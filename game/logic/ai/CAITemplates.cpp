@@ -22,14 +22,19 @@ const CBaseKeyword kTemplatesTopKeywords[] = {
 };
 
 const CBaseKeyword kTemplatesBodyKeywords[] = {
-    {"Path", kTemplatesPath},          {"CoverOverTime", kTemplatesCover}, {"Attack", AITEMPLATE_ATTACK},
-    {"Berserk", AITEMPLATE_BERSERK},   {"Grenade", AITEMPLATE_GRENADE},    {"CallHelp", AITEMPLATE_CALL_HELP},
+    {"Path", kTemplatesPath},
+    {"CoverOverTime", kTemplatesCover},
+    {"Attack", AITEMPLATE_ATTACK},
+    {"Berserk", AITEMPLATE_BERSERK},
+    {"Grenade", AITEMPLATE_GRENADE},
+    {"CallHelp", AITEMPLATE_CALL_HELP},
     {"end", -1},
 };
 
 bool TemplatesStartsIdentifier(const CUtlScriptParser& parser) {
   const char c = parser.Current();
-  return !parser.IsAtEnd() && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_');
+  return !parser.IsAtEnd() &&
+         ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_');
 }
 
 // Blanks and comments; stops on the first byte of anything else (a lone '/' included).

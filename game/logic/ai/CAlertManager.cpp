@@ -41,21 +41,21 @@ constexpr int32_t kAlertPerception = 4;
 
 using CAlertTable = CAlertFallback[ALERT_LEVEL_COUNT];
 
-constexpr CAlertTable kAlertAttackerTable = {{0, 0.0f},   {1, 100000.0f}, {1, 5.0f}, {1, 5.0f},
-                                             {1, 0.0f},   {3, 2.0f},      {3, 0.0f}, {1, 0.0f},
-                                             {3, 5.0f},   {3, 5.0f},      {1, 100.0f}, {3, 4.0f}};
-constexpr CAlertTable kAlertDefenderTable = {{0, 0.0f},    {1, 100000.0f}, {1, 7.5f},  {1, 15.0f},
-                                             {4, 100000.0f}, {4, 2.0f},    {4, 0.0f},  {4, 10.0f},
-                                             {4, 30.0f},   {4, 60.0f},     {4, 100.0f}, {4, 4.0f}};
+constexpr CAlertTable kAlertAttackerTable = {{0, 0.0f}, {1, 100000.0f}, {1, 5.0f},   {1, 5.0f},
+                                             {1, 0.0f}, {3, 2.0f},      {3, 0.0f},   {1, 0.0f},
+                                             {3, 5.0f}, {3, 5.0f},      {1, 100.0f}, {3, 4.0f}};
+constexpr CAlertTable kAlertDefenderTable = {{0, 0.0f},      {1, 100000.0f}, {1, 7.5f},   {1, 15.0f},
+                                             {4, 100000.0f}, {4, 2.0f},      {4, 0.0f},   {4, 10.0f},
+                                             {4, 30.0f},     {4, 60.0f},     {4, 100.0f}, {4, 4.0f}};
 constexpr CAlertTable kAlertWandererTable = {{0, 0.0f},  {1, 100000.0f}, {1, 5.0f},   {1, 10.0f},
                                              {1, 50.0f}, {4, 2.0f},      {4, 0.0f},   {4, 0.0f},
                                              {4, 15.0f}, {4, 40.0f},     {4, 100.0f}, {4, 3.0f}};
-constexpr CAlertTable kAlertCivilianTable = {{0, 0.0f},  {1, 100000.0f}, {1, 3.0f},  {1, 5.0f},
-                                             {1, 0.0f},  {3, 2.0f},      {3, 5.0f},  {1, 10.0f},
-                                             {3, 15.0f}, {3, 10.0f},     {1, 0.0f},  {3, 4.0f}};
-constexpr CAlertTable kAlertChildTable = {{0, 0.0f},  {1, 100000.0f}, {1, 4.0f},  {1, 10.0f},
-                                          {1, 0.0f},  {3, 2.0f},      {3, 5.0f},  {1, 10.0f},
-                                          {3, 15.0f}, {3, 40.0f},     {1, 0.0f},  {3, 4.0f}};
+constexpr CAlertTable kAlertCivilianTable = {{0, 0.0f},  {1, 100000.0f}, {1, 3.0f}, {1, 5.0f},
+                                             {1, 0.0f},  {3, 2.0f},      {3, 5.0f}, {1, 10.0f},
+                                             {3, 15.0f}, {3, 10.0f},     {1, 0.0f}, {3, 4.0f}};
+constexpr CAlertTable kAlertChildTable = {{0, 0.0f},  {1, 100000.0f}, {1, 4.0f}, {1, 10.0f},
+                                          {1, 0.0f},  {3, 2.0f},      {3, 5.0f}, {1, 10.0f},
+                                          {3, 15.0f}, {3, 40.0f},     {1, 0.0f}, {3, 4.0f}};
 
 // A level outside the table (never set by the rules) falls straight back to the floor.
 CAlertFallback AlertRow(const CAlertTable& table, int32_t level) {
@@ -76,9 +76,12 @@ std::string AlertPlayerName(const CBrainInfo& info, int32_t id) {
 std::string AlertCause(const CBrainInfo& info, const CKnowledgePlayer* player, const CKnowledgeItem* item,
                        int32_t event) {
   if (player) {
-    const char* how = player->kind == PERCEIVED_SEEN ? "saw " : player->kind == PERCEIVED_HEARD ? "heard " : "knows ";
+    const char* how = player->kind == PERCEIVED_SEEN    ? "saw "
+                      : player->kind == PERCEIVED_HEARD ? "heard "
+                                                        : "knows ";
     const bool own = info.control && player->observer == info.control->GetPlayer().GetId();
-    return (own ? std::string(how) : std::string("told by ") + AlertPlayerName(info, player->observer) + ": " + how) +
+    return (own ? std::string(how)
+                : std::string("told by ") + AlertPlayerName(info, player->observer) + ": " + how) +
            AlertPlayerName(info, player->observedId);
   }
   if (item) return "noticed an item of kind " + std::to_string(item->kind);
@@ -154,9 +157,15 @@ CAlertFallback CAlertManagerBuildingAttacker::GetFallback(int32_t level) const {
 CAlertFallback CAlertManagerBuildingDefender::GetFallback(int32_t level) const {
   return AlertRow(kAlertDefenderTable, level);
 }
-CAlertFallback CAlertManagerWanderer::GetFallback(int32_t level) const { return AlertRow(kAlertWandererTable, level); }
-CAlertFallback CAlertManagerCivilian::GetFallback(int32_t level) const { return AlertRow(kAlertCivilianTable, level); }
-CAlertFallback CAlertManagerChild::GetFallback(int32_t level) const { return AlertRow(kAlertChildTable, level); }
+CAlertFallback CAlertManagerWanderer::GetFallback(int32_t level) const {
+  return AlertRow(kAlertWandererTable, level);
+}
+CAlertFallback CAlertManagerCivilian::GetFallback(int32_t level) const {
+  return AlertRow(kAlertCivilianTable, level);
+}
+CAlertFallback CAlertManagerChild::GetFallback(int32_t level) const {
+  return AlertRow(kAlertChildTable, level);
+}
 
 int32_t CAlertManagerChild::EvaluatePlayer(CBrainInfo& info, const CKnowledgePlayer& record) {
   if (AlertRecordIsStale(record)) return ALERT_UNALERTED;
@@ -200,7 +209,8 @@ bool SetAlertLevel(int32_t level, CAlertManager& manager, CBrainInfo& info, cons
       CWorldCharacter::PostEvent(player.GetCharacter().events, event);
     }
     if (level != old)
-      if (CAIDecisionLog* log = info.control->GetDecisionLog()) log->OnAlertChanged(player, old, level, cause);
+      if (CAIDecisionLog* log = info.control->GetDecisionLog())
+        log->OnAlertChanged(player, old, level, cause);
   }
   return old < level;
 }
@@ -210,10 +220,12 @@ int32_t EvaluateItem(CBrainInfo& info, const CKnowledgeItem& record) {
   if (record.kind < 0 || record.kind >= kAlertItemKinds || !info.control) return ALERT_UNALERTED;
   const CPlayer& soldier = info.control->GetPlayer();
   if (GetEventAlertLevel(record.kind) == ALERT_NOTICED_STH && record.age < kAlertRecordAge) {
-    if (CMatVector3::Distance(record.position, soldier.GetPosition()) >= kAlertItemNear) return ALERT_NEAR_COMBAT;
+    if (CMatVector3::Distance(record.position, soldier.GetPosition()) >= kAlertItemNear)
+      return ALERT_NEAR_COMBAT;
     const CPlayer* owner = soldier.GetLevel().GetPlayer(record.ownerId);
     if (!owner) return ALERT_NEAR_COMBAT;
-    return IsInWeaponRange(owner->GetPosition(), info) ? ALERT_KNOWS_ENEMY_IN_RANGE : ALERT_KNOWS_ENEMY_OUT_RANGE;
+    return IsInWeaponRange(owner->GetPosition(), info) ? ALERT_KNOWS_ENEMY_IN_RANGE
+                                                       : ALERT_KNOWS_ENEMY_OUT_RANGE;
   }
   if (record.kind == kAlertMineKind)
     return GetSideRelation(record.ownerSide, soldier.GetSide()) != RELATION_ALLIED ? ALERT_NOTICED_STH

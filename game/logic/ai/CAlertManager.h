@@ -36,7 +36,8 @@ class CAlertManager {
   float GetTimer() const { return m_timer; }
 
  protected:
-  friend bool SetAlertLevel(int32_t level, CAlertManager& manager, CBrainInfo& info, const std::string& cause);
+  friend bool SetAlertLevel(int32_t level, CAlertManager& manager, CBrainInfo& info,
+                            const std::string& cause);
   int32_t m_level = 1;
   float m_timer = 0.0f;
 };

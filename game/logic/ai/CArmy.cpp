@@ -62,7 +62,8 @@ CPlayerControlLocal* CArmy::AddLocalControl(CPlayer& player, CCombat& level, int
   return c;
 }
 
-void CArmy::AssignControl(CPlayer& player, CCombat& level, const CAIOrder& order, const CAIOrderTarget& target) {
+void CArmy::AssignControl(CPlayer& player, CCombat& level, const CAIOrder& order,
+                          const CAIOrderTarget& target) {
   if (player.GetSide() != 0) {
     m_controller.AddControl(player, level, order, target);
     return;

@@ -118,8 +118,10 @@ void CBrain::Think() {
 
 void CBrain::Replan(int32_t level) {
   TryCallback(4, m_builders->evadeGrenade);
-  if (m_info.plan.behaviour == BEHAVIOUR_EVADE_GRENADE && !GetKnowledge().FindThreateningGrenade()) ResetPlan();
-  const bool sideOneCalm = GetPlayer().GetSide() == SIDE_ALLIES && !BrainSideOneUnderThreat(GetControl(), GetLevel());
+  if (m_info.plan.behaviour == BEHAVIOUR_EVADE_GRENADE && !GetKnowledge().FindThreateningGrenade())
+    ResetPlan();
+  const bool sideOneCalm =
+      GetPlayer().GetSide() == SIDE_ALLIES && !BrainSideOneUnderThreat(GetControl(), GetLevel());
   switch (level) {
     case ALERT_UNALERTED:
       if (sideOneCalm && NextUniform() < kBrainSideOneHealChance) TryHeal(3, 400.0f, 1.0f);
@@ -248,7 +250,8 @@ bool CBrain::TryBerserk(int32_t priority, float range) {
 }
 
 bool CBrain::TryTakeAttackPosition(int32_t priority, const CPlacement& placement) {
-  return TryPlan(priority, [&] { return m_builders->takeAttackPosition(*this, placement); }, true);
+  return TryPlan(
+      priority, [&] { return m_builders->takeAttackPosition(*this, placement); }, true);
 }
 
 bool CBrain::TryAttack(uint8_t rangeCheck) {
@@ -266,7 +269,8 @@ void CBrain::ReportAttackRefused(const char* why) const {
 }
 
 bool CBrain::TryInvestigate(int32_t priority, float freshnessChance, float range, float longestWait) {
-  return TryPlan(priority, [&] { return m_builders->investigate(*this, freshnessChance, range, longestWait); });
+  return TryPlan(priority,
+                 [&] { return m_builders->investigate(*this, freshnessChance, range, longestWait); });
 }
 
 bool CBrain::TryLookAtNoise(int32_t priority, const CLookRequest& request) {
@@ -278,7 +282,8 @@ bool CBrain::TryTakeCoverPreComb(const CCoverRequest& request) {
 }
 
 bool CBrain::TryTakeCover(int32_t priority, const CTakeCoverParams& params) {
-  return TryPlan(priority, [&] { return m_builders->takeCover(*this, params); }, true);
+  return TryPlan(
+      priority, [&] { return m_builders->takeCover(*this, params); }, true);
 }
 
 bool CBrain::TryTakeCoverStances(int32_t priority, const std::vector<int32_t>& stances, float wait) {
@@ -286,7 +291,8 @@ bool CBrain::TryTakeCoverStances(int32_t priority, const std::vector<int32_t>& s
 }
 
 bool CBrain::TryStroll(float radius, float crouchChance, float shortestWait, float longestWait) {
-  return TryPlan(1, [&] { return m_builders->strollAround(*this, radius, crouchChance, shortestWait, longestWait); });
+  return TryPlan(
+      1, [&] { return m_builders->strollAround(*this, radius, crouchChance, shortestWait, longestWait); });
 }
 
 bool CBrain::TryRunToFrom(const CRunToFromRequest& request) {

@@ -36,8 +36,9 @@ bool CBrainInfo::Load(CBaseStreamIn& in, uint16_t version) {
   plan.priority = int32_t(priority);
   plan.commands = std::move(commands);
   if (owner.brain)
-    SetAlertLevel(alert < uint32_t(ALERT_HAS_HAD_ENEMY_CONTACT) ? ALERT_UNALERTED : ALERT_HAS_HAD_ENEMY_CONTACT,
-                  owner.brain->GetAlert(), *this);
+    SetAlertLevel(
+        alert < uint32_t(ALERT_HAS_HAD_ENEMY_CONTACT) ? ALERT_UNALERTED : ALERT_HAS_HAD_ENEMY_CONTACT,
+        owner.brain->GetAlert(), *this);
   return true;
 }
 

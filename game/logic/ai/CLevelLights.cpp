@@ -54,10 +54,11 @@ float ComputeIllumination(CLevelLights& lights, const CPlayer& player) {
       const float ratio = d / light.range;
       const float falloff = ratio > 0.7f ? 1.0f - (ratio - 0.7f) / 0.3f : 1.0f;
       const CMatVector3 axis = d > 1.1920929e-7f ? toPart * (1.0f / d) : light.direction;
-      const float a = std::max(0.0f, std::acos(std::clamp(light.direction.Dot(axis), -1.0f, 1.0f)) - 0.5f * light.coneAngle);
+      const float a = std::max(
+          0.0f, std::acos(std::clamp(light.direction.Dot(axis), -1.0f, 1.0f)) - 0.5f * light.coneAngle);
       const float spot = (1.0f - std::min(a / std::max(light.softness, 0.01f), 1.0f)) * falloff;
-      if (spot > result && CRaycast::IsLineFree(light.position, CRaycast::RAY_HEAD_TOP, p, player.GetId(), pose.GetId(),
-                                                CRaycast::kSenderSoldier))
+      if (spot > result && CRaycast::IsLineFree(light.position, CRaycast::RAY_HEAD_TOP, p, player.GetId(),
+                                                pose.GetId(), CRaycast::kSenderSoldier))
         result = spot;
     }
   }

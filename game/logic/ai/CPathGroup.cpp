@@ -30,13 +30,17 @@ CGroupPath::CGroupPath(const Logic::CObject& marker, Navigation::CNavMesh* mesh,
 }
 
 CGroupPath::CGroupPath(const Logic::CPath& path, Navigation::CNavMesh* mesh, float priority)
-    : category(static_cast<int16_t>(path.m_category)), name(path.m_kindName), route(path), priority(priority) {
+    : category(static_cast<int16_t>(path.m_category)),
+      name(path.m_kindName),
+      route(path),
+      priority(priority) {
   if (!route.m_points.empty()) post.position = route.m_points.front();
   SnapPathPoint(mesh, post.position);
   for (CMatVector3& p : route.m_points) SnapPathPoint(mesh, p);
 }
 
-CPathGroup::CPathGroup(CPathObject& owner, int32_t index, const Logic::CObject& marker, Navigation::CNavMesh* mesh)
+CPathGroup::CPathGroup(CPathObject& owner, int32_t index, const Logic::CObject& marker,
+                       Navigation::CNavMesh* mesh)
     : m_index(index),
       m_marker(marker),
       m_position(marker.m_position +
@@ -56,7 +60,8 @@ void CPathGroup::InsertPath(std::unique_ptr<CGroupPath> path) {
   path->group = this;
   path->pathObject = &m_owner;
   std::vector<std::unique_ptr<CGroupPath>>& list = m_paths[path->category];
-  auto at = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p->priority > path->priority; });
+  auto at =
+      std::find_if(list.begin(), list.end(), [&](const auto& p) { return p->priority > path->priority; });
   list.insert(at, std::move(path));
 }
 
@@ -118,9 +123,9 @@ bool CPathGroup::GetRandomPoint(Navigation::CNavMesh& mesh, CMatVector3& out, CB
   for (int attempt = 0; attempt < 10; ++attempt) {
     const float u = static_cast<float>(random.NextUnit());
     const float v = static_cast<float>(random.NextUnit());
-    CMatVector3 point =
-        m_marker.m_position +
-        CMatVector3(m_marker.m_halfExtent.x * 2.0f * v, 0.0f, m_marker.m_halfExtent.z * 2.0f * u) * m_marker.m_rotation;
+    CMatVector3 point = m_marker.m_position + CMatVector3(m_marker.m_halfExtent.x * 2.0f * v, 0.0f,
+                                                          m_marker.m_halfExtent.z * 2.0f * u) *
+                                                  m_marker.m_rotation;
     uint32_t polygon = 0;
     if (Navigation::FindNearestPoint(3, mesh, point, polygon, 4)) {
       out = point;
@@ -164,7 +169,8 @@ bool CPathGroup::Update(float seconds, CCombat& level) {
     bool held = false;
     for (const std::unique_ptr<CGroupPath>& p : m_paths[1]) {
       CPlayer* owner = p->owner == -1 ? nullptr : level.GetPlayer(p->owner);
-      if (owner && owner->IsActive() && !(owner->GetCharacter().flags & CHARFLAG_DEAD) && owner->GetSide() == m_side)
+      if (owner && owner->IsActive() && !(owner->GetCharacter().flags & CHARFLAG_DEAD) &&
+          owner->GetSide() == m_side)
         held = true;
     }
     if (!held) {

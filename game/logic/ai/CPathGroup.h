@@ -50,7 +50,9 @@ class CPathGroup {
   // A hostile soldier stood inside the marker at the last update.
   bool IsEnemyPresent() const { return m_enemyPresent; }
   int32_t GetOwnedCount(int32_t category) const { return m_owned[category]; }
-  const std::vector<std::unique_ptr<CGroupPath>>& GetPaths(int32_t category) const { return m_paths[category]; }
+  const std::vector<std::unique_ptr<CGroupPath>>& GetPaths(int32_t category) const {
+    return m_paths[category];
+  }
   const Logic::CObject& GetMarker() const { return m_marker; }
   CPathObject& GetPathObject() const { return m_owner; }
 

@@ -21,7 +21,8 @@ CPathObject::CPathObject(int32_t number, const CLevelSector& sector, CWorldObjec
       m_initialSide(location.side) {}
 
 void CPathObject::AddGroup(const Logic::CObject& marker, Navigation::CNavMesh* mesh) {
-  m_groups.push_back(std::make_unique<CPathGroup>(*this, static_cast<int32_t>(m_groups.size()), marker, mesh));
+  m_groups.push_back(
+      std::make_unique<CPathGroup>(*this, static_cast<int32_t>(m_groups.size()), marker, mesh));
 }
 
 void CPathObject::RenumberPaths() {
@@ -78,7 +79,8 @@ CPathGroup* CPathObject::FindNearestGroup(const CMatVector3& position, float& di
   CPathGroup* best = nullptr;
   distance = FLT_MAX;
   for (const std::unique_ptr<CPathGroup>& g : m_groups) {
-    if (filter.relation != 3 && filter.side != 6 && GetSideRelation(filter.side, g->GetSide()) != filter.relation)
+    if (filter.relation != 3 && filter.side != 6 &&
+        GetSideRelation(filter.side, g->GetSide()) != filter.relation)
       continue;
     const float d = (g->GetPosition() - position).Length();
     if (d < distance) {

@@ -27,9 +27,9 @@ enum EPerceptionSetting : int32_t {
 struct CPerceptionConfig {
   static constexpr int32_t kNoiseLevels = 18;
 
-  std::string dataRoot;               // folder of the data, ending in a backslash
-  float noise[kNoiseLevels] = {};     // loudness of noise kinds 0..17
-  float values[PERC_COUNT] = {};      // the named settings, 0 until the file sets them
+  std::string dataRoot;            // folder of the data, ending in a backslash
+  float noise[kNoiseLevels] = {};  // loudness of noise kinds 0..17
+  float values[PERC_COUNT] = {};   // the named settings, 0 until the file sets them
 
   static constexpr const char* kFileName = "configs\\perception.txt";
 

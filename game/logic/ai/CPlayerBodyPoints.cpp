@@ -13,15 +13,36 @@ namespace {
 
 // Which ragdoll body carries each point.
 const char* const kBodyPointBodies[CPlayerBodyPoints::kPointCount] = {
-    "head", "head", "head", "torso", "torso", "torso", "torso", "torso", "torso", "torso", "upLeg_Lf", "upLeg_Rt",
+    "head",  "head",  "head",  "torso", "torso",    "torso",
+    "torso", "torso", "torso", "torso", "upLeg_Lf", "upLeg_Rt",
 };
 
 // Body type 0, and the slimmer types 1 and 2 (points 4, 6, 7 and 8 differ).
 const CMatVector3 kBodyPointOffsets[2][CPlayerBodyPoints::kPointCount] = {
-    {{0, 0.5f, 0}, {0, 0, 0}, {0, -0.6f, 0}, {0, 1.5f, 0.3f}, {1.3f, -0.6f, 0}, {0, -1.5f, 0}, {-1.3f, -0.6f, 0},
-     {1.4f, 2.6f, 0}, {-1.4f, 2.6f, 0}, {0, -2.9f, -0.3f}, {0, -1.15f, 0}, {0, -1.15f, 0}},
-    {{0, 0.5f, 0}, {0, 0, 0}, {0, -0.6f, 0}, {0, 1.5f, 0.3f}, {1.15f, -0.6f, 0}, {0, -1.5f, 0}, {-1.15f, -0.6f, 0},
-     {1.2f, 2.3f, 0}, {-1.2f, 2.3f, 0}, {0, -2.9f, -0.3f}, {0, -1.15f, 0}, {0, -1.15f, 0}},
+    {{0, 0.5f, 0},
+     {0, 0, 0},
+     {0, -0.6f, 0},
+     {0, 1.5f, 0.3f},
+     {1.3f, -0.6f, 0},
+     {0, -1.5f, 0},
+     {-1.3f, -0.6f, 0},
+     {1.4f, 2.6f, 0},
+     {-1.4f, 2.6f, 0},
+     {0, -2.9f, -0.3f},
+     {0, -1.15f, 0},
+     {0, -1.15f, 0}},
+    {{0, 0.5f, 0},
+     {0, 0, 0},
+     {0, -0.6f, 0},
+     {0, 1.5f, 0.3f},
+     {1.15f, -0.6f, 0},
+     {0, -1.5f, 0},
+     {-1.15f, -0.6f, 0},
+     {1.2f, 2.3f, 0},
+     {-1.2f, 2.3f, 0},
+     {0, -2.9f, -0.3f},
+     {0, -1.15f, 0},
+     {0, -1.15f, 0}},
 };
 
 }  // namespace
@@ -60,7 +81,8 @@ void CPlayerBodyPoints::Update() {
     if (index < 0 || static_cast<size_t>(index) >= bodies.size() || !bodies[index]) continue;
     const CMatMatrix43& pose = bodies[index]->m_pose;
     const CMatVector3& o = GetOffset(m_bodyType, i);
-    m_points[i] = pose.translation + pose.rotation.row[0] * o.x + pose.rotation.row[1] * o.y + pose.rotation.row[2] * o.z;
+    m_points[i] = pose.translation + pose.rotation.row[0] * o.x + pose.rotation.row[1] * o.y +
+                  pose.rotation.row[2] * o.z;
   }
 }
 

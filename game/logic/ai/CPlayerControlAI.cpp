@@ -172,7 +172,8 @@ void CPlayerControlAI::UpdateEvasion(CCombat& level) {
           const bool door = ControlActionType(m_player) == kDoorActionType;
           const bool otherDoor = ControlActionType(*other) == kDoorActionType;
           if (door && !otherDoor) evade = false;
-          if (other->GetCrowding().IsEvading(m_player.GetId()) && other->GetId() < m_player.GetId()) evade = false;
+          if (other->GetCrowding().IsEvading(m_player.GetId()) && other->GetId() < m_player.GetId())
+            evade = false;
         }
       }
     }
@@ -193,7 +194,8 @@ void CPlayerControlAI::UpdateEvasion(CCombat& level) {
     if (CAIDecisionLog* log = GetDecisionLog()) log->OnPlanStarted(m_player, now);
     return;
   }
-  if (m_player.IsReadyForCommand() && plan.behaviour == BEHAVIOUR_EVADE_OTHER_PLAYER && plan.commands.empty()) {
+  if (m_player.IsReadyForCommand() && plan.behaviour == BEHAVIOUR_EVADE_OTHER_PLAYER &&
+      plan.commands.empty()) {
     plan.level = 0;
     plan.behaviour = BEHAVIOUR_NONE;
     plan.priority = 0;
@@ -229,7 +231,8 @@ void CPlayerControlAI::Update(float dt, CCombat& level) {
 
 void CPlayerControlAI::ExecuteCommand(CPlayerCommand command) {
   if (command.type == CMD_CALL_HELP)
-    m_player.SetAction(new CPlayerActionCallHelp(m_level, m_player, command.point0, command.first, m_controller));
+    m_player.SetAction(
+        new CPlayerActionCallHelp(m_level, m_player, command.point0, command.first, m_controller));
   CPlayerControl::ExecuteCommand(command);
 }
 
@@ -246,7 +249,8 @@ float CPlayerControlAI::GetHelpScore(const CSharedCommand& request) {
   if (before > ALERT_KNOWS_ENEMY_OUT_RANGE) return 3.4028235e38f;
   const CWorldCharacter& character = m_player.GetCharacter();
   float b = 0.0f;
-  if ((character.flags & kControlInjuredFlag) || std::floor(character.health + 0.5f) < kControlLowHealth) b = 5.0f;
+  if ((character.flags & kControlInjuredFlag) || std::floor(character.health + 0.5f) < kControlLowHealth)
+    b = 5.0f;
   if (request.kind != 2 && info.order.kind == AIORDER_HOLD_LOCATION) {
     b += 1.0f;
     const CMatVector3& at = m_player.GetPosition();
@@ -255,7 +259,8 @@ float CPlayerControlAI::GetHelpScore(const CSharedCommand& request) {
     if (CRaycast::IsBlocked(to, from, CRaycast::RAY_SAMPLE_LINE, m_player.GetId(), CRaycast::kSenderSoldier))
       b += 1.0f;
   }
-  return CMatVector3::Distance(m_player.GetPosition(), request.callerPosition) * kControlHelpDistanceFactor + b;
+  return CMatVector3::Distance(m_player.GetPosition(), request.callerPosition) * kControlHelpDistanceFactor +
+         b;
 }
 
 }  // namespace Logic::BK

@@ -91,7 +91,8 @@ CPlayerPerception::CPlayerPerception(bool guarding, CCombat& level, CPlayer& sol
 }
 
 void CPlayerPerception::SampleSight(const CPlayerPose& observer, const CPlayerPose& target,
-                                    const CPerceptionParameters& parameters, bool strict, float& s, float& l) const {
+                                    const CPerceptionParameters& parameters, bool strict, float& s,
+                                    float& l) const {
   s = l = 0.0f;
   const CMatVector3 head = observer.GetBodyPoint(1, false);
   const CMatVector3 ahead = observer.GetBodyPoint(1, true);
@@ -109,8 +110,9 @@ void CPlayerPerception::SampleSight(const CPlayerPose& observer, const CPlayerPo
   }
 }
 
-CPerceptionResult CPlayerPerception::EvaluateNotice(const CPerceptionAttractor& attractor, const CMatVector3& position,
-                                                    float s, float l, bool inView, const CPlayerPose& observer,
+CPerceptionResult CPlayerPerception::EvaluateNotice(const CPerceptionAttractor& attractor,
+                                                    const CMatVector3& position, float s, float l,
+                                                    bool inView, const CPlayerPose& observer,
                                                     const CPerceptionParameters& parameters) {
   CWorldCharacter& character = m_soldier.GetCharacter();
   if (inView && s > 0.0f) {
@@ -118,8 +120,9 @@ CPerceptionResult CPlayerPerception::EvaluateNotice(const CPerceptionAttractor& 
     if (v > kPerceptionEpsilon && character.RollCheck(6, &v) > 0) return {100.0f, PERCEIVED_SEEN};
   }
   if (!m_guarding) {
-    const float occlusion =
-        l > kPerceptionEpsilon ? 1.0f : GetPerceptionSetting(m_level.GetPerceptionConfig(), PERC_OCCLUDED_HEARABILITY);
+    const float occlusion = l > kPerceptionEpsilon ? 1.0f
+                                                   : GetPerceptionSetting(m_level.GetPerceptionConfig(),
+                                                                          PERC_OCCLUDED_HEARABILITY);
     const float falloff = GetHearingFalloff(observer.GetPosition(), position, parameters.hearingDistance);
     const float h = attractor.noiseLevel * falloff * 0.5f * occlusion;
     if (h > kPerceptionEpsilon) {
@@ -155,8 +158,9 @@ bool CPlayerPerception::Update(float dt, CCombat& level) {
     target.InitFromPlayer(*other);
     float s = 0.0f, l = 0.0f;
     SampleSight(observer, target, parameters, strict, s, l);
-    const bool inView = (m_guarding && (other->GetPosition() - parameters.eyePosition).Length() < kGuardSightDistance) ||
-                        IsInViewSector(other->GetGroundPosition(), parameters);
+    const bool inView =
+        (m_guarding && (other->GetPosition() - parameters.eyePosition).Length() < kGuardSightDistance) ||
+        IsInViewSector(other->GetGroundPosition(), parameters);
     CPerceptionResult result;
     if (s > 0.0f && (other->GetGroundPosition() - observer.GetPosition()).Length() < kSureSightDistance) {
       result = {100.0f, PERCEIVED_SEEN};
@@ -169,7 +173,8 @@ bool CPlayerPerception::Update(float dt, CCombat& level) {
       }
       result = EvaluateNotice(*other, other->GetGroundPosition(), s, l, inView, observer, parameters);
     }
-    if (result.kind != PERCEIVED_NONE) m_knowledge.UpdatePlayer(CKnowledgePlayer(m_observerId, *other, result));
+    if (result.kind != PERCEIVED_NONE)
+      m_knowledge.UpdatePlayer(CKnowledgePlayer(m_observerId, *other, result));
   }
 
   for (CCombatItem* item : m_nearItems) {
@@ -188,7 +193,8 @@ bool CPlayerPerception::Update(float dt, CCombat& level) {
       result = {100.0f, PERCEIVED_SEEN};
     else
       result = EvaluateNotice(*item, aim, line, line, inView, observer, parameters);
-    if (result.kind != PERCEIVED_NONE) CKnowledge::HandleEvent(m_knowledge, CKnowledgeItem(m_observerId, *item, result));
+    if (result.kind != PERCEIVED_NONE)
+      CKnowledge::HandleEvent(m_knowledge, CKnowledgeItem(m_observerId, *item, result));
   }
   return true;
 }

@@ -45,10 +45,10 @@ class CPlayerPerception {
 
   // Fractions 0..1 of the four body parts of the target: s those seen (in strict mode only those inside
   // the view cone), l those with a clear line.
-  void SampleSight(const CPlayerPose& observer, const CPlayerPose& target, const CPerceptionParameters& parameters,
-                   bool strict, float& s, float& l) const;
-  CPerceptionResult EvaluateNotice(const CPerceptionAttractor& attractor, const CMatVector3& position, float s,
-                                   float l, bool inView, const CPlayerPose& observer,
+  void SampleSight(const CPlayerPose& observer, const CPlayerPose& target,
+                   const CPerceptionParameters& parameters, bool strict, float& s, float& l) const;
+  CPerceptionResult EvaluateNotice(const CPerceptionAttractor& attractor, const CMatVector3& position,
+                                   float s, float l, bool inView, const CPlayerPose& observer,
                                    const CPerceptionParameters& parameters);
 
   float GetTimer() const { return m_timer; }

@@ -38,12 +38,14 @@ void CSquadFormation::RemoveMember(CPlayerControl* control) {
 bool CSquadFormation::Update() {
   for (CPlayerControl* c : m_members) {
     const CPlayer& p = c->GetPlayer();
-    if (!p.IsActive() || (p.GetCharacter().flags & (CHARFLAG_DYING | CHARFLAG_DEAD)) != 0) c->SetFormationSlot(-1);
+    if (!p.IsActive() || (p.GetCharacter().flags & (CHARFLAG_DYING | CHARFLAG_DEAD)) != 0)
+      c->SetFormationSlot(-1);
   }
   for (size_t i = m_members.size(); i-- > 0;) {
     if (m_members[i]->GetFormationSlot() == m_id) continue;
     m_members.erase(m_members.begin() + static_cast<std::ptrdiff_t>(i));
-    if (i < m_destinations.size()) m_destinations.erase(m_destinations.begin() + static_cast<std::ptrdiff_t>(i));
+    if (i < m_destinations.size())
+      m_destinations.erase(m_destinations.begin() + static_cast<std::ptrdiff_t>(i));
   }
   if (m_members.empty()) return false;
   if (!m_new) {
@@ -109,7 +111,8 @@ bool CSquadFormation::AssignSlots() {
 
 bool AssignSlots(const std::vector<float>& costs, size_t members, std::vector<CMatVector3>& destinations) {
   const size_t d = destinations.size();
-  if (members == 0 || members > kFormationSearchLimit || d < members || costs.size() < members * d) return false;
+  if (members == 0 || members > kFormationSearchLimit || d < members || costs.size() < members * d)
+    return false;
   float largest = 0.0f;
   for (size_t i = 0; i < members; ++i)
     for (size_t j = 0; j < d; ++j) largest = std::max(largest, costs[i * d + j]);
@@ -127,7 +130,8 @@ bool AssignSlots(const std::vector<float>& costs, size_t members, std::vector<CM
     }
   } while (std::next_permutation(permutation.begin(), permutation.end()));
   bool changed = false;
-  std::vector<CMatVector3> assigned(destinations.begin(), destinations.begin() + static_cast<std::ptrdiff_t>(members));
+  std::vector<CMatVector3> assigned(destinations.begin(),
+                                    destinations.begin() + static_cast<std::ptrdiff_t>(members));
   for (size_t i = 0; i < members; ++i) {
     assigned[i] = destinations[best[i]];
     changed = changed || best[i] != i;

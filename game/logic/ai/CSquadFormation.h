@@ -14,7 +14,8 @@ class CPlayerControl;
 
 class CSquadFormation {
  public:
-  CSquadFormation(int32_t id, const std::vector<CPlayerControl*>& members, const std::vector<CMatVector3>& destinations);
+  CSquadFormation(int32_t id, const std::vector<CPlayerControl*>& members,
+                  const std::vector<CMatVector3>& destinations);
   // Members forget this formation.
   ~CSquadFormation();
   CSquadFormation(const CSquadFormation&) = delete;

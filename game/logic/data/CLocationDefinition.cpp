@@ -43,13 +43,27 @@ const CBaseKeyword kLocationBodyKeywords[] = {
 
 // In the order the texts have always listed them; RoadBlock stands twice.
 const CBaseKeyword kLocationFunctions[] = {
-    {"Airport", LOCFN_AIRPORT},       {"HideOut", LOCFN_HIDEOUT},   {"Housing", LOCFN_HOUSING},
-    {"Shop", LOCFN_SHOP},             {"Industry", LOCFN_INDUSTRY}, {"Oasis", LOCFN_OASIS},
-    {"Bar", LOCFN_BAR},               {"RoadBlock", LOCFN_ROADBLOCK}, {"JunkYard", LOCFN_JUNKYARD},
-    {"Prison", LOCFN_PRISON},         {"Hospital", LOCFN_HOSPITAL}, {"Farm", LOCFN_FARM},
-    {"SAM", LOCFN_SAM},               {"Mine", LOCFN_MINE},         {"Barracks", LOCFN_BARRACKS},
-    {"Cave", LOCFN_CAVE},             {"Laboratory", LOCFN_LABORATORY}, {"RoadBlock", LOCFN_ROADBLOCK},
-    {"GasStation", LOCFN_GAS_STATION}, {"Harbor", LOCFN_HARBOR},    {"end", -1},
+    {"Airport", LOCFN_AIRPORT},
+    {"HideOut", LOCFN_HIDEOUT},
+    {"Housing", LOCFN_HOUSING},
+    {"Shop", LOCFN_SHOP},
+    {"Industry", LOCFN_INDUSTRY},
+    {"Oasis", LOCFN_OASIS},
+    {"Bar", LOCFN_BAR},
+    {"RoadBlock", LOCFN_ROADBLOCK},
+    {"JunkYard", LOCFN_JUNKYARD},
+    {"Prison", LOCFN_PRISON},
+    {"Hospital", LOCFN_HOSPITAL},
+    {"Farm", LOCFN_FARM},
+    {"SAM", LOCFN_SAM},
+    {"Mine", LOCFN_MINE},
+    {"Barracks", LOCFN_BARRACKS},
+    {"Cave", LOCFN_CAVE},
+    {"Laboratory", LOCFN_LABORATORY},
+    {"RoadBlock", LOCFN_ROADBLOCK},
+    {"GasStation", LOCFN_GAS_STATION},
+    {"Harbor", LOCFN_HARBOR},
+    {"end", -1},
 };
 
 int16_t LocationTextToI16(int32_t value) { return static_cast<int16_t>(value); }

@@ -34,12 +34,14 @@ const CBehaviourBuilders& BrainInfoFuzzBuilders() {
     b.lookAtNoise = [](CBrain& brain, const CLookRequest&) { return BrainInfoFuzzNone(brain); };
     b.takeCoverPreCombat = [](CBrain& brain, const CCoverRequest&) { return BrainInfoFuzzNone(brain); };
     b.takeCover = [](CBrain& brain, const CTakeCoverParams&) { return BrainInfoFuzzNone(brain); };
-    b.stanceCycle = [](CBrain& brain, const std::vector<int32_t>&, float) { return BrainInfoFuzzNone(brain); };
+    b.stanceCycle = [](CBrain& brain, const std::vector<int32_t>&, float) {
+      return BrainInfoFuzzNone(brain);
+    };
     b.strollAround = [](CBrain& brain, float, float, float, float) { return BrainInfoFuzzNone(brain); };
     b.runToFrom = [](CBrain& brain, const CRunToFromRequest&) { return BrainInfoFuzzNone(brain); };
-    for (CBrainCallback* c : {&b.evadeGrenade, &b.defendLocation, &b.callHelpForEnemy, &b.callHelpForDownedAlly,
-                              &b.callHelpForContact, &b.returnToGuardPos, &b.wanderToWaypoint, &b.leaveMap, &b.beg,
-                              &b.flee, &b.crouchFrightened})
+    for (CBrainCallback* c : {&b.evadeGrenade, &b.defendLocation, &b.callHelpForEnemy,
+                              &b.callHelpForDownedAlly, &b.callHelpForContact, &b.returnToGuardPos,
+                              &b.wanderToWaypoint, &b.leaveMap, &b.beg, &b.flee, &b.crouchFrightened})
       *c = BrainInfoFuzzNone;
     return b;
   }();

@@ -64,7 +64,12 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
   questBody.Line("ConditionConquerLocation").Value(7).Line("ConditionItems").Value(120).Value(2);
   questBody.Line("RewardMoney").Value(500).Line("RewardItem").Value(55).Value(4).Line("RewardJoin");
   questBody.Line("RewardUnlockQuest").Value(3).Line("RewardUnlockTrader").Value("Tamsin");
-  questBody.Line("RewardAchievement").Value(5).Line("SolvedAchievement").Value(6).Line("RewardEmail").Value(9);
+  questBody.Line("RewardAchievement")
+      .Value(5)
+      .Line("SolvedAchievement")
+      .Value(6)
+      .Line("RewardEmail")
+      .Value(9);
   questBody.Line("UnlockedByDefault").Line("SetDestinationNPC").Value("Odo").Line("TimeLimit").Value(3);
   questBody.Line("ReportFile").Value(2).Line("ActiveByDefault").Line("MainQuest");
   seeds.push_back(questBody.End().GetText());
@@ -76,7 +81,8 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
   seeds.push_back("Clothing(12, Glasses 7) { Armor 5 CamoNight 40 Property 1 }\nClothing(13, Cap) { }\n");
   seeds.push_back("Item(40, Medikit 3) { Charges 5 Range 2.5 Weight 500 }\nItem(41 { }\n");
   seeds.push_back("Ammunition(301) { Ammunition 9_mm Damage Physical BoxSize 12 ArmorFactor 0.5 }\n");
-  seeds.push_back("Consumable(501, Food) { StackSize 5 Efficiency 10 }\nCollectible(851) { ConvertToMoney }\n");
+  seeds.push_back(
+      "Consumable(501, Food) { StackSize 5 Efficiency 10 }\nCollectible(851) { ConvertToMoney }\n");
 
   CConfigBlockWriter sectors;
   sectors.Block("Sector").Arg(3).WordArg("Harbour").Arg("Harbour").Body();

@@ -42,7 +42,8 @@ struct SFuzzEconomy {
     owned.push_back(std::move(d));
   }
   std::unique_ptr<CWorldFinances> MakeFinances() {
-    return std::make_unique<CWorldFinances>(&database, &world->GetMail(), options.GetMoney(), &random, &network);
+    return std::make_unique<CWorldFinances>(&database, &world->GetMail(), options.GetMoney(), &random,
+                                            &network);
   }
 
   CConfigDatabase database;

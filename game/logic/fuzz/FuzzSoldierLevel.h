@@ -9,10 +9,10 @@
 #include "code_shared/base/CBaseRandom.h"
 #include "engine/physics/navigation/CNavMeshRECAST.h"
 #include "engine/physics/navigation/CNavMoveEntities.h"
-#include "game/logic/fuzz/FuzzFloor.h"
 #include "game/logic/ai/CPerceptionConfig.h"
 #include "game/logic/data/CConfigDatabase.h"
 #include "game/logic/data/CItemDescription.h"
+#include "game/logic/fuzz/FuzzFloor.h"
 #include "game/logic/strategic/CGameOptions.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CCombat.h"
@@ -33,10 +33,10 @@ struct SFuzzSoldierLevel {
     definition.name = "Fuzz";
     definition.side = side;
     definition.items = {10};
-    level = std::make_unique<Logic::BK::CCombat>(nullptr, &database, nullptr, crowd ? &mesh : nullptr, &random,
-                                                 nullptr, false, &perception, &clock, nullptr);
-    character = std::make_unique<Logic::BK::CWorldCharacter>(definition, &clock, &perception, &random, &options,
-                                                             nullptr, &database, 1);
+    level = std::make_unique<Logic::BK::CCombat>(nullptr, &database, nullptr, crowd ? &mesh : nullptr,
+                                                 &random, nullptr, false, &perception, &clock, nullptr);
+    character = std::make_unique<Logic::BK::CWorldCharacter>(definition, &clock, &perception, &random,
+                                                             &options, nullptr, &database, 1);
     Logic::BK::CPlacement placement;
     placement.position = CMatVector3(20, 0, 20);
     soldier = new Logic::BK::CPlayer(*level, placement, crowd.get(), character.get());
@@ -57,9 +57,9 @@ struct SFuzzSoldierLevel {
     Logic::BK::CCharacterDefinition other = definition;
     other.side = side;
     definitions.push_back(std::make_unique<Logic::BK::CCharacterDefinition>(other));
-    others.push_back(std::make_unique<Logic::BK::CWorldCharacter>(*definitions.back(), &clock, &perception, &random,
-                                                                   &options, nullptr, &database,
-                                                                   int32_t(2 + others.size())));
+    others.push_back(std::make_unique<Logic::BK::CWorldCharacter>(*definitions.back(), &clock, &perception,
+                                                                  &random, &options, nullptr, &database,
+                                                                  int32_t(2 + others.size())));
     Logic::BK::CPlacement placement;
     placement.position = position;
     auto* p = new Logic::BK::CPlayer(*level, placement, nullptr, others.back().get());

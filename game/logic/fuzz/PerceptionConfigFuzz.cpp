@@ -55,10 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 void EfFuzzSeeds(std::vector<std::string>& seeds) {
   seeds.push_back(
-      "MinHearDistance 150\nMaxHearDistance 450\nMinViewDistance 300\nMaxViewDistance 900\nMinHalfViewAngle 50\n"
-      "MaxHalfViewAngle 70\nUnalertedViewDistanceFactor 0.6\nUnalertedViewAngleFactor 0.7\nSilencerFactor 0.25\n"
+      "MinHearDistance 150\nMaxHearDistance 450\nMinViewDistance 300\nMaxViewDistance 900\nMinHalfViewAngle "
+      "50\n"
+      "MaxHalfViewAngle 70\nUnalertedViewDistanceFactor 0.6\nUnalertedViewAngleFactor 0.7\nSilencerFactor "
+      "0.25\n"
       "DefaultMercHalfViewAngle 65\nDefaultMercViewDistanceFactor 1.0\nGuardingMercViewAngleFactor 0.5\n"
       "OccludedHearability 0.5\nNoise (40)\nNoise (300)\nNoise (20)\n");
-  seeds.push_back("MaxViewDistance 1e39\nNoise (40\nNoise (50)\n// comment\nMinViewDistance -3 /* x */ Noise()");
+  seeds.push_back(
+      "MaxViewDistance 1e39\nNoise (40\nNoise (50)\n// comment\nMinViewDistance -3 /* x */ Noise()");
   seeds.push_back("minviewdistance\n 0\nMaxHalfViewAngle 400\nOccludedHearability -2\nNoise ( 9999999999 )");
 }

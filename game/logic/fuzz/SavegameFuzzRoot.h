@@ -20,7 +20,8 @@ namespace SavegameFuzz {
 
 inline std::string ReadSampleFile(const std::string& name) {
   // The sources sit beside this file: <root>/game/logic/fuzz/.
-  const std::filesystem::path root = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
+  const std::filesystem::path root =
+      std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
   std::ifstream in(root / "sample" / name, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
   std::filesystem::create_directories(folder, ec);
-  for (const char* name : {"savegame0000.dat", "savegame0001.dat", "savegame0002.dat", "~savegame0003.dat.a1b2c3"})
+  for (const char* name :
+       {"savegame0000.dat", "savegame0001.dat", "savegame0002.dat", "~savegame0003.dat.a1b2c3"})
     std::ofstream(folder + name) << "x";
   std::ofstream(folder + "register.dat", std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -35,13 +35,22 @@ struct SWorldMapFuzzWorld {
   SWorldMapFuzzWorld() : config("configs\\"), random(5) {
     CConfigBlockWriter sectors;
     sectors.Block("Sector").Arg(1).WordArg("Harbour").Arg("harbour").Body();
-    sectors.Line("Area").Value(0.0).Value(0.0).Value(100.0).Value(100.0).Line("Door").Value(2).Braced({0, 3, 7});
+    sectors.Line("Area").Value(0.0).Value(0.0).Value(100.0).Value(100.0).Line("Door").Value(2).Braced(
+        {0, 3, 7});
     sectors.Line("Container").Value(1).Value(1).ItemList({{20, 25}, {10, 1}}).End();
     sectors.Block("Sector").Arg(2).WordArg("Farm").Arg("farm").Body();
     sectors.Line("Container").Value(4).Value(2).ItemList({{30, 2}}).End();
     config.LoadSectors(sectors.GetText());
     CConfigBlockWriter locations;
-    locations.Block("Location").Arg("Town").Arg(1).Arg(1).Body().Line("Area").Value(0.0).Value(0.0).Value(50.0);
+    locations.Block("Location")
+        .Arg("Town")
+        .Arg(1)
+        .Arg(1)
+        .Body()
+        .Line("Area")
+        .Value(0.0)
+        .Value(0.0)
+        .Value(50.0);
     locations.Value(50.0).Line("City").Line("Income").Value(100).Line("DefSlots").Value(4);
     locations.Line("Defenders").Value(2).Value(1).End();
     locations.Block("Location").Arg("Farm").Arg(2).Arg(2).Body().Line("Function").Word("Farm");
@@ -75,7 +84,8 @@ struct SWorldMapFuzzWorld {
 std::string WorldMapFuzzBytes(CFileObject& object, char selector) {
   CBaseMemoryStreamOut out;
   WriteObject(out, object);
-  return std::string(1, selector) + std::string(reinterpret_cast<const char*>(out.GetBuffer()), out.GetPosition());
+  return std::string(1, selector) +
+         std::string(reinterpret_cast<const char*>(out.GetBuffer()), out.GetPosition());
 }
 
 }  // namespace
@@ -108,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CBaseMemoryStreamOut out;
     WriteObject(out, map);
   } else if (data[0] % 3 == 2) {
-    CWorldTroopManager troops(fuzz.config, fuzz.random, &world.GetWorldMap(), &world.GetEventLog(), &fuzz.network,
+    CWorldTroopManager troops(fuzz.config, fuzz.random, &world.GetWorldMap(), &world.GetEventLog(),
+                              &fuzz.network,
                               [&](const std::string& name) { return world.FindCharacter(name); });
     if (!ReadObject(in, troops)) return 0;
     for (uint32_t minute = 0; minute < 30; ++minute) {

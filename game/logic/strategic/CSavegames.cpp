@@ -109,7 +109,8 @@ CSavegames::CSavegames(const std::string& folder)
 
 void CSavegames::SetAsideRegister() {
   for (int attempt = 0; attempt < kSetAsideAttempts; ++attempt) {
-    const std::string aside = m_registerPath + ".bad" + (attempt == 0 ? std::string() : std::to_string(attempt));
+    const std::string aside =
+        m_registerPath + ".bad" + (attempt == 0 ? std::string() : std::to_string(attempt));
     // Without replacing: an earlier damaged register stays as it was.
     if (Win32::MoveFileEx(m_registerPath, aside, 0)) return;
   }
@@ -211,7 +212,8 @@ int32_t CSavegames::ChooseNumber(int32_t slotKey) const {
   // number there is none left.
   const auto taken = [this](int32_t n) {
     return CFsFileSystem::Instance().FileExists(GetFileName(n), true) ||
-           std::any_of(m_entries.begin(), m_entries.end(), [n](const SSavegameEntry& e) { return e.number == n; });
+           std::any_of(m_entries.begin(), m_entries.end(),
+                       [n](const SSavegameEntry& e) { return e.number == n; });
   };
   int32_t number = std::max(m_nextNumber, 0);
   while (number < INT32_MAX && taken(number)) ++number;

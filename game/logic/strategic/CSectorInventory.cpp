@@ -55,7 +55,8 @@ void CSectorInventory::Init(const CWorldCharacter& character, CWorld* world, CCo
       m_position = soldier->GetPosition();
     } else if (mercenary && level->GetSector() && level->GetSector()->GetLocation() != -1) {
       // A mercenary on the map inside the running level's sector reaches what lies in the level.
-      const SSectorEntry* here = world->GetWorldMap().FindSectorAt(mercenary->position.x, mercenary->position.y);
+      const SSectorEntry* here =
+          world->GetWorldMap().FindSectorAt(mercenary->position.x, mercenary->position.y);
       if (here && here->id == level->GetSector()->GetLocation()) {
         m_level = level;
         m_position = level->GetSector()->MapToLevel(mercenary->position);
@@ -65,7 +66,8 @@ void CSectorInventory::Init(const CWorldCharacter& character, CWorld* world, CCo
   int32_t sectorId = -1;
   if (!m_level && world) {
     if (mercenary) {
-      if (const SSectorEntry* sector = world->GetWorldMap().FindSectorAt(mercenary->position.x, mercenary->position.y)) {
+      if (const SSectorEntry* sector =
+              world->GetWorldMap().FindSectorAt(mercenary->position.x, mercenary->position.y)) {
         sectorId = sector->id;
         m_setting = world->GetWorldMap().GetSectorSetting(sectorId);
         m_position = CMatVector3(mercenary->position.x, 0.0f, mercenary->position.y);
@@ -76,7 +78,8 @@ void CSectorInventory::Init(const CWorldCharacter& character, CWorld* world, CCo
     m_usable = m_level->IsPeaceful();
   } else if (m_setting) {
     m_usable = true;
-    for (const CWorldObjectLocation* location : world->GetWorldMap().GetLocations().GetLocationsInSector(sectorId)) {
+    for (const CWorldObjectLocation* location :
+         world->GetWorldMap().GetLocations().GetLocationsInSector(sectorId)) {
       if (location->side != 0 && location->side != 1 && location->side != 5) m_usable = false;
     }
     auto delivery = m_setting->containers.find(kDeliveryContainerId);

@@ -16,7 +16,9 @@ constexpr uint64_t kShopOrderLineBytes = 14;
 }  // namespace
 
 CShopOrder::CShopOrder(const CConfigDatabase* database, uint32_t lineLimit)
-    : CFileObject(kTagShopOrder, GetFileObjectVersion(kTagShopOrder)), m_database(database), m_lineLimit(lineLimit) {
+    : CFileObject(kTagShopOrder, GetFileObjectVersion(kTagShopOrder)),
+      m_database(database),
+      m_lineLimit(lineLimit) {
   RecomputeTotals();
 }
 
@@ -42,7 +44,8 @@ void CShopOrder::RecomputeTotals() {
 int32_t CShopOrder::AddItem(const CItemDescription& description) {
   if (state != 0) return -1;
   const int16_t id = description.GetId();
-  auto it = std::find_if(m_lines.begin(), m_lines.end(), [id](const SShopOrderLine& l) { return l.itemId == id; });
+  auto it =
+      std::find_if(m_lines.begin(), m_lines.end(), [id](const SShopOrderLine& l) { return l.itemId == id; });
   if (it != m_lines.end()) {
     if (it->count < INT32_MAX) ++it->count;
     RecomputeTotals();
@@ -63,8 +66,8 @@ int32_t CShopOrder::AddItem(const CItemDescription& description) {
 
 void CShopOrder::RemoveItem(int16_t itemId) {
   if (state != 0) return;
-  auto it =
-      std::find_if(m_lines.begin(), m_lines.end(), [itemId](const SShopOrderLine& l) { return l.itemId == itemId; });
+  auto it = std::find_if(m_lines.begin(), m_lines.end(),
+                         [itemId](const SShopOrderLine& l) { return l.itemId == itemId; });
   if (it == m_lines.end()) return;
   if (--it->count <= 0) m_lines.erase(it);
   RecomputeTotals();
@@ -102,7 +105,8 @@ bool CShopOrder::Load(CBaseStreamIn& in, uint16_t) {
 bool CShopOrder::Save(CBaseStreamOut& out) {
   out << state << m_express << deliveryTime << m_itemCount << m_weight << m_shipping << m_price
       << static_cast<uint32_t>(m_lines.size());
-  for (const SShopOrderLine& line : m_lines) out << line.itemId << line.count << line.unitPrice << line.unitWeight;
+  for (const SShopOrderLine& line : m_lines)
+    out << line.itemId << line.count << line.unitPrice << line.unitWeight;
   return true;
 }
 

@@ -5,22 +5,22 @@
 
 #include "code_shared/base/CBaseStream.h"
 #include "engine/physics/navigation/CNavMoveEntities.h"
-#include "game/logic/data/CConfigDatabase.h"
 #include "game/logic/ai/CPathObject.h"
 #include "game/logic/ai/CPlayerControlAI.h"
+#include "game/logic/data/CConfigDatabase.h"
 #include "game/logic/level/CLevel.h"
 #include "game/logic/strategic/CWorld.h"
 #include "game/logic/strategic/CWorldCharacter.h"
-#include "game/logic/strategic/CWorldObjectPlayerSquad.h"
 #include "game/logic/strategic/CWorldObject.h"
+#include "game/logic/strategic/CWorldObjectPlayerSquad.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
-#include "game/logic/tactical/CPlayerControl.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CLevelInfo.h"
 #include "game/logic/tactical/CLevelSector.h"
 #include "game/logic/tactical/CLevelWorldSync.h"
 #include "game/logic/tactical/CPathManager.h"
 #include "game/logic/tactical/CPlayer.h"
+#include "game/logic/tactical/CPlayerControl.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 
 namespace Logic::BK {
@@ -116,7 +116,8 @@ void CSystem::InitLevelFromWorld() {
     CPopulationContext context;
     context.level = m_level;
     context.mesh = m_level ? m_level->GetNavMesh() : nullptr;
-    context.spawnPlayer = [this](int32_t side, const std::string& name, CAIOrder& order, const CSpawnRecord& record) {
+    context.spawnPlayer = [this](int32_t side, const std::string& name, CAIOrder& order,
+                                 const CSpawnRecord& record) {
       return SpawnPlayer(side, name, order, record);
     };
     context.combat = &instance.GetCombat();
@@ -161,7 +162,8 @@ bool CSystem::InitLevelFromSavegame(CBaseStreamIn& in) {
   return ok;
 }
 
-CPlayer* CSystem::SpawnPlayer(int32_t side, const std::string& name, CAIOrder& order, const CSpawnRecord& record) {
+CPlayer* CSystem::SpawnPlayer(int32_t side, const std::string& name, CAIOrder& order,
+                              const CSpawnRecord& record) {
   if (!m_world || !m_levelInstance) return nullptr;
   CWorldCharacter* character =
       m_world->GetOrCreateCharacter(name, side, order.kind == AIORDER_LOCATION_CIVILIANS);
@@ -396,8 +398,8 @@ bool CSystem::ReadSavegameRoot(CBaseStreamIn& in, bool& changed) {
   }
   // Reading draws nothing the running game would miss if the record is refused.
   const CBaseRandom random = m_random;
-  read->world = std::make_unique<CWorld>(ao ? 1 : 0, m_options, *m_config, m_perception.get(), m_random, m_network,
-                                         nullptr);
+  read->world = std::make_unique<CWorld>(ao ? 1 : 0, m_options, *m_config, m_perception.get(), m_random,
+                                         m_network, nullptr);
   bool ok = ReadObject(in, *read->world);
   bool hasLevel = false;
   in >> hasLevel;

@@ -12,8 +12,8 @@
 #include "game/logic/CNetwork.h"
 #include "game/logic/CSystem.h"
 #include "game/logic/ai/CArmy.h"
-#include "game/logic/strategic/CGameOptions.h"
 #include "game/logic/ai/CPerceptionConfig.h"
+#include "game/logic/strategic/CGameOptions.h"
 #include "game/logic/strategic/CSavegames.h"
 
 class CBaseStreamIn;

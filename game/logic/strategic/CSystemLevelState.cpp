@@ -52,7 +52,8 @@ void WriteLevelStateSoldier(CBaseStreamOut& out, CPlayer& soldier, bool& ok) {
 // The path group of a route assignment, null when the level lacks it.
 CPathGroup* LevelStateRouteGroup(CCombat& combat, const CAIOrderTarget& route) {
   CPathObject* object = combat.GetPathManager().FindPath(route.routeGroupId);
-  if (!object || route.routeIndex < 0 || size_t(route.routeIndex) >= object->GetGroups().size()) return nullptr;
+  if (!object || route.routeIndex < 0 || size_t(route.routeIndex) >= object->GetGroups().size())
+    return nullptr;
   return object->GetGroups()[route.routeIndex].get();
 }
 
@@ -102,7 +103,8 @@ bool CSystem::SaveLevelState(CBaseStreamOut& out) {
     out << route.yaw << hasRoute;
     if (hasRoute) {
       out << route.routeGroupId << route.routeIndex
-          << (route.kind == kLevelStateRouteNone ? -1 : LevelStateHeldSlot(combat, route, control->GetPlayer()));
+          << (route.kind == kLevelStateRouteNone ? -1
+                                                 : LevelStateHeldSlot(combat, route, control->GetPlayer()));
     }
     ok = WriteObject(out, *control) && ok;
     ok = WriteObject(out, control->GetBrainInfo()) && ok;

@@ -11,7 +11,8 @@ constexpr uint64_t kTransactionMinBytes = 20;
 
 }  // namespace
 
-void CTransactions::Add(uint32_t key, int32_t type, int32_t amount, int32_t balance, const std::string& text) {
+void CTransactions::Add(uint32_t key, int32_t type, int32_t amount, int32_t balance,
+                        const std::string& text) {
   if (type == kTypeLooted) {
     for (STransaction& t : m_transactions) {
       if (t.type != kTypeLooted || t.key != key) continue;

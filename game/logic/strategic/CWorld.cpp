@@ -43,8 +43,7 @@ uint32_t ProcessClockSeed() {
 }
 
 CWorld::CWorld(int32_t worldMode, CGameOptions& options, CConfigDatabase& config,
-               const CPerceptionConfig* perception, CBaseRandom& random, CNetwork& network,
-               CBaseStreamIn* in)
+               const CPerceptionConfig* perception, CBaseRandom& random, CNetwork& network, CBaseStreamIn* in)
     : CFileObject(kTagWorld, GetFileObjectVersion(kTagWorld)),
       mode(worldMode),
       m_network(network),
@@ -73,8 +72,9 @@ CWorld::CWorld(int32_t worldMode, CGameOptions& options, CConfigDatabase& config
 }
 
 std::unique_ptr<CWorldTroopManager> CWorld::MakeTroops() {
-  return std::make_unique<CWorldTroopManager>(m_config, m_random, m_worldMap.get(), m_eventLog.get(), &m_network,
-                                              [this](const std::string& name) { return FindCharacter(name); });
+  return std::make_unique<CWorldTroopManager>(
+      m_config, m_random, m_worldMap.get(), m_eventLog.get(), &m_network,
+      [this](const std::string& name) { return FindCharacter(name); });
 }
 
 CWorld::~CWorld() {
@@ -159,7 +159,8 @@ std::string CWorld::ResolveCharacterName(const std::string& levelName) const {
   const auto same = [&](const std::string& name) {
     return name.size() == levelName.size() &&
            std::equal(name.begin(), name.end(), levelName.begin(), [](char a, char b) {
-             return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+             return std::tolower(static_cast<unsigned char>(a)) ==
+                    std::tolower(static_cast<unsigned char>(b));
            });
   };
   for (const auto& character : m_characters)
@@ -220,7 +221,8 @@ void CWorld::PurgeCharacters() {
 
 bool CWorld::HireMercenary(int32_t fee, CWorldCharacter& character) {
   // A negative fee pays the player; with the lowest fee or a damaged purse the sums stay in range.
-  if (!m_finances->Book(SaturateToInt<int32_t>(-int64_t(fee)), 4, character.GetDefinition().name)) return false;
+  if (!m_finances->Book(SaturateToInt<int32_t>(-int64_t(fee)), 4, character.GetDefinition().name))
+    return false;
   CWorldObjectPlayer* mercenary = m_troops->FindPlayerObject(character.name);
   if (!mercenary) {
     mercenary = &m_troops->AddMercenary(character, seconds);

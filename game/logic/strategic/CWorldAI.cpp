@@ -65,7 +65,8 @@ CWorldAI::CWorldAI(int32_t mode, CBaseRandom& random, CWorldMap& worldMap, CWorl
       m_troops(troops) {
   CWorldLocations* locations = &worldMap.GetLocations();
   CWorldTroopManager* manager = &troops;
-  troops.chooseAttackTarget = [locations, manager](CWorldObjectNPCSquad& squad, uint32_t seed) -> CWorldObject* {
+  troops.chooseAttackTarget = [locations, manager](CWorldObjectNPCSquad& squad,
+                                                   uint32_t seed) -> CWorldObject* {
     return ChooseAttackTarget(squad.position, *locations, *manager, seed);
   };
 }
@@ -215,7 +216,8 @@ CWorldObjectLocation* ChooseAttackTarget(const CMatVector2& point, const CWorldL
     const float income = static_cast<float>(locations.GetLocationIncome(*location));
     int32_t mercenaries = 0;
     for (const auto& mercenary : troops.GetMercenaries()) {
-      if (location->DistanceTo(mercenary->position.x, mercenary->position.y) <= kArmyMercenaryReach) ++mercenaries;
+      if (location->DistanceTo(mercenary->position.x, mercenary->position.y) <= kArmyMercenaryReach)
+        ++mercenaries;
     }
     const int32_t garrison = location->garrison ? location->garrison->GetMemberCount() : 0;
     int32_t attackers = 0;

@@ -7,10 +7,10 @@
 #include "code_shared/base/CBaseRandom.h"
 #include "code_shared/base/CMatMath.h"
 #include "game/logic/CNetwork.h"
+#include "game/logic/ai/CPerceptionConfig.h"
 #include "game/logic/data/CCharacterDefinition.h"
 #include "game/logic/data/CItemDescription.h"
 #include "game/logic/strategic/CGameOptions.h"
-#include "game/logic/ai/CPerceptionConfig.h"
 
 namespace Logic::BK {
 

@@ -32,8 +32,7 @@ CWorldCommunication::CWorldCommunication(int32_t mode, CNetwork& network)
       m_mode(mode),
       m_network(network) {}
 
-int32_t CWorldCommunication::AddMail(int32_t type, uint32_t date, const std::u16string& text,
-                                     int32_t value) {
+int32_t CWorldCommunication::AddMail(int32_t type, uint32_t date, const std::u16string& text, int32_t value) {
   // A damaged savegame can hold the last id: the counter stays there rather than overflow.
   const int32_t id = m_nextId;
   if (m_nextId < std::numeric_limits<int32_t>::max()) ++m_nextId;
@@ -82,7 +81,8 @@ void CWorldCommunication::OnWorldEvent(int32_t kind, uint32_t clock) {
   }
 }
 
-void CWorldCommunication::UpdateHour(uint32_t clock, CWorldFinances& finances, const CConfigDatabase& config) {
+void CWorldCommunication::UpdateHour(uint32_t clock, CWorldFinances& finances,
+                                     const CConfigDatabase& config) {
   if (m_mode == 0 && int64_t(clock / 86400) - counters[kLastCaptureDay] >= 6) {
     AddMailOnce(32 + Win32::rand() % 3, clock);
   }

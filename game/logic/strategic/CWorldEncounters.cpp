@@ -81,7 +81,8 @@ void CWorld::RefreshPerception(CWorldObject& observer) {
                 GetGridKey(observer.kind, observer.id));
   for (const int key : keys) {
     CWorldObject* other = FindWorldObject(key >> 28, key & kEncounterIdMask);
-    if (other && other->side != 6 && other->side != observer.side) perception->Perceive(observer, *other, seconds);
+    if (other && other->side != 6 && other->side != observer.side)
+      perception->Perceive(observer, *other, seconds);
   }
 }
 
@@ -155,10 +156,12 @@ void CWorld::CheckEncounters() {
         if (CWorldObjectCombat* battle = FindBattleOf(*location->garrison)) StartBattle(*squad, *battle);
       }
     }
-    if (squad->state == SQUAD_AT_TARGET && squad->target && EncounterHostile(squad->side, squad->target->side)) {
+    if (squad->state == SQUAD_AT_TARGET && squad->target &&
+        EncounterHostile(squad->side, squad->target->side)) {
       const bool waiting = std::any_of(
           m_troops->GetPlayerSquads().begin(), m_troops->GetPlayerSquads().end(), [&](const auto& other) {
-            return other.get() != squad.get() && other->target == squad->target && other->state != SQUAD_AT_TARGET;
+            return other.get() != squad.get() && other->target == squad->target &&
+                   other->state != SQUAD_AT_TARGET;
           });
       if (!waiting) StartBattle(*squad, *squad->target);
     }
@@ -318,10 +321,12 @@ std::vector<SEntryGroup> CWorld::CollectEntryGroups() const {
       sector ? locations.GetLocationsInSector(sector->id) : std::vector<CWorldObjectLocation*>{};
   for (const auto& squad : m_troops->GetNPCSquads()) {
     if (!squad->IsActive()) continue;
-    const bool inSector = sector && sector->rect.x0 <= squad->position.x && squad->position.x < sector->rect.x1 &&
-                          sector->rect.y0 <= squad->position.y && squad->position.y < sector->rect.y1;
+    const bool inSector = sector && sector->rect.x0 <= squad->position.x &&
+                          squad->position.x < sector->rect.x1 && sector->rect.y0 <= squad->position.y &&
+                          squad->position.y < sector->rect.y1;
     const bool atHome = squad->IsAtOwnLocation();
-    if (!inSector && (atHome || distance(*squad) > kEncounterRange) && !(battle && battle->IsParticipant(*squad)))
+    if (!inSector && (atHome || distance(*squad) > kEncounterRange) &&
+        !(battle && battle->IsParticipant(*squad)))
       continue;
     SEntryGroup& group = groups.emplace_back();
     group.names = squad->members;

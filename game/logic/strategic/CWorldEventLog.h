@@ -11,8 +11,9 @@ class CWorldCommunication;
 
 struct SWorldEvent {
   uint32_t seconds = 0;
-  int32_t kind = 0;  // 13 side 0 took a location, 6 a location fell to side 2, 7 a battle at one of side 0 ...
-  int32_t id = 0;    // the location, squad or battle it concerns
+  int32_t kind =
+      0;           // 13 side 0 took a location, 6 a location fell to side 2, 7 a battle at one of side 0 ...
+  int32_t id = 0;  // the location, squad or battle it concerns
   bool operator==(const SWorldEvent&) const = default;
 };
 

@@ -23,8 +23,8 @@ const std::u16string kFinancesMailText = u"none";
 
 }  // namespace
 
-CWorldFinances::CWorldFinances(const CConfigDatabase* config, CWorldCommunication* mail, const SMoneyOption& option,
-                               CBaseRandom* random, CNetwork* network)
+CWorldFinances::CWorldFinances(const CConfigDatabase* config, CWorldCommunication* mail,
+                               const SMoneyOption& option, CBaseRandom* random, CNetwork* network)
     : CFileObject(kTagWorldFinances, GetFileObjectVersion(kTagWorldFinances)),
       money(option.startingMoney),
       incomeFactor(option.incomeFactor),
@@ -72,7 +72,8 @@ bool CWorldFinances::PlaceOrder(int32_t shop) {
   if (!cart || cart->GetLines().empty()) return false;
   const int64_t total = int64_t(cart->GetPrice()) + cart->GetShipping();
   if (!Book(SaturateToInt<int32_t>(-total), kShops[shop].paymentType, std::string())) return false;
-  cart->deliveryTime = m_lastTime + (cart->IsExpress() ? CShopOrder::kExpressSeconds : CShopOrder::kStandardSeconds);
+  cart->deliveryTime =
+      m_lastTime + (cart->IsExpress() ? CShopOrder::kExpressSeconds : CShopOrder::kStandardSeconds);
   cart->state = 1;
   if (m_mail) m_mail->AddMail(kMailOrderPlaced, m_lastTime, kFinancesMailText, SaturateToInt<int32_t>(total));
   m_pending.push_back(std::move(m_carts[size_t(shop)]));

@@ -127,8 +127,8 @@ float CWorldLocations::GetIncomeShareOfSide0() const {
 int32_t CWorldLocations::GetLocationIncome(const CWorldObjectLocation& location) const {
   const float factor = m_options ? m_options->GetMoney().incomeFactor : 1.0f;
   // Unsigned as the rules count it, but wide enough that a huge income does not wrap to a small one.
-  const uint64_t product = uint64_t(static_cast<uint32_t>(location.definition.income)) *
-                           static_cast<uint32_t>(location.loyalty);
+  const uint64_t product =
+      uint64_t(static_cast<uint32_t>(location.definition.income)) * static_cast<uint32_t>(location.loyalty);
   float income = factor * static_cast<float>(product) * 0.01f;
   if (location.definition.city) {
     float farms = 0.0f;
@@ -142,8 +142,8 @@ int32_t CWorldLocations::GetLocationIncome(const CWorldObjectLocation& location)
 
 int32_t CWorldLocations::GetFreeMilitiaSlots(const CWorldObjectLocation& location) const {
   if (location.side != 0) return 0;
-  const float slots = static_cast<float>(location.definition.militiaSlots) *
-                      static_cast<float>(location.loyalty) * 0.01f;
+  const float slots =
+      static_cast<float>(location.definition.militiaSlots) * static_cast<float>(location.loyalty) * 0.01f;
   int64_t m = static_cast<int64_t>(std::clamp(slots, -2147483648.0f, 2147483520.0f));
   if (location.garrison) m = std::max<int64_t>(m - location.garrison->GetMemberCount(), 0);
   return static_cast<int32_t>(m);

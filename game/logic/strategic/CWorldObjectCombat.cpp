@@ -66,15 +66,17 @@ bool CWorldObjectCombat::IsLocationDefended() const {
 
 void CWorldObjectCombat::RemoveInactiveParticipants() {
   for (auto* side : {&attackers, &defenders}) {
-    side->erase(std::remove_if(side->begin(), side->end(), [](const CWorldObjectSquad* s) { return !s->IsActive(); }),
-                side->end());
+    side->erase(
+        std::remove_if(side->begin(), side->end(), [](const CWorldObjectSquad* s) { return !s->IsActive(); }),
+        side->end());
   }
 }
 
 bool CWorldObjectCombat::PickMember(const std::vector<CWorldObjectSquad*>& side, CWorld& world,
                                     int32_t& squadIndex, std::string& name) {
   uint32_t total = 0;
-  for (const CWorldObjectSquad* squad : side) total += static_cast<uint32_t>(std::max(squad->GetMemberCount(), 0));
+  for (const CWorldObjectSquad* squad : side)
+    total += static_cast<uint32_t>(std::max(squad->GetMemberCount(), 0));
   if (total == 0) return false;
   uint32_t n = CombatDraw(m_random, total);
   for (const CWorldObjectSquad* squad : side) {
@@ -94,8 +96,10 @@ bool CWorldObjectCombat::PickMember(const std::vector<CWorldObjectSquad*>& side,
 }
 
 int32_t GetBattleStrength(CWorld& world, const std::string& name) {
-  if (const CWorldCharacter* character = world.FindCharacter(name); character && character->QualifiesForSquadGrowth())
-    return character->experience.level + static_cast<int32_t>(std::floor(character->GetCombatStrength() + 0.5f));
+  if (const CWorldCharacter* character = world.FindCharacter(name);
+      character && character->QualifiesForSquadGrowth())
+    return character->experience.level +
+           static_cast<int32_t>(std::floor(character->GetCombatStrength() + 0.5f));
   const CCharacterDefinition* definition = world.GetConfig().FindCharacterDefinition(name);
   return definition ? definition->values[CHARVAL_LEVEL] : 0;
 }
@@ -107,7 +111,8 @@ void CWorldObjectCombat::AutoResolveStep(CWorld& world) {
   const bool hasDefender = PickMember(defenders, world, defenderSquad, defender);
   const bool hasAttacker = PickMember(attackers, world, attackerSquad, attacker);
   if (!hasDefender || !hasAttacker) return;
-  const int32_t diff = std::clamp(GetBattleStrength(world, defender) - GetBattleStrength(world, attacker), -4, 4);
+  const int32_t diff =
+      std::clamp(GetBattleStrength(world, defender) - GetBattleStrength(world, attacker), -4, 4);
   const uint32_t threshold = static_cast<uint32_t>(std::max(diff + 5, 1));
   CWorldTroopManager& troops = world.GetTroops();
   if (CombatDraw(m_random, 10) < threshold) {

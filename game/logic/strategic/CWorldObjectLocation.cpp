@@ -146,7 +146,8 @@ void CWorldObjectLocation::SetGarrison(CWorldObjectNPCSquad* squad) {
     old->SetPosition(position.x, position.y);
   }
   if (squad) {
-    if (squad->home && squad->home != this && squad->home->garrison == squad) squad->home->SetGarrison(nullptr);
+    if (squad->home && squad->home != this && squad->home->garrison == squad)
+      squad->home->SetGarrison(nullptr);
     squad->SetPosition(position.x, position.y);
     const size_t slots = static_cast<size_t>(std::max(definition.defenderSlots, 0));
     while (squad->members.size() > slots) squad->members.erase(squad->members.begin());
@@ -239,7 +240,8 @@ void CWorldObjectLocation::TrainGarrison(CWorld& world) {
     if (byRank[5] > n * 0.5f) cap = byRank[4] > n * 0.4f ? 3 : 4;
   }
   int32_t barracks = 0;
-  if (squad.side == 1) barracks = world.GetWorldMap().GetLocations().CountPlayerLocationsByFunction(LOCFN_BARRACKS);
+  if (squad.side == 1)
+    barracks = world.GetWorldMap().GetLocations().CountPlayerLocationsByFunction(LOCFN_BARRACKS);
   std::vector<std::string> result;
   for (const std::string& name : squad.members) {
     const int32_t rank = world.GetCharacterLevel(name);
@@ -265,7 +267,8 @@ void CWorldObjectLocation::TrainGarrison(CWorld& world) {
   squad.members = std::move(result);
 }
 
-bool TrainMilitiaMember(CWorldObjectNPCSquad& garrison, CWorld& world, int32_t level, const std::string& text) {
+bool TrainMilitiaMember(CWorldObjectNPCSquad& garrison, CWorld& world, int32_t level,
+                        const std::string& text) {
   static constexpr int32_t kCosts[] = {500, 1000, 2000, 4000};
   if (level < 1 || level > 4) return false;
   CWorldCharacter* best = nullptr;

@@ -72,7 +72,8 @@ class CWorldObjectLocation : public CWorldObject {
 
 // The location screen's paid training of the strongest member of that level (1..4); false, with nothing
 // changed, when none qualifies or the money does not cover it.
-bool TrainMilitiaMember(CWorldObjectNPCSquad& garrison, CWorld& world, int32_t level, const std::string& text);
+bool TrainMilitiaMember(CWorldObjectNPCSquad& garrison, CWorld& world, int32_t level,
+                        const std::string& text);
 // One level up: the missing experience, then each of the ten attributes raised to at least the values of
 // a definition of the new level drawn for the side.
 void TrainWorldCharacter(CWorldCharacter& character, CWorld& world, int32_t side);

@@ -35,7 +35,7 @@ class CWorldObjectNPCSquad : public CWorldObjectSquad {
   bool IsAtOwnLocation() const override;
   bool IsGarrison() const;
 
-  int32_t location = -1;  // id of the location it holds, -1 none
+  int32_t location = -1;                 // id of the location it holds, -1 none
   CWorldObjectLocation* home = nullptr;  // that location, kept by the location itself
   std::vector<std::string> members;
 

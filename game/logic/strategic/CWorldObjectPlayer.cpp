@@ -4,8 +4,8 @@
 #include <bit>
 #include <cmath>
 
-#include "game/logic/data/CLocationDefinition.h"
 #include "game/logic/data/CItemDescription.h"
+#include "game/logic/data/CLocationDefinition.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/strategic/CWorldCharacterExperience.h"
 #include "game/logic/strategic/CWorldCharacterInventory.h"
@@ -48,7 +48,10 @@ int32_t GetMarchReserve(const CWorldCharacter& character) {
 }
 
 CWorldObjectPlayer::CWorldObjectPlayer(CWorldCharacter& character, int32_t number, uint32_t hireTime)
-    : CWorldObject(WOBJ_MERCENARY, number, nullptr), character(character), hireTime(hireTime), timer(hireTime) {
+    : CWorldObject(WOBJ_MERCENARY, number, nullptr),
+      character(character),
+      hireTime(hireTime),
+      timer(hireTime) {
   side = character.GetSide();
 }
 
@@ -155,7 +158,8 @@ void CWorldObjectPlayer::TreatPatients(CWorldTroopManager& troops) {
   const CWorldObjectLocation* here = locations->FindLocationAt(position.x, position.y);
   if (!here) return;
   for (const auto& patient : troops.GetMercenaries()) {
-    if (patient->assignment != ASSIGN_PATIENT || locations->FindLocationAt(patient->position.x, patient->position.y) != here)
+    if (patient->assignment != ASSIGN_PATIENT ||
+        locations->FindLocationAt(patient->position.x, patient->position.y) != here)
       continue;
     patient->timer += kDoctorHour;
     if (patient->timer / 60 <= kPatientCareMinutes) continue;
@@ -177,7 +181,8 @@ void CWorldObjectPlayer::TreatPatients(CWorldTroopManager& troops) {
   }
 }
 
-TrainingFlags CompareWithTrainers(const CWorldCharacter& trainee, const std::vector<const CWorldCharacter*>& trainers) {
+TrainingFlags CompareWithTrainers(const CWorldCharacter& trainee,
+                                  const std::vector<const CWorldCharacter*>& trainers) {
   TrainingFlags flags{};
   for (const CWorldCharacter* trainer : trainers) {
     for (int32_t i = 0; i < 5; ++i) {
@@ -190,7 +195,8 @@ TrainingFlags CompareWithTrainers(const CWorldCharacter& trainee, const std::vec
   return flags;
 }
 
-void AdvanceTraining(CWorldCharacterExperience& experience, CWorldCharacter& character, const TrainingFlags& flags) {
+void AdvanceTraining(CWorldCharacterExperience& experience, CWorldCharacter& character,
+                     const TrainingFlags& flags) {
   constexpr float kTrainingMinutes = 720.0f;
   for (int32_t i = 0; i < 10; ++i) {
     int32_t& stored = i < 5 ? experience.reservedAttributes[i] : experience.reservedSkills[i - 5];
@@ -218,8 +224,8 @@ void AdvanceTraining(CWorldCharacterExperience& experience, CWorldCharacter& cha
 
 bool CWorldObjectPlayer::Save(CBaseStreamOut& out) {
   CWorldObject::Save(out);
-  out << hireTime << contractDays << static_cast<uint32_t>(assignment) << static_cast<uint32_t>(assignmentTarget)
-      << timer;
+  out << hireTime << contractDays << static_cast<uint32_t>(assignment)
+      << static_cast<uint32_t>(assignmentTarget) << timer;
   return true;
 }
 

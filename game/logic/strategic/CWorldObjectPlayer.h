@@ -25,9 +25,11 @@ enum EMercenaryAssignment : int32_t {
 
 // Per attribute (Agility .. Perception) and skill (Medical .. Mechanics): a trainer knows more of it.
 using TrainingFlags = std::array<bool, 10>;
-TrainingFlags CompareWithTrainers(const CWorldCharacter& trainee, const std::vector<const CWorldCharacter*>& trainers);
+TrainingFlags CompareWithTrainers(const CWorldCharacter& trainee,
+                                  const std::vector<const CWorldCharacter*>& trainers);
 // One minute of training: pending points pass into the attributes and skills as their progress grows.
-void AdvanceTraining(CWorldCharacterExperience& experience, CWorldCharacter& character, const TrainingFlags& flags);
+void AdvanceTraining(CWorldCharacterExperience& experience, CWorldCharacter& character,
+                     const TrainingFlags& flags);
 
 // Agility less the fatigue (rounded, halves up), not below 0: what a character has left to march on.
 int32_t GetMarchReserve(const CWorldCharacter& character);

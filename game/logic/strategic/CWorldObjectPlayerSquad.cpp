@@ -125,8 +125,7 @@ void CWorldObjectPlayerSquad::UpdatePerceptionAndSpeed(uint32_t now, int32_t gas
     speed += 0.01f;
 
   int32_t reserve = 100;
-  for (const CWorldObjectPlayer* m : members)
-    reserve = std::min(reserve, GetMarchReserve(m->character));
+  for (const CWorldObjectPlayer* m : members) reserve = std::min(reserve, GetMarchReserve(m->character));
   if (reserve < 30) {
     speed *= std::max(float(reserve) / 30.0f, 0.1f);
     tired = true;

@@ -205,8 +205,8 @@ void CWorldObjectSquad::MoveOutOfSector(float x0, float y0, float x1, float y1) 
 }
 
 float CWorldObjectSquad::GetReach() const {
-  const auto* npc = target && target->kind == WOBJ_NPC_SQUAD ? static_cast<const CWorldObjectNPCSquad*>(target)
-                                                             : nullptr;
+  const auto* npc =
+      target && target->kind == WOBJ_NPC_SQUAD ? static_cast<const CWorldObjectNPCSquad*>(target) : nullptr;
   return npc && npc->side == 2 ? 81.0f : 1.0f;
 }
 

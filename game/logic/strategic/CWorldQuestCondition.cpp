@@ -33,7 +33,8 @@ bool CWorldQuestCondition::IsMetByCharacter(const CWorldCharacter&) const { retu
 bool CWorldQuestCondition::TakeFromCharacter(CWorldCharacter&) const { return false; }
 bool CWorldQuestCondition::MatchesKilledNpc(const std::string&) const { return false; }
 
-int32_t CWorldQuestConditionAreaEntered::CountInLevel(const Logic::CLevel* levelObjects, CCombat& level) const {
+int32_t CWorldQuestConditionAreaEntered::CountInLevel(const Logic::CLevel* levelObjects,
+                                                      CCombat& level) const {
   if (!levelObjects) return 0;
   std::vector<Logic::CObject*> areas;
   if (levelObjects->GetObjectsByName(kAreaObjectType, area, areas) == 0) return 0;
@@ -70,7 +71,8 @@ int32_t CWorldQuestConditionOwnLocation::CountInWorld(CWorld& world) const {
 int32_t CWorldQuestConditionItems::CountInWorld(CWorld& world) const {
   int64_t count = 0;
   for (const auto& squad : world.GetTroops().GetPlayerSquads()) {
-    for (const CWorldObjectPlayer* member : squad->members) count += member->character.inventory.CountItem(itemId);
+    for (const CWorldObjectPlayer* member : squad->members)
+      count += member->character.inventory.CountItem(itemId);
   }
   return SaturateToInt<int32_t>(count);
 }

@@ -51,8 +51,8 @@ void SQuestState::Reset() {
   progress.assign(definition->conditions.size(), SQuestProgress{});
 }
 
-CWorldQuestManager::CWorldQuestManager(const std::map<int32_t, std::unique_ptr<CQuestDefinition>>& definitions,
-                                       CWorldCommunication& mail)
+CWorldQuestManager::CWorldQuestManager(
+    const std::map<int32_t, std::unique_ptr<CQuestDefinition>>& definitions, CWorldCommunication& mail)
     : CFileObject(kTagQuestManager, GetFileObjectVersion(kTagQuestManager)),
       m_definitions(definitions),
       m_mail(mail) {
@@ -86,7 +86,8 @@ SQuestState* CWorldQuestManager::FindQuestForName(const std::string& name) {
 
 void CWorldQuestManager::GetQuestNames(std::vector<std::string>& out, int32_t state, bool met) const {
   for (const SQuestState& s : m_states) {
-    if (s.state == state && s.met == met) out.push_back(met ? s.definition->destinationNpc : s.definition->name);
+    if (s.state == state && s.met == met)
+      out.push_back(met ? s.definition->destinationNpc : s.definition->name);
   }
 }
 
@@ -116,7 +117,8 @@ void CWorldQuestManager::CompleteQuest(int32_t questId, CWorldCharacter* charact
   MarkChanged(*s);
   if (character) {
     bool taken = false;
-    for (const auto& condition : s->definition->conditions) taken = condition->TakeFromCharacter(*character) || taken;
+    for (const auto& condition : s->definition->conditions)
+      taken = condition->TakeFromCharacter(*character) || taken;
     if (taken) PostQuestEvent(*character, kEventHandedOver, -1);
   }
   const int32_t playerId = character ? character->playerId : -1;
@@ -127,7 +129,8 @@ void CWorldQuestManager::MarkChanged(SQuestState& state) {
   if (std::find(m_changed.begin(), m_changed.end(), &state) == m_changed.end()) m_changed.push_back(&state);
 }
 
-bool CWorldQuestManager::Evaluate(SQuestState& s, CWorld& world, const Logic::CLevel* levelObjects, CCombat* level) {
+bool CWorldQuestManager::Evaluate(SQuestState& s, CWorld& world, const Logic::CLevel* levelObjects,
+                                  CCombat* level) {
   const auto& conditions = s.definition->conditions;
   const auto count = [&](const CWorldQuestCondition& c) {
     const int64_t n = int64_t(c.CountInWorld(world)) + (level ? c.CountInLevel(levelObjects, *level) : 0);
@@ -211,7 +214,8 @@ void CWorldQuestManager::GiveItems(const SQuestReward& reward, CPlayer& soldier,
     // the stack size; a pile holds at most 10000 stacks, and what is beyond is lost.
     CItemStack piece;
     InitItemStack(piece, *description, 1);
-    const int64_t perStack = description->IsStackable() ? std::max<int64_t>(1, description->GetStackSize()) : 1;
+    const int64_t perStack =
+        description->IsStackable() ? std::max<int64_t>(1, description->GetStackSize()) : 1;
     std::vector<CItemStack> stacks;
     for (int64_t left = int64_t(rest) * std::max<int16_t>(1, piece.count);
          left > 0 && stacks.size() < size_t(CContainer::kMaxKeys);) {
@@ -227,8 +231,9 @@ void CWorldQuestManager::GiveItems(const SQuestReward& reward, CPlayer& soldier,
   }
 }
 
-void CWorldQuestManager::ApplyReward(CNetwork& network, const std::string& destination, const SQuestReward& reward,
-                                     CWorld& world, CPlayer* soldier, CCombat* level) {
+void CWorldQuestManager::ApplyReward(CNetwork& network, const std::string& destination,
+                                     const SQuestReward& reward, CWorld& world, CPlayer* soldier,
+                                     CCombat* level) {
   switch (reward.type) {
     case QUEST_REWARD_ITEM:
       if (soldier) GiveItems(reward, *soldier, level);
@@ -242,7 +247,8 @@ void CWorldQuestManager::ApplyReward(CNetwork& network, const std::string& desti
       if (CWorldTrader* trader = world.FindTrader(reward.name)) trader->locked = 0;
       break;
     case QUEST_REWARD_JOIN:
-      if (CWorldCharacter* character = world.FindCharacter(destination)) character->flags |= CHARFLAG_MAY_JOIN;
+      if (CWorldCharacter* character = world.FindCharacter(destination))
+        character->flags |= CHARFLAG_MAY_JOIN;
       break;
     case QUEST_REWARD_ACHIEVEMENT:
       network.UnlockAchievement(reward.value - 1);
@@ -256,7 +262,8 @@ void CWorldQuestManager::ApplyReward(CNetwork& network, const std::string& desti
 
 void WriteQuestReward(CBaseStreamOut& out, const SQuestReward& reward) {
   out << kQuestRecordVersion << uint8_t(reward.type);
-  for (int slot = 0; slot < SQuestReward::kItemSlots; ++slot) out << reward.itemIds[slot] << reward.counts[slot];
+  for (int slot = 0; slot < SQuestReward::kItemSlots; ++slot)
+    out << reward.itemIds[slot] << reward.counts[slot];
   out << reward.value << reward.name;
 }
 
@@ -266,7 +273,8 @@ bool ReadQuestReward(CBaseStreamIn& in, SQuestReward& reward) {
   // A newer layout cannot be read as this one.
   if (in.HasFailed() || version > kQuestRecordVersion) return false;
   reward.type = type;
-  for (int slot = 0; slot < SQuestReward::kItemSlots; ++slot) in >> reward.itemIds[slot] >> reward.counts[slot];
+  for (int slot = 0; slot < SQuestReward::kItemSlots; ++slot)
+    in >> reward.itemIds[slot] >> reward.counts[slot];
   in >> reward.value >> reward.name;
   return !in.HasFailed();
 }

@@ -47,8 +47,8 @@ struct SQuestState {
   int32_t state = QUEST_LOCKED;
   int32_t startDay = -1;  // -1 until the time limit runs
   int32_t daysLeft = 0;
-  bool changed = false;  // reported and cleared by the next evaluation
-  bool met = false;      // every condition was met at the last evaluation
+  bool changed = false;                  // reported and cleared by the next evaluation
+  bool met = false;                      // every condition was met at the last evaluation
   std::vector<SQuestProgress> progress;  // one per condition
 };
 
@@ -87,8 +87,8 @@ class CWorldQuestManager : public CFileObject {
   void Update(CWorld& world, const Logic::CLevel* levelObjects, CCombat* level, CNetwork& network);
   // Whether the quest's report changed.
   bool Evaluate(SQuestState& state, CWorld& world, const Logic::CLevel* levelObjects, CCombat* level);
-  void ApplyReward(CNetwork& network, const std::string& destination, const SQuestReward& reward, CWorld& world,
-                   CPlayer* soldier, CCombat* level);
+  void ApplyReward(CNetwork& network, const std::string& destination, const SQuestReward& reward,
+                   CWorld& world, CPlayer* soldier, CCombat* level);
 
   const std::vector<SQuestState>& GetStates() const { return m_states; }
   const std::vector<SPendingQuestReward>& GetPendingRewards() const { return m_pending; }

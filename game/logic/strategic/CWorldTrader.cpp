@@ -5,14 +5,16 @@
 
 namespace Logic::BK {
 
-CWorldTrader::CWorldTrader(const std::string& traderName, CBaseRandom& random, const CConfigDatabase* database)
+CWorldTrader::CWorldTrader(const std::string& traderName, CBaseRandom& random,
+                           const CConfigDatabase* database)
     : CFileObject(kTagWorldTrader, GetFileObjectVersion(kTagWorldTrader)),
       name(traderName),
       m_database(database),
       m_random(random),
       m_stock(kStockKind, database) {}
 
-CWorldTrader::CWorldTrader(const CConfigDatabase* database, CBaseRandom& random, CBaseStreamIn& in, bool* loaded)
+CWorldTrader::CWorldTrader(const CConfigDatabase* database, CBaseRandom& random, CBaseStreamIn& in,
+                           bool* loaded)
     : CWorldTrader(std::string(), random, database) {
   const bool ok = ReadObject(in, *this) && !in.HasFailed();
   if (loaded) *loaded = ok;

@@ -22,7 +22,8 @@ class CWorldTrader : public CFileObject {
 
   CWorldTrader(const std::string& name, CBaseRandom& random, const CConfigDatabase* database);
   // Reads the trader's record from the stream; loaded tells whether it read in full.
-  CWorldTrader(const CConfigDatabase* database, CBaseRandom& random, CBaseStreamIn& in, bool* loaded = nullptr);
+  CWorldTrader(const CConfigDatabase* database, CBaseRandom& random, CBaseStreamIn& in,
+               bool* loaded = nullptr);
 
   bool Load(CBaseStreamIn& in, uint16_t version) override;
   bool Save(CBaseStreamOut& out) override;

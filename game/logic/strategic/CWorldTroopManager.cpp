@@ -70,8 +70,8 @@ std::string CWorldTroopManager::CreateCharacterName(int32_t rank, int32_t side) 
 CWorldObjectPlayer& CWorldTroopManager::AddMercenary(CWorldCharacter& character, uint32_t hireTime) {
   if (CWorldObjectPlayer* existing = FindPlayerObject(character.name)) return *existing;
   ++m_nextObjectNumber;
-  auto mercenary = std::make_unique<CWorldObjectPlayer>(character, static_cast<int32_t>(m_nextObjectNumber),
-                                                        hireTime);
+  auto mercenary =
+      std::make_unique<CWorldObjectPlayer>(character, static_cast<int32_t>(m_nextObjectNumber), hireTime);
   mercenary->eventLog = m_eventLog;
   if (m_map) mercenary->locations = &m_map->GetLocations();
   m_mercenaries.push_back(std::move(mercenary));
@@ -93,8 +93,8 @@ void CWorldTroopManager::RemoveMercenary(int32_t number) {
   if (squad) {
     squad->RemoveMember(mercenary);
   } else if (mercenary.locations) {
-    if (CWorldObjectLocation* location = mercenary.locations->FindLocationAt(mercenary.position.x,
-                                                                             mercenary.position.y))
+    if (CWorldObjectLocation* location =
+            mercenary.locations->FindLocationAt(mercenary.position.x, mercenary.position.y))
       --location->loneMercenaries;
   }
   // A mercenary out of its assignment is still listed by its squad until the next minute.
@@ -131,12 +131,14 @@ void CWorldTroopManager::RejoinSquadsAfterLevel() {
     // Where the level left the mercenary must lie on the world mesh for a way back to be found.
     CMatVector3 left(mercenary->position.x, 0.0f, mercenary->position.y);
     uint32_t polygon = 0;
-    if (!Navigation::FindNearestPoint(kTroopPositionClass, *squad->navMesh, left, polygon, kTroopMeshFilter)) continue;
+    if (!Navigation::FindNearestPoint(kTroopPositionClass, *squad->navMesh, left, polygon, kTroopMeshFilter))
+      continue;
     std::vector<CMatVector2> path;
     if (!squad->FindPath(path, {left.x, left.z}, 1, false)) continue;
     CWorldCharacter& c = mercenary->character;
     const float minutes = float(squad->GetTravelMinutes(path));
-    c.fatigue = std::clamp(c.fatigue + kTroopFatiguePerMinute * minutes, 0.0f, float(std::max(0, c.values[0])));
+    c.fatigue =
+        std::clamp(c.fatigue + kTroopFatiguePerMinute * minutes, 0.0f, float(std::max(0, c.values[0])));
     c.stamina = std::clamp(c.stamina - kTroopFatiguePerMinute * minutes, 0.0f, float(GetMarchReserve(c)));
     mercenary->SetPosition(squad->position.x, squad->position.y);
   }
@@ -191,7 +193,8 @@ void CWorldTroopManager::UpdateMinute(uint32_t now) {
   for (const auto& squad : m_playerSquads) {
     for (size_t i = squad->members.size(); i-- > 0;) {
       CWorldObjectPlayer& member = *squad->members[i];
-      if (member.assignment != ASSIGN_SQUAD || member.assignmentTarget != squad->index) squad->RemoveMember(member);
+      if (member.assignment != ASSIGN_SQUAD || member.assignmentTarget != squad->index)
+        squad->RemoveMember(member);
     }
     squad->UpdatePerceptionAndSpeed(now, gasStations);
   }
@@ -361,7 +364,8 @@ bool CWorldTroopManager::Load(CBaseStreamIn& in, uint16_t) {
     CWorldObject* target = nullptr;
     if (kind == WOBJ_PLAYER_SQUAD) target = GetPlayerSquad(static_cast<int32_t>(id));
     if (kind == WOBJ_NPC_SQUAD) target = GetNPCSquad(static_cast<int32_t>(id));
-    if (kind == WOBJ_LOCATION && m_map) target = m_map->GetLocations().FindLocationById(static_cast<int32_t>(id));
+    if (kind == WOBJ_LOCATION && m_map)
+      target = m_map->GetLocations().FindLocationById(static_cast<int32_t>(id));
     if (!target) return;
     // The route was saved with the squad: planning it again would lose how far the squad had come and,
     // with the append flag, add the last leg twice. The next pursuit step plans when the target moved.

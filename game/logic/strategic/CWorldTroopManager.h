@@ -64,7 +64,9 @@ class CWorldTroopManager : public CFileObject {
   CWorldObjectNPCSquad& GetFreeNPCSquad();
   CWorldObjectNPCSquad* GetNPCSquad(int32_t index) const;
   const std::vector<std::unique_ptr<CWorldObjectPlayer>>& GetMercenaries() const { return m_mercenaries; }
-  const std::vector<std::unique_ptr<CWorldObjectPlayerSquad>>& GetPlayerSquads() const { return m_playerSquads; }
+  const std::vector<std::unique_ptr<CWorldObjectPlayerSquad>>& GetPlayerSquads() const {
+    return m_playerSquads;
+  }
   const std::vector<std::unique_ptr<CWorldObjectNPCSquad>>& GetNPCSquads() const { return m_npcSquads; }
   const std::vector<std::string>& GetNamePool(int32_t pool) const { return m_namePools[pool]; }
 

@@ -49,8 +49,8 @@ void PostCombatEvent(CPlayer& soldier, int32_t type, const CMatVector3& at, int3
 }  // namespace
 
 CCombat::CCombat(CLevelSector* sector, CConfigDatabase* database, CGrid* grid, Navigation::CNavMesh* mesh,
-                 CBaseRandom* random, CWorld* worldLink, bool startsPeaceful, const CPerceptionConfig* perception,
-                 const uint32_t* worldClock, CNetwork* network)
+                 CBaseRandom* random, CWorld* worldLink, bool startsPeaceful,
+                 const CPerceptionConfig* perception, const uint32_t* worldClock, CNetwork* network)
     : m_worldLink(worldLink),
       m_sector(sector),
       m_database(database),
@@ -195,7 +195,9 @@ void CCombat::UpdateBodyPoints() {
   for (auto& [id, player] : m_players) player->GetBodyPoints().Update();
 }
 
-void CCombat::InsertItemIntoGrid(CCombatItem* item) { m_itemGrid->Insert(item->GetId(), item->GetPosition()); }
+void CCombat::InsertItemIntoGrid(CCombatItem* item) {
+  m_itemGrid->Insert(item->GetId(), item->GetPosition());
+}
 
 void CCombat::Update(float dt) {
   m_playerGrid->Clear();
@@ -265,7 +267,8 @@ bool CCombat::UpdateCombatState(float dt) {
   if (!reset) {
     for (const auto& [id, item] : m_items) {
       const int32_t k = item->GetKind();
-      if (k == ITEMKIND_EMISSION || k == ITEMKIND_EMISSION_GAS || k == ITEMKIND_GRENADE || k == ITEMKIND_MISSILE)
+      if (k == ITEMKIND_EMISSION || k == ITEMKIND_EMISSION_GAS || k == ITEMKIND_GRENADE ||
+          k == ITEMKIND_MISSILE)
         reset = true;
     }
   }
@@ -307,7 +310,8 @@ void CCombat::QueryPlayersInRadius(const CMatVector3& position, float radius, st
   for (int key : m_queryScratch) {
     CPlayer* p = GetPlayer(key);
     if (!p || key == excludedId || (p->GetCharacter().flags & excludedFlags)) continue;
-    if (filter.relation == 3 || filter.side == 6 || GetSideRelation(filter.side, p->GetSide()) == filter.relation)
+    if (filter.relation == 3 || filter.side == 6 ||
+        GetSideRelation(filter.side, p->GetSide()) == filter.relation)
       out.push_back(p);
   }
 }
@@ -316,7 +320,8 @@ int32_t CCombat::CountDeadByName(const std::string& name) const {
   const auto sameIgnoringCase = [&](const std::string& other) {
     return other.size() == name.size() &&
            std::equal(other.begin(), other.end(), name.begin(), [](char a, char b) {
-             return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+             return std::tolower(static_cast<unsigned char>(a)) ==
+                    std::tolower(static_cast<unsigned char>(b));
            });
   };
   return static_cast<int32_t>(std::count_if(m_deadNames.begin(), m_deadNames.end(), sameIgnoringCase));
@@ -379,7 +384,8 @@ CCombatItemDoor* CCombat::FindDoorAtPolygon(uint32_t polygon) const {
   return nullptr;
 }
 
-void CCombat::CollectLinkedCombatItems(std::vector<int32_t>& out, uint32_t linkId, int32_t excludedItemId) const {
+void CCombat::CollectLinkedCombatItems(std::vector<int32_t>& out, uint32_t linkId,
+                                       int32_t excludedItemId) const {
   for (const auto& [id, item] : m_items) {
     if (id == excludedItemId) continue;
     const std::vector<uint32_t>* links = GetLinkedObjectIds(item->GetLayout());
@@ -449,6 +455,4 @@ void CCombat::ReportPlayerSighting(int32_t value, const CKnowledgePlayer& record
 
 }  // namespace Logic::BK
 
-namespace Logic::BK {
-
-}  // namespace Logic::BK
+namespace Logic::BK {}  // namespace Logic::BK

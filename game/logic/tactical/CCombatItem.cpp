@@ -81,13 +81,16 @@ void CCombatItem::SetLaunchVector(const CMatVector3& vector) {
   if (m_body) m_body->SetLinearVelocity(vector);
 }
 
-CMatVector3 CCombatItem::GetPosition() const { return m_body ? m_body->m_pose.translation : m_pose.translation; }
+CMatVector3 CCombatItem::GetPosition() const {
+  return m_body ? m_body->m_pose.translation : m_pose.translation;
+}
 
 CMatMatrix43 CCombatItem::GetPose() const { return m_body ? m_body->m_pose : m_pose; }
 
 CMatVector3 CCombatItem::GetAimPoint() const {
   // A placed door or container is aimed at in the middle of its box.
-  if (m_layout && (m_kind == ITEMKIND_CONTAINER || m_kind == ITEMKIND_DOOR)) return m_layout->GetAnchorPoint(1);
+  if (m_layout && (m_kind == ITEMKIND_CONTAINER || m_kind == ITEMKIND_DOOR))
+    return m_layout->GetAnchorPoint(1);
   if (m_body) return m_body->m_pose.translation;
   return m_pose.translation + CMatVector3(0.0f, 1.5f, 0.0f);
 }

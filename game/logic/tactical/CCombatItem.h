@@ -62,7 +62,8 @@ const std::vector<uint32_t>* GetLinkedObjectIds(const Logic::CObject* object);
 
 class CCombatItem : public CPerceptionAttractor {
  public:
-  // Takes the level's next item id. Entering the item into the level is the factory's (CCombat::AddCombatItem).
+  // Takes the level's next item id. Entering the item into the level is the factory's
+  // (CCombat::AddCombatItem).
   CCombatItem(CCombat& level, int32_t kind, const CMatVector3& position, const Logic::CObject* layout,
               int32_t ownerId, int32_t ownerSide, float camouflage, float parameter);
   virtual ~CCombatItem();

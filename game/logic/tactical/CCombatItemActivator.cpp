@@ -11,8 +11,8 @@ constexpr int kSwitchedList = 5;
 }  // namespace ActivatorDetail
 
 CCombatItemActivator::CCombatItemActivator(CCombat& level, const Logic::CObject* layout)
-    : CCombatItem(level, ITEMKIND_ACTIVATOR, layout ? layout->GetAnchorPoint(1) : CMatVector3(), layout, -1, 6,
-                  0.0f, 0.0f) {}
+    : CCombatItem(level, ITEMKIND_ACTIVATOR, layout ? layout->GetAnchorPoint(1) : CMatVector3(), layout, -1,
+                  6, 0.0f, 0.0f) {}
 
 CCombatItemActivator* CCombatItemActivator::Create(CCombat& level, const Logic::CObject* layout) {
   auto* activator = new CCombatItemActivator(level, layout);

@@ -17,11 +17,12 @@ CCombatItemBulletImpact::CCombatItemBulletImpact(CCombat& level, int32_t side, i
   m_effectVector = normal;
 }
 
-CCombatItemBulletImpact* CCombatItemBulletImpact::Create(CCombat& level, int32_t side, int32_t ownerId, bool silenced,
-                                                         const CMatVector3& position, int32_t surfaceKind,
-                                                         const CMatVector3& normal) {
+CCombatItemBulletImpact* CCombatItemBulletImpact::Create(CCombat& level, int32_t side, int32_t ownerId,
+                                                         bool silenced, const CMatVector3& position,
+                                                         int32_t surfaceKind, const CMatVector3& normal) {
   auto* impact = new CCombatItemBulletImpact(level, side, ownerId, position, surfaceKind, normal);
-  const float amount = silenced ? GetPerceptionSetting(level.GetPerceptionConfig(), PERC_SILENCER_FACTOR) : 1.0f;
+  const float amount =
+      silenced ? GetPerceptionSetting(level.GetPerceptionConfig(), PERC_SILENCER_FACTOR) : 1.0f;
   AddNoise(*impact, BulletImpactDetail::kImpactNoiseKind, amount);
   level.AddCombatItem(impact);
   return impact;

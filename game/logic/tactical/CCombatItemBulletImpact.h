@@ -14,7 +14,8 @@ class CCombatItemBulletImpact : public CCombatItem {
                           int32_t surfaceKind, const CMatVector3& normal);
   // Enters a new impact into the level; it is heard as loud as a shot, or by the silencer factor.
   static CCombatItemBulletImpact* Create(CCombat& level, int32_t side, int32_t ownerId, bool silenced,
-                                         const CMatVector3& position, int32_t surfaceKind, const CMatVector3& normal);
+                                         const CMatVector3& position, int32_t surfaceKind,
+                                         const CMatVector3& normal);
 
   bool Update(float dt) override;
   int32_t GetSurfaceKind() const { return m_effectId; }

@@ -10,8 +10,8 @@
 namespace Logic::BK {
 
 CCombatItemContainer::CCombatItemContainer(CCombat& level, const CMatVector3& position,
-                                           const Logic::CObject* layout, int32_t containerType, int32_t number,
-                                           int32_t lock)
+                                           const Logic::CObject* layout, int32_t containerType,
+                                           int32_t number, int32_t lock)
     : CCombatItem(level, ITEMKIND_CONTAINER, position, layout, -1, 6, 0.1f, 0.0f),
       m_container(containerType, level.GetConfigDatabase()),
       m_number(number),
@@ -23,11 +23,12 @@ CCombatItemContainer* CCombatItemContainer::Create(CCombat& level, const CMatVec
   CMatVector3 at = position;
   if (containerType == 0) {
     CMatVector3 ground;
-    if (CRaycast::RaycastSegmentPoint(position + CMatVector3(0, 5, 0), position - CMatVector3(0, 100, 0), 1, ground,
-                                      -1, CRaycast::kSenderNone))
+    if (CRaycast::RaycastSegmentPoint(position + CMatVector3(0, 5, 0), position - CMatVector3(0, 100, 0), 1,
+                                      ground, -1, CRaycast::kSenderNone))
       at = ground;
     uint32_t polygon = 0;
-    if (Navigation::CNavMesh* mesh = level.GetNavMesh()) Navigation::FindNearestPoint(9, *mesh, at, polygon, 4);
+    if (Navigation::CNavMesh* mesh = level.GetNavMesh())
+      Navigation::FindNearestPoint(9, *mesh, at, polygon, 4);
   }
   auto* container = new CCombatItemContainer(level, at, layout, containerType, linkedId, -1);
   level.AddCombatItem(container);
@@ -60,7 +61,8 @@ void CCombatItemContainer::GetAccessPoints(std::vector<CCombatItemAccessPoint>& 
   CMatVector3 front = r.Transform(CMatVector3(0.0f, 0.0f, -half.z));
   if (front.Length() > 0.0f) front = front.Normalized() * 4.0f;
   CMatVector3 point = middle + front;
-  if (SnapAccessPoint(m_level, point)) out.push_back({point, middle + CMatVector3(0.0f, 2.0f * half.y, 0.0f)});
+  if (SnapAccessPoint(m_level, point))
+    out.push_back({point, middle + CMatVector3(0.0f, 2.0f * half.y, 0.0f)});
 }
 
 }  // namespace Logic::BK

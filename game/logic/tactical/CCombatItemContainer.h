@@ -13,8 +13,9 @@ class CCombatItemContainer : public CCombatItem {
   CCombatItemContainer(CCombat& level, const CMatVector3& position, const Logic::CObject* layout,
                        int32_t containerType, int32_t number, int32_t lock);
   // Enters a new container into the level; loose items drop to the ground and onto the mesh first.
-  static CCombatItemContainer* Create(CCombat& level, const CMatVector3& position, const Logic::CObject* layout,
-                                      int32_t containerType, int32_t linkedId, bool tellHuman, int32_t initialState);
+  static CCombatItemContainer* Create(CCombat& level, const CMatVector3& position,
+                                      const Logic::CObject* layout, int32_t containerType, int32_t linkedId,
+                                      bool tellHuman, int32_t initialState);
 
   bool Update(float dt) override;
   int32_t GetLinkedId() override { return m_number; }

@@ -20,9 +20,10 @@ bool SnapAccessPoint(CCombat& level, CMatVector3& point) {
   return mesh && Navigation::FindNearestPoint(3, *mesh, point, polygon, 1);
 }
 
-CCombatItemDoor::CCombatItemDoor(CCombat& level, const Logic::CObject* layout, int32_t number, int32_t doorType,
-                                 int32_t lockLevel, int32_t extraValue)
-    : CCombatItem(level, ITEMKIND_DOOR, layout ? layout->m_position : CMatVector3(), layout, -1, 6, 0.0f, 0.0f),
+CCombatItemDoor::CCombatItemDoor(CCombat& level, const Logic::CObject* layout, int32_t number,
+                                 int32_t doorType, int32_t lockLevel, int32_t extraValue)
+    : CCombatItem(level, ITEMKIND_DOOR, layout ? layout->m_position : CMatVector3(), layout, -1, 6, 0.0f,
+                  0.0f),
       m_doorType(doorType),
       m_number(number),
       m_lockLevel(lockLevel),
@@ -31,7 +32,8 @@ CCombatItemDoor::CCombatItemDoor(CCombat& level, const Logic::CObject* layout, i
 }
 
 CCombatItemDoor* CCombatItemDoor::Create(CCombat& level, int32_t doorType, const Logic::CObject* layout,
-                                         int32_t linkedId, bool openAtStart, int32_t lockLevel, int32_t extraValue) {
+                                         int32_t linkedId, bool openAtStart, int32_t lockLevel,
+                                         int32_t extraValue) {
   auto* door = new CCombatItemDoor(level, layout, linkedId, doorType, lockLevel, extraValue);
   level.AddCombatItem(door);
   if (openAtStart) door->SetState(DOOR_OPEN, 0);
@@ -101,7 +103,8 @@ void CCombatItemDoor::SetState(int32_t state, int32_t) {
     m_level.NotifyCombatItemChanged(this, old, state);
   }
   m_level.NotifyCombatItemStateEvent(this, old, state);
-  if (state == DOOR_OPEN || state == DOOR_CLOSED) ChangeFootprintFlags(DoorDetail::kClosedFlag, state == DOOR_CLOSED);
+  if (state == DOOR_OPEN || state == DOOR_CLOSED)
+    ChangeFootprintFlags(DoorDetail::kClosedFlag, state == DOOR_CLOSED);
 }
 
 void CCombatItemDoor::FinishMovement() {

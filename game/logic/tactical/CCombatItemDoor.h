@@ -21,11 +21,11 @@ class CCombatItemDoor : public CCombatItem {
     int32_t openSide = 0;
   };
 
-  CCombatItemDoor(CCombat& level, const Logic::CObject* layout, int32_t number, int32_t doorType = DOOR_HINGED,
-                  int32_t lockLevel = -1, int32_t extraValue = 0);
+  CCombatItemDoor(CCombat& level, const Logic::CObject* layout, int32_t number,
+                  int32_t doorType = DOOR_HINGED, int32_t lockLevel = -1, int32_t extraValue = 0);
   // Enters a new door into the level, open when asked.
-  static CCombatItemDoor* Create(CCombat& level, int32_t doorType, const Logic::CObject* layout, int32_t linkedId,
-                                 bool openAtStart, int32_t lockLevel, int32_t extraValue);
+  static CCombatItemDoor* Create(CCombat& level, int32_t doorType, const Logic::CObject* layout,
+                                 int32_t linkedId, bool openAtStart, int32_t lockLevel, int32_t extraValue);
 
   bool Update(float dt) override;
   int32_t GetLinkedId() override { return m_number; }

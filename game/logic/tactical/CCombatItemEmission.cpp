@@ -10,13 +10,13 @@ namespace Logic::BK {
 
 CCombatItemEmission::CCombatItemEmission(CCombat& level, int32_t emissionType, int32_t side, int32_t ownerId,
                                          const CMatVector3& position, float radius)
-    : CCombatItem(level, emissionType == 0 ? ITEMKIND_EMISSION : ITEMKIND_EMISSION_GAS, position, nullptr, ownerId,
-                  side, 0.0f, emissionType == 0 ? kSmokeLifetime : kGasLifetime),
+    : CCombatItem(level, emissionType == 0 ? ITEMKIND_EMISSION : ITEMKIND_EMISSION_GAS, position, nullptr,
+                  ownerId, side, 0.0f, emissionType == 0 ? kSmokeLifetime : kGasLifetime),
       m_radius(radius),
       m_emissionType(emissionType) {}
 
-CCombatItemEmission* CCombatItemEmission::Create(CCombat& level, int32_t emissionType, int32_t side, int32_t ownerId,
-                                                 const CMatVector3& position, float radius) {
+CCombatItemEmission* CCombatItemEmission::Create(CCombat& level, int32_t emissionType, int32_t side,
+                                                 int32_t ownerId, const CMatVector3& position, float radius) {
   auto* emission = new CCombatItemEmission(level, emissionType, side, ownerId, position, radius);
   level.AddCombatItem(emission);
   return emission;

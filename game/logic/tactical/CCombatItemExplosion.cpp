@@ -31,11 +31,14 @@ CMatVector3 ExplosionTurn(const CMatVector3& v, const CMatVector3& axis, float a
   return v * c + CMatVector3::Cross(axis, v) * s + axis * (axis.Dot(v) * (1.0f - c));
 }
 
-int32_t ExplosionRoundedHealth(const CWorldCharacter& c) { return static_cast<int32_t>(std::floor(c.health + 0.5f)); }
+int32_t ExplosionRoundedHealth(const CWorldCharacter& c) {
+  return static_cast<int32_t>(std::floor(c.health + 0.5f));
+}
 }  // namespace ExplosionDetail
 
-CCombatItemExplosion::CCombatItemExplosion(CCombat& level, int32_t side, int32_t ownerId, const CMatVector3& position,
-                                           float radius, int32_t damage, int32_t explosionKind)
+CCombatItemExplosion::CCombatItemExplosion(CCombat& level, int32_t side, int32_t ownerId,
+                                           const CMatVector3& position, float radius, int32_t damage,
+                                           int32_t explosionKind)
     : CCombatItem(level, ITEMKIND_EXPLOSION, position, nullptr, ownerId, side, 0.0f, kLifetime),
       m_explosionKind(explosionKind),
       m_radius(radius),
@@ -76,14 +79,15 @@ void CCombatItemExplosion::Blast() {
     if (m_explosionKind == EXPLOSION_STUN) {
       float fraction = 0.0f;
       CMatVector3 mean;
-      GetVisibleFraction(CRaycast::RAY_SEGMENT, centre, pose, ExplosionDetail::kWholeBodyZone, fraction, mean, -1,
-                         CRaycast::kSenderNone);
+      GetVisibleFraction(CRaycast::RAY_SEGMENT, centre, pose, ExplosionDetail::kWholeBodyZone, fraction, mean,
+                         -1, CRaycast::kSenderNone);
       if (fraction > 0.0f) soldier->ApplyEffect(0, m_ownerId, kStunSeconds);
     }
     if (m_damage != 0) DamagePlayer(*soldier, distance, torso);
   }
   for (const auto& [id, vehicle] : m_level.GetVehicles())
-    if ((vehicle->GetTargetPoint() - centre).Length() < m_radius + 40.0f && m_damage != 0) DamageVehicle(*vehicle);
+    if ((vehicle->GetTargetPoint() - centre).Length() < m_radius + 40.0f && m_damage != 0)
+      DamageVehicle(*vehicle);
 }
 
 void CCombatItemExplosion::DamagePlayer(CPlayer& soldier, float distance, const CMatVector3& point) {
@@ -107,7 +111,8 @@ void CCombatItemExplosion::DamagePlayer(CPlayer& soldier, float distance, const 
   uint32_t flags = 0;
   soldier.TakeDamage(m_level, ExplosionDetail::kWholeBodyZone, damage, flags, 1.0f, m_ownerId, true, 0);
   const float r = static_cast<float>(Win32::rand() % 1000);
-  soldier.RecordHitImpulse(u * (exposure * ((r * 0.01f + static_cast<float>(damage)) * 1000.0f + 120000.0f)), 1);
+  soldier.RecordHitImpulse(u * (exposure * ((r * 0.01f + static_cast<float>(damage)) * 1000.0f + 120000.0f)),
+                           1);
   if (!owner) return;
   CWorldCharacterStatistics& statistics = owner->GetCharacter().statistics;
   const int32_t relation = GetSideRelation(soldier.GetSide(), owner->GetSide());
@@ -130,13 +135,14 @@ void CCombatItemExplosion::DamageVehicle(CVehicle& vehicle) {
   side = side.Length() < 1.1920929e-7f ? CMatVector3(0, 1, 0) : side.Normalized();
   int hits = 0;
   for (int i = 0; i < 5; ++i) {
-    const CMatVector3 raised = ExplosionDetail::ExplosionTurn(d, side, static_cast<float>(i - 2) * 0.31415927f);
+    const CMatVector3 raised =
+        ExplosionDetail::ExplosionTurn(d, side, static_cast<float>(i - 2) * 0.31415927f);
     for (int j = 0; j < 9; ++j) {
-      const CMatVector3 direction =
-          ExplosionDetail::ExplosionTurn(raised, CMatVector3(0, 1, 0), static_cast<float>(j - 4) * 0.34906587f)
-              .Normalized();
-      const CPskRaycastHit hit =
-          CRaycast::TypedRaycast(CRaycast::RAY_SAMPLE_LINE, -1, CRaycast::kSenderNone, centre, direction, m_radius);
+      const CMatVector3 direction = ExplosionDetail::ExplosionTurn(raised, CMatVector3(0, 1, 0),
+                                                                   static_cast<float>(j - 4) * 0.34906587f)
+                                        .Normalized();
+      const CPskRaycastHit hit = CRaycast::TypedRaycast(CRaycast::RAY_SAMPLE_LINE, -1, CRaycast::kSenderNone,
+                                                        centre, direction, m_radius);
       if (hit.m_hit && hit.m_shapeGroup == ExplosionDetail::kVehicleGroup && hit.m_userObject &&
           hit.m_userObject->m_userId == vehicle.GetId())
         ++hits;
@@ -145,7 +151,8 @@ void CCombatItemExplosion::DamageVehicle(CVehicle& vehicle) {
   // Counted whole so that every ray reaching it gives exactly the full fraction.
   const float fraction = static_cast<float>(hits) / static_cast<float>(kVehicleRays);
   const int32_t before = vehicle.GetHealth();
-  vehicle.TakeDamage(m_ownerId, SaturateFloatToInt<int32_t>(static_cast<float>(m_damage) * 2.0f * fraction), 0);
+  vehicle.TakeDamage(m_ownerId, SaturateFloatToInt<int32_t>(static_cast<float>(m_damage) * 2.0f * fraction),
+                     0);
   if (before > 0 && vehicle.GetHealth() <= 0 && vehicle.GetKind() == VEHICLE_TANK && m_level.GetNetwork())
     m_level.GetNetwork()->UnlockAchievement(7);
 }

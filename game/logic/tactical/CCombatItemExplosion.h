@@ -23,10 +23,11 @@ class CCombatItemExplosion : public CCombatItem {
   static constexpr float kStunSeconds = 10.0f;
   static constexpr int kVehicleRays = 45;
 
-  CCombatItemExplosion(CCombat& level, int32_t side, int32_t ownerId, const CMatVector3& position, float radius,
-                       int32_t damage, int32_t explosionKind);
-  static CCombatItemExplosion* Create(CCombat& level, int32_t side, int32_t ownerId, const CMatVector3& position,
-                                      float radius, int32_t damage, int32_t explosionKind);
+  CCombatItemExplosion(CCombat& level, int32_t side, int32_t ownerId, const CMatVector3& position,
+                       float radius, int32_t damage, int32_t explosionKind);
+  static CCombatItemExplosion* Create(CCombat& level, int32_t side, int32_t ownerId,
+                                      const CMatVector3& position, float radius, int32_t damage,
+                                      int32_t explosionKind);
 
   bool Update(float dt) override;
 

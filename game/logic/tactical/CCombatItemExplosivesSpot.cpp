@@ -17,22 +17,24 @@ constexpr uint16_t kSpotBlockFlag = 16;
 constexpr int32_t kChargeItemKind = 4;
 }  // namespace ExplosivesSpotDetail
 
-CCombatItemExplosivesSpot::CCombatItemExplosivesSpot(CCombat& level, const CMatVector3& position, int32_t linkedId,
-                                                     const Logic::CObject* placement)
-    : CCombatItem(level, ITEMKIND_EXPLOSIVES_SPOT, position, placement, -1, 6, 0.0f, 1.0f), m_linkedId(linkedId) {
+CCombatItemExplosivesSpot::CCombatItemExplosivesSpot(CCombat& level, const CMatVector3& position,
+                                                     int32_t linkedId, const Logic::CObject* placement)
+    : CCombatItem(level, ITEMKIND_EXPLOSIVES_SPOT, position, placement, -1, 6, 0.0f, 1.0f),
+      m_linkedId(linkedId) {
   if (placement) m_pose.rotation = placement->m_rotation;
   ChangeFootprintFlags(ExplosivesSpotDetail::kSpotBlockFlag, true);
 }
 
 CCombatItemExplosivesSpot::CCombatItemExplosivesSpot(CCombat& level, const CMatVector3& position,
-                                                     const CMatMatrix33& rotation, const Logic::CObject* layout,
-                                                     int32_t pairNumber)
+                                                     const CMatMatrix33& rotation,
+                                                     const Logic::CObject* layout, int32_t pairNumber)
     : CCombatItemExplosivesSpot(level, position, pairNumber, layout) {
   m_pose.rotation = rotation;
 }
 
 CCombatItemExplosivesSpot* CCombatItemExplosivesSpot::Create(CCombat& level, const CMatVector3& position,
-                                                             int32_t linkedId, const Logic::CObject* placement) {
+                                                             int32_t linkedId,
+                                                             const Logic::CObject* placement) {
   auto* spot = new CCombatItemExplosivesSpot(level, position, linkedId, placement);
   level.AddCombatItem(spot);
   return spot;
@@ -60,9 +62,10 @@ void CCombatItemExplosivesSpot::SetState(int32_t state, int32_t argument) {
   const CConfigDatabase* database = m_level.GetConfigDatabase();
   const CItemDescription* charge =
       database ? database->FindItemBySubType(ExplosivesSpotDetail::kChargeItemKind, m_mode) : nullptr;
-  if (charge && charge->GetKind() == ITEM_KIND_ITEM && charge->GetItem().itemKind == ExplosivesSpotDetail::kChargeItemKind)
-    CCombatItemExplosion::Create(m_level, m_ownerSide, m_effectId, m_pose.translation, charge->GetItem().range,
-                                 charge->GetItem().efficiency, EXPLOSION_CHARGE);
+  if (charge && charge->GetKind() == ITEM_KIND_ITEM &&
+      charge->GetItem().itemKind == ExplosivesSpotDetail::kChargeItemKind)
+    CCombatItemExplosion::Create(m_level, m_ownerSide, m_effectId, m_pose.translation,
+                                 charge->GetItem().range, charge->GetItem().efficiency, EXPLOSION_CHARGE);
 }
 
 bool CCombatItemExplosivesSpot::Update(float dt) {

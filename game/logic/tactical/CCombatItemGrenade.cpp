@@ -16,8 +16,8 @@ CCombatItemGrenade::CCombatItemGrenade(CCombat& level, int32_t grenadeType, int3
   m_effectId = itemId;
 }
 
-CCombatItemGrenade* CCombatItemGrenade::Create(CCombat& level, int32_t grenadeType, int32_t side, int32_t ownerId,
-                                               int32_t itemId, const CMatVector3& position) {
+CCombatItemGrenade* CCombatItemGrenade::Create(CCombat& level, int32_t grenadeType, int32_t side,
+                                               int32_t ownerId, int32_t itemId, const CMatVector3& position) {
   auto* grenade = new CCombatItemGrenade(level, grenadeType, side, ownerId, itemId, position);
   level.AddCombatItem(grenade);
   return grenade;
@@ -55,7 +55,8 @@ void CCombatItemGrenade::GoOff() {
   switch (m_grenadeType) {
     case GRENADE_SMOKE:
     case GRENADE_TEAR_GAS:
-      CCombatItemSmokePlume::Create(m_level, m_grenadeType == GRENADE_SMOKE ? 0 : 1, m_ownerSide, m_ownerId, at);
+      CCombatItemSmokePlume::Create(m_level, m_grenadeType == GRENADE_SMOKE ? 0 : 1, m_ownerSide, m_ownerId,
+                                    at);
       return;
     case GRENADE_STUN:
     case GRENADE_FRAGMENTATION: {
@@ -70,7 +71,8 @@ void CCombatItemGrenade::GoOff() {
       const CConfigDatabase* database = m_level.GetConfigDatabase();
       const CItemDescription* item = database ? database->FindItemDescription(m_effectId) : nullptr;
       const int32_t damage = item && item->GetKind() == ITEM_KIND_WEAPON ? item->GetWeapon().damage : 100;
-      CCombatItemExplosion::Create(m_level, m_ownerSide, m_ownerId, raised, 60.0f, damage, EXPLOSION_FRAGMENTATION);
+      CCombatItemExplosion::Create(m_level, m_ownerSide, m_ownerId, raised, 60.0f, damage,
+                                   EXPLOSION_FRAGMENTATION);
       return;
     }
     default:

@@ -10,8 +10,9 @@
 
 namespace Logic::BK {
 
-CCombatItemLadder::CCombatItemLadder(CCombat& level, const CMatVector3& position, const Logic::CObject* layout,
-                                     const CMatVector3& lower, const CMatVector3& upper, float yaw)
+CCombatItemLadder::CCombatItemLadder(CCombat& level, const CMatVector3& position,
+                                     const Logic::CObject* layout, const CMatVector3& lower,
+                                     const CMatVector3& upper, float yaw)
     : CCombatItem(level, ITEMKIND_LADDER, position, layout, -1, 6, 0.0f, 0.0f),
       m_lower(lower),
       m_upper(upper),
@@ -28,16 +29,18 @@ float CCombatItemLadder::YawFromPlacement(float placementYaw) {
   return wrapped;
 }
 
-CCombatItemLadder* CCombatItemLadder::Create(CCombat& level, const Logic::CObject* layout, const CMatVector3& end0,
-                                             const CMatVector3& end1) {
+CCombatItemLadder* CCombatItemLadder::Create(CCombat& level, const Logic::CObject* layout,
+                                             const CMatVector3& end0, const CMatVector3& end1) {
   return Create(level, layout ? layout->m_position : end0, layout, end0, end1);
 }
 
-CCombatItemLadder* CCombatItemLadder::Create(CCombat& level, const CMatVector3& position, const Logic::CObject* layout,
-                                             const CMatVector3& end0, const CMatVector3& end1) {
+CCombatItemLadder* CCombatItemLadder::Create(CCombat& level, const CMatVector3& position,
+                                             const Logic::CObject* layout, const CMatVector3& end0,
+                                             const CMatVector3& end1) {
   const bool firstLower = end0.y <= end1.y;
-  auto* ladder = new CCombatItemLadder(level, position, layout, firstLower ? end0 : end1, firstLower ? end1 : end0,
-                                       YawFromPlacement(layout ? layout->GetYaw() : 0.0f));
+  auto* ladder =
+      new CCombatItemLadder(level, position, layout, firstLower ? end0 : end1, firstLower ? end1 : end0,
+                            YawFromPlacement(layout ? layout->GetYaw() : 0.0f));
   level.AddCombatItem(ladder);
   return ladder;
 }
@@ -75,7 +78,8 @@ bool CCombatItemLadder::Update(float dt) {
   CCombatItem::Update(dt);
   for (auto it = m_climbers.begin(); it != m_climbers.end();) {
     CPlayer* soldier = m_level.GetPlayer(it->characterId);
-    if (!soldier || !soldier->IsActive() || (soldier->GetCharacter().flags & (CHARFLAG_DYING | CHARFLAG_DEAD))) {
+    if (!soldier || !soldier->IsActive() ||
+        (soldier->GetCharacter().flags & (CHARFLAG_DYING | CHARFLAG_DEAD))) {
       it = m_climbers.erase(it);
       continue;
     }

@@ -20,8 +20,8 @@ constexpr int32_t kDisarmAction = 15;
 CMatVector3 MineGroundPoint(const CMatVector3& position) {
   const CMatVector3 low = position - CMatVector3(0.0f, 15.0f, 0.0f);
   CMatVector3 hit;
-  if (!CRaycast::RaycastSegmentPoint(position + CMatVector3(0.0f, 5.0f, 0.0f), low, CRaycast::RAY_SEGMENT, hit, -1,
-                                     CRaycast::kSenderNone))
+  if (!CRaycast::RaycastSegmentPoint(position + CMatVector3(0.0f, 5.0f, 0.0f), low, CRaycast::RAY_SEGMENT,
+                                     hit, -1, CRaycast::kSenderNone))
     hit = low;
   return hit + CMatVector3(0.0f, 1.0f, 0.0f);
 }
@@ -33,8 +33,8 @@ CCombatItemMine::CCombatItemMine(CCombat& level, int32_t side, int32_t ownerId, 
 
 CCombatItemMine::CCombatItemMine(CCombat& level, int32_t side, int32_t ownerId, int32_t itemId,
                                  const CMatVector3& position, bool putOnGround)
-    : CCombatItem(level, ITEMKIND_MINE, putOnGround ? MineDetail::MineGroundPoint(position) : position, nullptr,
-                  ownerId, side, kCamouflage, 1.0f) {
+    : CCombatItem(level, ITEMKIND_MINE, putOnGround ? MineDetail::MineGroundPoint(position) : position,
+                  nullptr, ownerId, side, kCamouflage, 1.0f) {
   m_effectId = itemId;
 }
 
@@ -62,8 +62,7 @@ bool CCombatItemMine::IsClearOfOwnSide(const std::vector<CPlayer*>& near) const 
 CPlayer* CCombatItemMine::FindTrigger(const std::vector<CPlayer*>& near) const {
   for (CPlayer* p : near) {
     CPlayerAction* action = p->GetAction();
-    if (action && action->GetType() == MineDetail::kDisarmAction && action->GetTargetId() == m_id)
-      continue;
+    if (action && action->GetType() == MineDetail::kDisarmAction && action->GetTargetId() == m_id) continue;
     const int32_t relation = GetSideRelation(p->GetSide(), m_ownerSide);
     if (relation == 0 || relation == 1) continue;
     // Counted for the soldier alone, never reported to the network.
@@ -83,8 +82,9 @@ bool CCombatItemMine::Update(float dt) {
   if (!m_armed || !FindTrigger(near)) return true;
   camouflage = 0.0f;
   if (const CItemDescription* item = FindItemOfItemKind(m_level, m_effectId, MineDetail::kMineItemKind))
-    CCombatItemExplosion::Create(m_level, m_ownerSide, m_ownerId, m_pose.translation + CMatVector3(0.0f, 3.0f, 0.0f),
-                                 item->GetItem().range, item->GetItem().efficiency, EXPLOSION_MINE);
+    CCombatItemExplosion::Create(m_level, m_ownerSide, m_ownerId,
+                                 m_pose.translation + CMatVector3(0.0f, 3.0f, 0.0f), item->GetItem().range,
+                                 item->GetItem().efficiency, EXPLOSION_MINE);
   return false;
 }
 

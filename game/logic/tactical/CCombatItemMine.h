@@ -19,7 +19,8 @@ class CCombatItemMine : public CCombatItem {
   // The position is put on the ground first; the mine stands 1 above it.
   CCombatItemMine(CCombat& level, int32_t side, int32_t ownerId, int32_t itemId, const CMatVector3& position);
   // The level's own mines, in the population's order of arguments.
-  CCombatItemMine(CCombat& level, const CMatVector3& position, int32_t ownerSide, int32_t ownerId, int32_t itemId)
+  CCombatItemMine(CCombat& level, const CMatVector3& position, int32_t ownerSide, int32_t ownerId,
+                  int32_t itemId)
       : CCombatItemMine(level, ownerSide, ownerId, itemId, position) {}
   // A mine standing where a stored one stood: its point is on the ground already, and putting it there again
   // would sink a mine with nothing under it a little further at every load.

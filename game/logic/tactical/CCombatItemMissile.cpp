@@ -10,7 +10,8 @@ namespace Logic::BK {
 
 CCombatItemMissile::CCombatItemMissile(CCombat& level, int32_t side, int32_t ownerId, int32_t damage,
                                        const CMatVector3& launchPoint, const CMatVector3& aimPoint)
-    : CCombatItem(level, ITEMKIND_MISSILE, launchPoint, nullptr, ownerId, side, 0.0f, kLifetime), m_damage(damage) {
+    : CCombatItem(level, ITEMKIND_MISSILE, launchPoint, nullptr, ownerId, side, 0.0f, kLifetime),
+      m_damage(damage) {
   // The Z axis is the flight direction.
   m_pose.LookAt(aimPoint, launchPoint, CMatVector3(0, 1, 0));
 }
@@ -28,8 +29,8 @@ bool CCombatItemMissile::Update(float dt) {
   if (m_parameter < 0.0f) return false;
   if (m_speed < kTopSpeed) m_speed = std::min(kTopSpeed, m_speed + kAcceleration * dt);
   const CMatVector3 d = m_pose.rotation.row[2];
-  const CPskRaycastHit hit = CRaycast::TypedRaycast(CRaycast::RAY_SAMPLE_LINE, m_ownerId, CRaycast::kSenderSoldier,
-                                                    m_pose.translation, d, 1.1f * m_speed);
+  const CPskRaycastHit hit = CRaycast::TypedRaycast(
+      CRaycast::RAY_SAMPLE_LINE, m_ownerId, CRaycast::kSenderSoldier, m_pose.translation, d, 1.1f * m_speed);
   if (!hit.m_hit) {
     // One step of speed units per update, whatever the step's length.
     m_pose.translation += d * m_speed;

@@ -13,8 +13,8 @@ class CCombatItemMissile : public CCombatItem {
   static constexpr float kAcceleration = 25.0f;
   static constexpr float kBlastRadius = 60.0f;
 
-  CCombatItemMissile(CCombat& level, int32_t side, int32_t ownerId, int32_t damage, const CMatVector3& launchPoint,
-                     const CMatVector3& aimPoint);
+  CCombatItemMissile(CCombat& level, int32_t side, int32_t ownerId, int32_t damage,
+                     const CMatVector3& launchPoint, const CMatVector3& aimPoint);
   static CCombatItemMissile* Create(CCombat& level, int32_t side, int32_t ownerId, int32_t damage,
                                     const CMatVector3& launchPoint, const CMatVector3& aimPoint);
 

@@ -26,8 +26,9 @@ CCombatItemSmokePlume* CCombatItemSmokePlume::Create(CCombat& level, int32_t plu
 }
 
 CMatVector3 CCombatItemSmokePlume::GetCellCentre(const CCell& cell) const {
-  return m_centre + CMatVector3(static_cast<float>(cell.x), static_cast<float>(cell.y), static_cast<float>(cell.z)) *
-                        m_cellSize;
+  return m_centre +
+         CMatVector3(static_cast<float>(cell.x), static_cast<float>(cell.y), static_cast<float>(cell.z)) *
+             m_cellSize;
 }
 
 int CCombatItemSmokePlume::FillGrid() {
@@ -47,8 +48,8 @@ int CCombatItemSmokePlume::FillGrid() {
           const int n = std::abs(i) + std::abs(j) + std::abs(k);
           const float step = n == 1 ? 1.0f : n == 2 ? 1.4142f : 1.7321f;
           CCell candidate{c.x + i, c.y + j, c.z + k, c.distance + step, c.generation + 1};
-          if (candidate.x < -3 || candidate.x > 3 || candidate.y < -3 || candidate.y > 3 || candidate.z < -3 ||
-              candidate.z > 3)
+          if (candidate.x < -3 || candidate.x > 3 || candidate.y < -3 || candidate.y > 3 ||
+              candidate.z < -3 || candidate.z > 3)
             continue;
           // The reach first: it needs no ray.
           if (m_maxSpread < candidate.distance * m_cellSize) continue;
@@ -71,7 +72,8 @@ int CCombatItemSmokePlume::FillGrid() {
 void CCombatItemSmokePlume::EmitReadyCells() {
   for (CCell& cell : m_grid) {
     if (cell.distance < 0.0f || cell.generation > m_generationCounter) continue;
-    CCombatItemEmission::Create(m_level, m_plumeKind, m_ownerSide, m_ownerId, GetCellCentre(cell), m_cellSize);
+    CCombatItemEmission::Create(m_level, m_plumeKind, m_ownerSide, m_ownerId, GetCellCentre(cell),
+                                m_cellSize);
     cell.distance = -1.0f;
   }
   ++m_generationCounter;

@@ -29,7 +29,8 @@ bool CGridPoint::IsCovered(int level, float angle) const {
     CPlayerPose pose;
     pose.InitFromValues(-1, ground, stance, CMatVector3(1.0f, 0.0f, 0.0f), true);
     const CMatVector3 start = pose.GetBodyPoint(CPlayerPose::kPointLowCentre, true);
-    const CPskRaycastHit hit = CRaycast::TypedRaycast(CRaycast::RAY_FIRE, -1, 0, start, direction, kProbeLength);
+    const CPskRaycastHit hit =
+        CRaycast::TypedRaycast(CRaycast::RAY_FIRE, -1, 0, start, direction, kProbeLength);
     if (!hit.m_hit || hit.m_distance < kNearestCover) return false;
   }
   return true;
@@ -38,8 +39,8 @@ bool CGridPoint::IsCovered(int level, float angle) const {
 void CGridPoint::AddCoverRun(int level, int run, float uncovered) {
   if (run < kShortestRun) return;
   flags |= kFlagCovered;
-  cover[level].push_back(
-      {WrapGridAngle(uncovered - static_cast<float>(run) * kCoverStep), WrapGridAngle(uncovered - kCoverStep)});
+  cover[level].push_back({WrapGridAngle(uncovered - static_cast<float>(run) * kCoverStep),
+                          WrapGridAngle(uncovered - kCoverStep)});
 }
 
 void CGridPoint::ComputeCover(int level, const CCoverProbe& given) {
@@ -112,7 +113,8 @@ bool CGrid::Read(CBaseStreamIn& in) {
 void CGrid::GetPointsNear(const CMatVector3& position, float radius, std::vector<CGridPoint*>& out,
                           int movementClass) {
   if (!m_mesh) return;
-  for (const Navigation::CNavPolygonReach& reach : m_mesh->QueryPolygons(position, radius, movementClass, false)) {
+  for (const Navigation::CNavPolygonReach& reach :
+       m_mesh->QueryPolygons(position, radius, movementClass, false)) {
     CGridCell* cell = FindCell(reach.ref);
     if (!cell) continue;
     for (const std::unique_ptr<CGridPoint>& point : cell->points) {
@@ -138,7 +140,8 @@ void CGrid::Build() {
 void CGrid::LinkNeighbours() {
   // The lattice place of a point; none for a position no lattice index holds (a file may carry anything).
   const auto place = [](const CGridPoint& p, int dx, int dz, uint64_t& key) {
-    const double x = std::round(double(p.position.x) / kSpacing), z = std::round(double(p.position.z) / kSpacing);
+    const double x = std::round(double(p.position.x) / kSpacing),
+                 z = std::round(double(p.position.z) / kSpacing);
     if (!(std::fabs(x) < 1e9) || !(std::fabs(z) < 1e9)) return false;
     key = (uint64_t(int64_t(x) + dx) << 32) ^ (uint64_t(int64_t(z) + dz) & 0xFFFFFFFFu);
     return true;
@@ -159,11 +162,13 @@ void CGrid::LinkNeighbours() {
     for (const std::unique_ptr<CGridPoint>& point : cell->points)
       for (int dx = -1; dx <= 1; ++dx)
         for (int dz = -1; dz <= 1; ++dz) {
-          if ((dx == 0 && dz == 0) || !place(*point, dx, dz, key)) continue;  // the same place is no neighbour
+          if ((dx == 0 && dz == 0) || !place(*point, dx, dz, key))
+            continue;  // the same place is no neighbour
           auto it = places.find(key);
           if (it == places.end()) continue;
           for (CGridPoint* other : it->second)
-            if (std::fabs(other->position.y - point->position.y) <= kSpacing) point->neighbours.push_back(other);
+            if (std::fabs(other->position.y - point->position.y) <= kSpacing)
+              point->neighbours.push_back(other);
         }
 }
 
@@ -183,8 +188,9 @@ bool CGrid::IsLatticePointInside(float x, float z, const std::vector<CMatVector3
   return true;
 }
 
-void CGrid::VisitPolygon(const uint32_t& ref, const CMatVector3& centre, const std::vector<CMatVector3>& outline,
-                         const uint8_t&, const uint8_t&, const uint16_t&) {
+void CGrid::VisitPolygon(const uint32_t& ref, const CMatVector3& centre,
+                         const std::vector<CMatVector3>& outline, const uint8_t&, const uint8_t&,
+                         const uint16_t&) {
   if (outline.empty()) return;
   float minX = outline[0].x, maxX = minX, minZ = outline[0].z, maxZ = minZ;
   for (const CMatVector3& v : outline) {

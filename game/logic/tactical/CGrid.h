@@ -87,7 +87,8 @@ class CGrid : public Navigation::CNavMeshVisitor {
   bool IsRead() const { return m_read; }
 
   // Appends the points reachable within the radius (strictly) and stores their estimated distances.
-  void GetPointsNear(const CMatVector3& position, float radius, std::vector<CGridPoint*>& out, int movementClass);
+  void GetPointsNear(const CMatVector3& position, float radius, std::vector<CGridPoint*>& out,
+                     int movementClass);
   CGridCell* FindCell(uint32_t polygon);
   const std::map<uint32_t, std::unique_ptr<CGridCell>>& GetCells() const { return m_cells; }
 

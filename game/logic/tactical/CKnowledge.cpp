@@ -10,11 +10,11 @@
 #include "engine/physics/navigation/CNavMoveEntities.h"
 #include "game/logic/ai/CAIArmyController.h"
 #include "game/logic/ai/CPlayerControlAI.h"
+#include "game/logic/ai/CPlayerPerception.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/strategic/SideRelation.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CCombatItem.h"
-#include "game/logic/ai/CPlayerPerception.h"
 #include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CRaycast.h"
 #include "game/logic/tactical/CTargetChoice.h"
@@ -23,11 +23,11 @@ namespace Logic::BK {
 
 namespace {
 // Item kinds whose records age out after 5 s.
-constexpr bool kKnowledgeItemExpires[ITEMKIND_COUNT] = {true,  false, true, true,  true, true, true,
+constexpr bool kKnowledgeItemExpires[ITEMKIND_COUNT] = {true,  false, true,  true, true, true, true,
                                                         false, true,  false, true, true, false};
 // Item kinds that an event hands on to UpdateItem.
-constexpr bool kKnowledgeItemRecorded[ITEMKIND_COUNT] = {true, true,  false, false, true,  true, true,
-                                                         true, true,  false, false, false, false};
+constexpr bool kKnowledgeItemRecorded[ITEMKIND_COUNT] = {true, true, false, false, true,  true, true,
+                                                         true, true, false, false, false, false};
 // Item kinds that reveal their owner to the soldier that noticed them: impacts, grenades, missiles.
 constexpr bool kKnowledgeItemRevealsOwner[ITEMKIND_COUNT] = {true,  false, false, false, false, false, true,
                                                              false, true,  false, false, false, false};
@@ -69,8 +69,10 @@ bool ReadKnowledgePlayerBody(CBaseStreamIn& in, CKnowledgePlayer& r) {
   ReadKnowledgeVector(in, r.facing);
   in >> r.certainty >> r.kind >> r.age >> r.side >> r.alertLevel >> r.flags;
   if (in.HasFailed()) return false;
-  if (!KnowledgeInTable(r.side, kKnowledgeSideCount) || !KnowledgeInTable(r.alertLevel, CPlayer::kAlertLevelCount) ||
-      !KnowledgeInTable(r.kind, PERCEIVED_NONE + 1) || !IsKnowledgePlace(r.position) || !IsKnowledgeDirection(r.facing))
+  if (!KnowledgeInTable(r.side, kKnowledgeSideCount) ||
+      !KnowledgeInTable(r.alertLevel, CPlayer::kAlertLevelCount) ||
+      !KnowledgeInTable(r.kind, PERCEIVED_NONE + 1) || !IsKnowledgePlace(r.position) ||
+      !IsKnowledgeDirection(r.facing))
     return false;
   // The place is kept as it was stored: grounding it again would move a soldier remembered on a step or a
   // slope, and a loaded game would no longer save what it read.
@@ -84,13 +86,15 @@ bool ReadKnowledgeItemBody(CBaseStreamIn& in, uint16_t version, CKnowledgeItem& 
   r.perceptionKind = PERCEIVED_SEEN;
   if (version >= 2) in >> r.perceptionKind;
   if (in.HasFailed()) return false;
-  return KnowledgeInTable(r.kind, kKnowledgeItemKinds) && KnowledgeInTable(r.ownerSide, kKnowledgeSideCount) &&
+  return KnowledgeInTable(r.kind, kKnowledgeItemKinds) &&
+         KnowledgeInTable(r.ownerSide, kKnowledgeSideCount) &&
          KnowledgeInTable(r.perceptionKind, PERCEIVED_NONE + 1) && IsKnowledgePlace(r.position);
 }
 
 }  // namespace
 
-CKnowledgePlayer::CKnowledgePlayer(int32_t observerId, const CPlayer& soldier, const CPerceptionResult& result)
+CKnowledgePlayer::CKnowledgePlayer(int32_t observerId, const CPlayer& soldier,
+                                   const CPerceptionResult& result)
     : observer(observerId),
       observedId(soldier.GetId()),
       position(soldier.GetGroundPosition()),
@@ -159,7 +163,8 @@ bool CKnowledge::Load(CBaseStreamIn& in, uint16_t) {
   for (uint32_t i = 0; i < playerCount; ++i) {
     uint16_t version = 0;
     CKnowledgePlayer r;
-    if (!ReadKnowledgeHeader(in, kTagKnowledgePlayer, version) || !ReadKnowledgePlayerBody(in, r)) return false;
+    if (!ReadKnowledgeHeader(in, kTagKnowledgePlayer, version) || !ReadKnowledgePlayerBody(in, r))
+      return false;
     m_players.push_back(r);
   }
   uint32_t itemCount = 0;
@@ -168,7 +173,8 @@ bool CKnowledge::Load(CBaseStreamIn& in, uint16_t) {
   for (uint32_t i = 0; i < itemCount; ++i) {
     uint16_t version = 0;
     CKnowledgeItem r;
-    if (!ReadKnowledgeHeader(in, kTagKnowledgeItem, version) || !ReadKnowledgeItemBody(in, version, r)) return false;
+    if (!ReadKnowledgeHeader(in, kTagKnowledgeItem, version) || !ReadKnowledgeItemBody(in, version, r))
+      return false;
     m_items.push_back(r);
   }
   return true;
@@ -222,8 +228,9 @@ void CKnowledge::HandleEvent(CKnowledge& target, const CKnowledgeItem& r) {
   if (r.kind < 0 || r.kind >= ITEMKIND_COUNT) return;
   target.m_timers[r.kind] = std::min(target.m_timers[r.kind], r.age);
   // The draw is taken only when the owner itself noticed a fresh item of a revealing kind.
-  if (kKnowledgeItemRevealsOwner[r.kind] && r.observer == target.m_ownerId && r.age < 0.5f && target.m_level &&
-      target.m_level->GetRandom() && target.m_level->GetRandom()->NextRange(0.0f, 100.0f) < r.certainty) {
+  if (kKnowledgeItemRevealsOwner[r.kind] && r.observer == target.m_ownerId && r.age < 0.5f &&
+      target.m_level && target.m_level->GetRandom() &&
+      target.m_level->GetRandom()->NextRange(0.0f, 100.0f) < r.certainty) {
     if (CPlayer* shooter = target.m_level->FindPlayer(r.ownerId))
       target.UpdatePlayer(CKnowledgePlayer(target.m_ownerId, *shooter, {100.0f, PERCEIVED_SEEN}));
   }
@@ -312,7 +319,8 @@ void CKnowledgeHuman::Update(float dt, CCombat& level, bool calm) {
   }
   if (calm) {
     for (const auto& [id, soldier] : level.GetPlayers())
-      if (soldier->IsActive() && GetSideRelation(soldier->GetSide(), 0) == RELATION_NEUTRAL) EnterSoldier(*soldier);
+      if (soldier->IsActive() && GetSideRelation(soldier->GetSide(), 0) == RELATION_NEUTRAL)
+        EnterSoldier(*soldier);
   }
   for (CKnowledgePlayer& r : m_players) {
     if (r.age >= 10.0f || r.kind != PERCEIVED_SEEN) continue;
@@ -397,7 +405,8 @@ void CKnowledgeAI::UpdateThreatScores() {
   CPlayer* soldier = GetSoldier();
   for (CKnowledgePlayer& r : m_players) {
     r.aiValue1 = -1.0f;
-    if (!soldier || (r.flags & kKnowledgeDownFlags) || GetSideRelation(m_side, r.side) != RELATION_HOSTILE) continue;
+    if (!soldier || (r.flags & kKnowledgeDownFlags) || GetSideRelation(m_side, r.side) != RELATION_HOSTILE)
+      continue;
     const float d = (r.position - soldier->GetGroundPosition()).Length();
     const CPlayer* known = m_level->GetPlayer(r.observedId);
     const float range = known ? GetEngagementRange(*known) : 10.0f;
@@ -448,11 +457,13 @@ CKnowledgePlayer* CKnowledgeAI::FindFreshest() {
   return best;
 }
 
-void CKnowledgeAI::CollectPlayers(const CMatVector3& position, float maxAge, float maxDistance, int32_t filterSide,
-                                  int32_t filterRelation, std::vector<CKnowledgePlayer*>& out) {
+void CKnowledgeAI::CollectPlayers(const CMatVector3& position, float maxAge, float maxDistance,
+                                  int32_t filterSide, int32_t filterRelation,
+                                  std::vector<CKnowledgePlayer*>& out) {
   for (CKnowledgePlayer& r : m_players) {
     if (r.flags & kKnowledgeDownFlags) continue;
-    if (filterRelation != 3 && filterSide != 6 && GetSideRelation(filterSide, r.side) != filterRelation) continue;
+    if (filterRelation != 3 && filterSide != 6 && GetSideRelation(filterSide, r.side) != filterRelation)
+      continue;
     if (r.age >= maxAge || (r.position - position).Length() >= maxDistance) continue;
     out.push_back(&r);
   }
@@ -499,7 +510,8 @@ bool CKnowledgeAI::IsUnderFire() {
   CPlayerPose target;
   target.InitFromPlayer(*soldier);
   for (const CKnowledgePlayer& r : m_players) {
-    if ((r.flags & kKnowledgeDownFlags) || r.age >= 3.0f || GetSideRelation(m_side, r.side) != RELATION_HOSTILE)
+    if ((r.flags & kKnowledgeDownFlags) || r.age >= 3.0f ||
+        GetSideRelation(m_side, r.side) != RELATION_HOSTILE)
       continue;
     if ((r.position - soldier->GetGroundPosition()).Length() >= 150.0f) continue;
     CPlayerPose shooter;

@@ -154,12 +154,15 @@ class CKnowledgeAI : public CKnowledge {
   // maxAge and closer than maxDistance to position. Appends.
   void CollectPlayers(const CMatVector3& position, float maxAge, float maxDistance, int32_t filterSide,
                       int32_t filterRelation, std::vector<CKnowledgePlayer*>& out);
-  CKnowledgePlayer* FindNearestByPath(float maxAge, float maxDistance, int32_t filterSide, int32_t filterRelation);
+  CKnowledgePlayer* FindNearestByPath(float maxAge, float maxDistance, int32_t filterSide,
+                                      int32_t filterRelation);
   const CKnowledgeItem* FindThreateningGrenade();
   bool IsUnderFire();
 
   // The status decisions read: the perception kind below age 10, None from then on.
-  static int32_t GetStatus(const CKnowledgePlayer& record) { return record.age < 10.0f ? record.kind : PERCEIVED_NONE; }
+  static int32_t GetStatus(const CKnowledgePlayer& record) {
+    return record.age < 10.0f ? record.kind : PERCEIVED_NONE;
+  }
 
  private:
   CPlayer* GetSoldier() const;

@@ -14,8 +14,10 @@ void CLevelAreas::Update(CCombat& level) {
     if (!entry.area) continue;
     bool active = true;
     if (CCombatItem* item = level.GetCombatItem(entry.linkedItemId)) {
-      if (item->GetKind() == ITEMKIND_DOOR) active = item->GetState() != 2;
-      else if (item->GetKind() == ITEMKIND_EXPLOSIVES_SPOT) active = item->GetState() == 3 || item->GetState() == 5;
+      if (item->GetKind() == ITEMKIND_DOOR)
+        active = item->GetState() != 2;
+      else if (item->GetKind() == ITEMKIND_EXPLOSIVES_SPOT)
+        active = item->GetState() == 3 || item->GetState() == 5;
     }
     if (active && IsTriggered(entry, level)) m_triggered.push_back(entry.area->m_name);
   }
@@ -28,7 +30,8 @@ bool CLevelAreas::IsTriggered(const CLevelAreaEntry& entry, CCombat& level) {
   // An area tied to an item is triggered by the player's side only.
   if (level.GetCombatItem(entry.linkedItemId)) return false;
   for (const CKnowledgePlayer& r : level.GetHumanKnowledge().GetPlayers()) {
-    if (r.side == 0 || r.side == 1 || r.side == 5 || (r.flags & CHARFLAG_DEAD) || r.kind != PERCEIVED_SEEN) continue;
+    if (r.side == 0 || r.side == 1 || r.side == 5 || (r.flags & CHARFLAG_DEAD) || r.kind != PERCEIVED_SEEN)
+      continue;
     if (r.age < kSightingAge && entry.area->ContainsPoint(r.position)) return true;
   }
   return false;

@@ -6,7 +6,10 @@
 namespace Logic::BK {
 
 CLevelInfo::CLevelInfo(const std::string& rootPath, const std::string& name, Logic::CLevel* level)
-    : CFileObject(kTagLevelInfo, GetFileObjectVersion(kTagLevelInfo)), rootPath(rootPath), name(name), m_level(level) {
+    : CFileObject(kTagLevelInfo, GetFileObjectVersion(kTagLevelInfo)),
+      rootPath(rootPath),
+      name(name),
+      m_level(level) {
   if (level) centre = (level->GetBoundsMin() + level->GetBoundsMax()) * 0.5f;
 }
 

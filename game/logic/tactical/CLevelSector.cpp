@@ -5,7 +5,8 @@
 
 namespace Logic::BK {
 
-CLevelSector::CLevelSector(const std::string& levelName, bool night) : m_night(night), m_levelName(levelName) {}
+CLevelSector::CLevelSector(const std::string& levelName, bool night)
+    : m_night(night), m_levelName(levelName) {}
 
 CLevelSector::CLevelSector(CWorldMap& map, const CLevelInfo& info, bool night)
     : m_options(map.GetOptions()), m_worldNavMesh(map.GetNavMesh()), m_night(night), m_levelName(info.name) {

@@ -46,7 +46,8 @@ class CLevelSector {
   Navigation::CNavMesh* GetWorldNavMesh() const { return m_worldNavMesh; }
   // The world mesh (not owned), the level point of the area's centre and that centre on the map, for a
   // level placed by hand.
-  void SetMapPlacement(Navigation::CNavMesh* worldMesh, const CMatVector3& origin, const CMatVector2& centre) {
+  void SetMapPlacement(Navigation::CNavMesh* worldMesh, const CMatVector3& origin,
+                       const CMatVector2& centre) {
     m_worldNavMesh = worldMesh;
     m_origin = origin;
     m_centre = centre;

@@ -47,7 +47,8 @@ CWorldObjectCombat* SyncPendingBattle(CWorld& world) {
 
 }  // namespace
 
-CLevelWorldSync::CLevelWorldSync(CWorld* world, CArmy& army, CCombat& level, CLevelSector& sector, CLevelInfo& info)
+CLevelWorldSync::CLevelWorldSync(CWorld* world, CArmy& army, CCombat& level, CLevelSector& sector,
+                                 CLevelInfo& info)
     : m_army(army), m_level(level), m_sector(sector), m_world(world), m_setting(nullptr) {
   if (world) m_setting = world->GetWorldMap().GetMapSetting(info);
   for (CPlayerControlLocal* c : army.GetLocalControls()) AddGroupMember(*c);
@@ -120,7 +121,8 @@ void CLevelWorldSync::Sync() {
         return true;
       }
       if (!squad) return false;
-      if (squad->kind == WOBJ_NPC_SQUAD) static_cast<CWorldObjectNPCSquad*>(squad)->RemoveMember(character.name);
+      if (squad->kind == WOBJ_NPC_SQUAD)
+        static_cast<CWorldObjectNPCSquad*>(squad)->RemoveMember(character.name);
       return true;
     });
     if (ids.empty()) {
@@ -128,8 +130,7 @@ void CLevelWorldSync::Sync() {
         if (const SSectorEntry* sector = SyncSectorEntry(*m_world, m_sector.GetLocation()))
           squad->MoveOutOfSector(sector->rect.x0, sector->rect.y0, sector->rect.x1, sector->rect.y1);
       if (m_world)
-        if (CWorldObjectCombat* battle = SyncPendingBattle(*m_world))
-          battle->RemoveInactiveParticipants();
+        if (CWorldObjectCombat* battle = SyncPendingBattle(*m_world)) battle->RemoveInactiveParticipants();
       it = m_groups.erase(it);
       continue;
     }
@@ -192,7 +193,8 @@ void CLevelWorldSync::SyncLocations() {
         std::vector<int32_t> stay;
         for (int32_t id : lone->second) {
           CPlayer* soldier = m_level.GetPlayer(id);
-          CWorldObjectPlayer* merc = soldier ? troops.FindPlayerObject(soldier->GetCharacter().name) : nullptr;
+          CWorldObjectPlayer* merc =
+              soldier ? troops.FindPlayerObject(soldier->GetCharacter().name) : nullptr;
           if (!merc || locations.FindLocationAt(merc->position.x, merc->position.y) != location) {
             stay.push_back(id);
             continue;
@@ -256,7 +258,8 @@ bool CLevelWorldSync::CanLeave() const {
       for (const auto& [key, ids] : m_groups) {
         const CWorldObjectSquad* squad = GetGroupSquad(key);
         if (!squad) continue;
-        const float dx = squad->position.x - location->position.x, dy = squad->position.y - location->position.y;
+        const float dx = squad->position.x - location->position.x,
+                    dy = squad->position.y - location->position.y;
         if (dx * dx + dy * dy <= 1.1920929e-7f * 1.1920929e-7f &&
             GetSideRelation(squad->side, location->side) == RELATION_HOSTILE)
           return false;
@@ -298,7 +301,8 @@ void CLevelWorldSync::StoreIntoSetting() {
           stored.levelId = std::max(0, container->GetNumber());
           stored.fixed = container->GetLayout() != nullptr && container->GetNumber() > 0;
           stored.lockLevel = container->GetLock();
-          for (const auto& [slot, stack] : container->GetContainer().GetSlots()) stored.stacks.push_back(stack);
+          for (const auto& [slot, stack] : container->GetContainer().GetSlots())
+            stored.stacks.push_back(stack);
           break;
         }
         case ITEMKIND_DOOR:

@@ -77,7 +77,8 @@ CPathObject* CPathManager::FindPath(int32_t id) const {
   return nullptr;
 }
 
-CGroupPath* CPathManager::AssignPathForOrder(const CAIOrder& order, int32_t owner, const CMatVector3* position) {
+CGroupPath* CPathManager::AssignPathForOrder(const CAIOrder& order, int32_t owner,
+                                             const CMatVector3* position) {
   int32_t category = -1;
   if (order.kind == AIORDER_HOLD_LOCATION) category = 0;
   if (order.kind == AIORDER_LOCATION_CIVILIANS) category = 2;

@@ -16,8 +16,8 @@
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/strategic/CWorldCharacterExperience.h"
 #include "game/logic/tactical/CCombat.h"
-#include "game/logic/tactical/CPlayerAction.h"
 #include "game/logic/tactical/CLevelSector.h"
+#include "game/logic/tactical/CPlayerAction.h"
 #include "game/logic/tactical/CPlayerActionChangeArmament.h"
 #include "game/logic/tactical/CPlayerActionDyingFallForward.h"
 #include "game/logic/tactical/CPlayerActionDyingFallLadder.h"
@@ -235,7 +235,8 @@ bool CPlayer::CancelAction(int32_t level) {
 }
 
 bool CPlayer::IsReadyForCommand() const {
-  if (m_action && (m_action->GetElapsed() < m_action->GetDuration() || m_action->HasPostSteps())) return false;
+  if (m_action && (m_action->GetElapsed() < m_action->GetDuration() || m_action->HasPostSteps()))
+    return false;
   return m_bodyState != 3 && m_bodyState != 4;
 }
 
@@ -347,7 +348,8 @@ void CPlayer::Update(float dt, CCombat& level) {
     m_position = m_bodyPoints.GetTransform().translation;
   // A walking agent follows the mesh, which lies a little off the physical ground; a climber is placed
   // where it is.
-  m_groundPosition = m_agent && m_agent->GetState() == kPlayerAgentWalking ? ProjectToGround(m_position) : m_position;
+  m_groundPosition =
+      m_agent && m_agent->GetState() == kPlayerAgentWalking ? ProjectToGround(m_position) : m_position;
   PlaceBodyPoints();
   if (!IsActive()) return;
 
@@ -400,7 +402,8 @@ void CPlayer::Update(float dt, CCombat& level) {
   UpdateMoveMode();
   CMatVector3 velocity;
   m_agent->GetVelocity(velocity);
-  for (CPlayerListener* l : m_listeners) l->OnMove(m_groundPosition, velocity, m_heading, m_targetHeading, m_moveMode);
+  for (CPlayerListener* l : m_listeners)
+    l->OnMove(m_groundPosition, velocity, m_heading, m_targetHeading, m_moveMode);
 }
 
 void CPlayer::UpdateBodyState() {
@@ -446,7 +449,9 @@ void CPlayer::UpdateMoveMode() {
     if (!IsWounded()) {
       // A mode from a saved command outside the tables counts as no mode of its own.
       const int32_t own = static_cast<CPlayerActionGoto*>(leaf)->GetMoveMode();
-      m = m_stance == STANCE_CROUCHING || m_stance == STANCE_AIMING ? 1 : own >= 0 && own < kMoveModeCount ? own : 4;
+      m = m_stance == STANCE_CROUCHING || m_stance == STANCE_AIMING ? 1
+          : own >= 0 && own < kMoveModeCount                        ? own
+                                                                    : 4;
     }
     if (c.stamina < kPlayerEpsilon && m != 1) {
       const float position[3] = {m_groundPosition.x, m_groundPosition.y, m_groundPosition.z};
@@ -479,6 +484,4 @@ void CPlayer::UpdateCharacterTime(float dt, bool hasEnemies) {
 
 }  // namespace Logic::BK
 
-namespace Logic::BK {
-
-}  // namespace Logic::BK
+namespace Logic::BK {}  // namespace Logic::BK

@@ -67,7 +67,8 @@ void CPlayerAction::PostEvent(CCharacterEventQueue& queue, int32_t type, int32_t
   queue.Post(e);
 }
 
-void CPlayerAction::PostEventAtPosition(CCharacterEventQueue& queue, int32_t type, int32_t value, int32_t second) const {
+void CPlayerAction::PostEventAtPosition(CCharacterEventQueue& queue, int32_t type, int32_t value,
+                                        int32_t second) const {
   const CMatVector3& at = m_player.GetPosition();
   const float position[3] = {at.x, at.y, at.z};
   CCharacterEvent e;
@@ -100,7 +101,8 @@ bool CPlayerAction::QueueItemApproach(CCombatItem& item) {
   if (!FindNearestAccessPoint(item, point)) return false;
   PushPreStep(new CPlayerActionGoto(m_level, m_player, point.position, 0, 1.5f));
   const float dx = point.facing.x - point.position.x, dz = point.facing.z - point.position.z;
-  if (std::sqrt(dx * dx + dz * dz) > 1.1920929e-7f) PushPreStep(new CPlayerActionRotateTo(m_level, m_player, point.facing));
+  if (std::sqrt(dx * dx + dz * dz) > 1.1920929e-7f)
+    PushPreStep(new CPlayerActionRotateTo(m_level, m_player, point.facing));
   if (point.facing.y - point.position.y < 8.0f) {
     PushPreStep(new CPlayerActionTakeStance(m_level, m_player, STANCE_CROUCHING));
     PushPostStep(new CPlayerActionTakeStance(m_level, m_player, m_player.GetStance()));
@@ -194,10 +196,22 @@ void CPlayerAction::NotifyListeners(const CListeners& listeners) {
 
 void CPlayerAction::InterruptByHit(CCharacterEventQueue& queue, uint32_t damage) {
   switch (m_type) {
-    case ACTION_GOTO: case ACTION_ROTATE_TO: case ACTION_JAMMING: case ACTION_RELOAD: case ACTION_HEAL:
-    case ACTION_REPAIR: case ACTION_DISARM: case ACTION_PLANT_MINE: case ACTION_PLANT_EXPLOSIVES:
-    case ACTION_THROW_GRENADE: case ACTION_HANDLE_DOOR: case ACTION_CHANGE_ARMAMENT: case ACTION_GUARD:
-    case ACTION_WAIT: case ACTION_BEG: case ACTION_SET_FIRE_MODE:
+    case ACTION_GOTO:
+    case ACTION_ROTATE_TO:
+    case ACTION_JAMMING:
+    case ACTION_RELOAD:
+    case ACTION_HEAL:
+    case ACTION_REPAIR:
+    case ACTION_DISARM:
+    case ACTION_PLANT_MINE:
+    case ACTION_PLANT_EXPLOSIVES:
+    case ACTION_THROW_GRENADE:
+    case ACTION_HANDLE_DOOR:
+    case ACTION_CHANGE_ARMAMENT:
+    case ACTION_GUARD:
+    case ACTION_WAIT:
+    case ACTION_BEG:
+    case ACTION_SET_FIRE_MODE:
       Reset(queue);
       PushPreStep(new CPlayerActionStagger(m_level, m_player));
       break;

@@ -107,8 +107,10 @@ class CPlayerAction : public CBaseSmallObject {
   int32_t UpdateTimed(const CListeners& listeners);
   // A character event to the soldier, 0.2 s later; the second form carries the soldier's position.
   void PostEvent(CCharacterEventQueue& queue, int32_t type, int32_t value = -1) const;
-  void PostEventAtPosition(CCharacterEventQueue& queue, int32_t type, int32_t value = -1, int32_t second = -1) const;
-  // Of the item's access points the one with the shortest path from the soldier; false when none is reachable.
+  void PostEventAtPosition(CCharacterEventQueue& queue, int32_t type, int32_t value = -1,
+                           int32_t second = -1) const;
+  // Of the item's access points the one with the shortest path from the soldier; false when none is
+  // reachable.
   bool FindNearestAccessPoint(CCombatItem& item, CCombatItemAccessPoint& out) const;
   // The walk to an item's access point: Goto, the turn to its facing point when that lies off the point, and
   // a crouch (restored afterwards) when the facing point is less than 8 above it. False when unreachable.

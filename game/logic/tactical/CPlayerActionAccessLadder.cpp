@@ -25,7 +25,8 @@ float GetLadderSwingLift(float f) {
   return kLadderLift * std::sqrt(std::max(0.0f, 1.0f - u * u));
 }
 
-CPlayerActionAccessLadder::CPlayerActionAccessLadder(CCombat& level, CPlayer& player, int32_t ladderId, int32_t phase)
+CPlayerActionAccessLadder::CPlayerActionAccessLadder(CCombat& level, CPlayer& player, int32_t ladderId,
+                                                     int32_t phase)
     : CPlayerAction(level, player, 3600.0f, ACTION_ACCESS_LADDER), m_ladderId(ladderId), m_phase(phase) {}
 
 CCombatItemLadder* CPlayerActionAccessLadder::GetLadder() const {
@@ -96,7 +97,8 @@ int32_t CPlayerActionAccessLadder::Update(float, CCharacterEventQueue&, const CL
       m_state = LADDER_SWINGING;
       m_elapsed = 0.0f;
     }
-    const CMatVector3 overLower(ladder->GetLowerPoint().x, ladder->GetUpperPoint().y, ladder->GetLowerPoint().z);
+    const CMatVector3 overLower(ladder->GetLowerPoint().x, ladder->GetUpperPoint().y,
+                                ladder->GetLowerPoint().z);
     if (m_elapsed <= kSwingTime) {
       float f = m_elapsed / kSwingTime;
       if (f > 0.5f) f = (f - 0.5f) * 3.0f + 0.5f;  // over the edge quickly once past the middle

@@ -1,6 +1,6 @@
-// Gets onto or off a ladder: phase 0 mount at the top, 1 at the bottom, 2 dismount at the top, 3 at the bottom.
-// Mounting waits for the ladder, puts the weapon away and moves onto it in 0.5 s; at the top the soldier then
-// swings over the edge. The agent is held off the mesh until the dismount.
+// Gets onto or off a ladder: phase 0 mount at the top, 1 at the bottom, 2 dismount at the top, 3 at the
+// bottom. Mounting waits for the ladder, puts the weapon away and moves onto it in 0.5 s; at the top the
+// soldier then swings over the edge. The agent is held off the mesh until the dismount.
 #pragma once
 
 #include <cstdint>

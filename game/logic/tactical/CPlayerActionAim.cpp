@@ -4,15 +4,15 @@
 #include <cmath>
 
 #include "game/logic/data/CItemDescription.h"
+#include "game/logic/strategic/CCharacterEventQueue.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/strategic/CWorldCharacterInventory.h"
-#include "game/logic/strategic/CCharacterEventQueue.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CPlayerActionRotateTo.h"
+#include "game/logic/tactical/CPlayerListener.h"
 #include "game/logic/tactical/CPlayerPose.h"
 #include "game/logic/tactical/CRaycast.h"
-#include "game/logic/tactical/CPlayerListener.h"
 
 namespace Logic::BK {
 
@@ -62,7 +62,8 @@ float CPlayerActionAim::GetAimTime() const {
   const float distance = target ? (target->GetPosition() - m_player.GetPosition()).Length() : 0.0f;
   float t = ComputeAimTime(m_player.GetStance(), m_player.GetCharacter(), target != nullptr, distance);
   const CPlayerAction* current = m_player.GetAction();
-  if (current && current->GetType() == ACTION_GUARD && current->GetElapsed() > m_player.GetGuardReadinessTime())
+  if (current && current->GetType() == ACTION_GUARD &&
+      current->GetElapsed() > m_player.GetGuardReadinessTime())
     t *= 0.5f;
   return t;
 }
@@ -131,8 +132,6 @@ void CPlayerActionAim::Reset(CCharacterEventQueue& queue) {
 
 void CPlayerActionAim::Rewind(float dt) { m_aimTimeLeft = std::min(m_aimTimeLeft + dt, GetAimTime()); }
 
-void CPlayerActionAim::Notify(CPlayerListener& listener) {
-  listener.OnIdle();
-}
+void CPlayerActionAim::Notify(CPlayerListener& listener) { listener.OnIdle(); }
 
 }  // namespace Logic::BK

@@ -7,13 +7,12 @@
 
 #include "code_shared/base/CBaseRandom.h"
 #include "engine/physics/CPskActor.h"
+#include "game/logic/ai/CPlayerPerception.h"
 #include "game/logic/data/CItemDescription.h"
-#include "game/logic/strategic/SideRelation.h"
-#include "platform/win32/WinCrt.h"
 #include "game/logic/strategic/CCharacterEventQueue.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/strategic/CWorldCharacterInventory.h"
-#include "game/logic/ai/CPlayerPerception.h"
+#include "game/logic/strategic/SideRelation.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CCombatItemBulletImpact.h"
 #include "game/logic/tactical/CCombatItemGrenade.h"
@@ -29,6 +28,7 @@
 #include "game/logic/tactical/CTargetChoice.h"
 #include "game/logic/tactical/CVehicle.h"
 #include "game/logic/tactical/Trajectory.h"
+#include "platform/win32/WinCrt.h"
 
 namespace Logic::BK {
 
@@ -46,7 +46,7 @@ constexpr int32_t kCounterHostileKillDamage = 12;
 constexpr int32_t kCounterAlliedKillDamage = 13;
 constexpr uint16_t kShapeGroupSoldier = 3;
 constexpr uint16_t kShapeGroupVehicle = 4;
-constexpr int32_t kSurfaceAbsorbed = 22;  // a hit of which nothing got through
+constexpr int32_t kSurfaceAbsorbed = 22;           // a hit of which nothing got through
 constexpr float kLauncherElevation = 0.34906585f;  // 20 degrees
 constexpr float kLaunchForceScale = 600.0f;
 constexpr float kAttackLimit = 1.1920929e-7f;
@@ -62,13 +62,15 @@ CPlayerActionAttack::CPlayerActionAttack(CCombat& level, CPlayer& player, const 
 bool CPlayerActionAttack::PrepareBurst() {
   const CWorldCharacter& character = m_player.GetCharacter();
   const CItemStack& loadedStack = character.inventory.GetSlotStack(SLOT_AMMUNITION, 0);
-  const uint32_t loaded = loadedStack.IsEmpty() || loadedStack.count < 0 ? 0u : static_cast<uint32_t>(loadedStack.count);
+  const uint32_t loaded =
+      loadedStack.IsEmpty() || loadedStack.count < 0 ? 0u : static_cast<uint32_t>(loadedStack.count);
   uint32_t shots = 0;
   if (loaded >= 1) {
     shots = 1;
     if (const CItemDescription* weapon = character.inventory.GetWeapon()) {
       const SWeaponData& w = weapon->GetWeapon();
-      if (character.fireMode == 1 && w.burst != 0) shots = std::min(static_cast<uint32_t>(std::max(w.burst, 0)), loaded);
+      if (character.fireMode == 1 && w.burst != 0)
+        shots = std::min(static_cast<uint32_t>(std::max(w.burst, 0)), loaded);
       if (character.fireMode == 2) shots = std::min(static_cast<uint32_t>(std::max(w.autoFire, 0)), loaded);
     }
   }
@@ -157,7 +159,8 @@ bool CPlayerActionAttack::Fire(CCharacterEventQueue& queue) {
   if (spread < 0.0f || !weapon) return false;
   weaponStack.condition = static_cast<int16_t>(std::max(0, weaponStack.condition - 1));
   const int32_t loadedKind = ammunition->GetKind();
-  if (loadedKind == ITEM_KIND_AMMUNITION || loadedKind == ITEM_KIND_CONSUMABLE || loadedKind == ITEM_KIND_COLLECTIBLE) {
+  if (loadedKind == ITEM_KIND_AMMUNITION || loadedKind == ITEM_KIND_CONSUMABLE ||
+      loadedKind == ITEM_KIND_COLLECTIBLE) {
     inventory.UsePiece(SLOT_AMMUNITION, 0);
   }
   --m_shotsLeft;
@@ -165,7 +168,8 @@ bool CPlayerActionAttack::Fire(CCharacterEventQueue& queue) {
   float noiseFactor = 1.0f;
   const CItemDescription* attachment = inventory.GetItemInSlot(SLOT_ATTACHMENT, 0);
   if (attachment && attachment->GetKind() == ITEM_KIND_WEAPON_ATTACHMENT)
-    noiseFactor = std::max(0.0f, 1.0f - static_cast<float>(attachment->GetWeaponAttachment().silencing) * 0.01f);
+    noiseFactor =
+        std::max(0.0f, 1.0f - static_cast<float>(attachment->GetWeaponAttachment().silencing) * 0.01f);
   AddNoise(m_player, kShotNoiseKind, noiseFactor);
   const int32_t caliber = ammunition->GetAmmunition().caliber;
   if (caliber == kCaliberRocket) {
@@ -210,13 +214,16 @@ CMatVector3 GetLauncherVelocity(const CMatVector3& start, const CMatVector3& poi
   CMatVector3 flat(target.x - start.x, 0.0f, target.z - start.z);
   if (!(flat.Length() > kAttackLimit)) flat = CMatVector3(facing.x, 0.0f, facing.z);
   flat = flat.Length() > kAttackLimit ? flat.Normalized() : CMatVector3(1.0f, 0.0f, 0.0f);
-  return (flat * std::cos(kLauncherElevation) + CMatVector3(0.0f, std::sin(kLauncherElevation), 0.0f)) * maxSpeed;
+  return (flat * std::cos(kLauncherElevation) + CMatVector3(0.0f, std::sin(kLauncherElevation), 0.0f)) *
+         maxSpeed;
 }
 
-void CPlayerActionAttack::LaunchGrenade(const CAttackerPose& pose, float spread, const CItemDescription& weapon) {
+void CPlayerActionAttack::LaunchGrenade(const CAttackerPose& pose, float spread,
+                                        const CItemDescription& weapon) {
   using namespace AttackDetail;
   const CMatVector3 start = pose.GetBodyPoint(CPlayerPose::kPointWeapon, true) + pose.GetFacing() * 3.0f;
-  const CMatVector3 velocity = GetLauncherVelocity(start, m_point, pose.GetFacing(), weapon.GetWeapon().bestRange);
+  const CMatVector3 velocity =
+      GetLauncherVelocity(start, m_point, pose.GetFacing(), weapon.GetWeapon().bestRange);
   const CMatVector3 launch = DeviateDirection(start, start + velocity, 2.0f * spread) * velocity.Length();
   CCombatItemGrenade* grenade = CCombatItemGrenade::Create(m_level, GRENADE_LAUNCHER, m_player.GetSide(),
                                                            m_player.GetId(), weapon.GetId(), start);
@@ -323,9 +330,9 @@ void CPlayerActionAttack::TraceBullets(const CAttackerPose& pose, int32_t line, 
                        rounds.damageType);
     LearnOfEachOther(*victim);
     if (entry.critical) flags |= kCriticalHitFlag;
-    auto record = std::find_if(m_damageRecords.begin(), m_damageRecords.end(), [victim](const CAttackDamageRecord& r) {
-      return r.characterId == victim->GetId();
-    });
+    auto record =
+        std::find_if(m_damageRecords.begin(), m_damageRecords.end(),
+                     [victim](const CAttackDamageRecord& r) { return r.characterId == victim->GetId(); });
     if (record == m_damageRecords.end()) {
       m_damageRecords.push_back({victim->GetId(), static_cast<float>(amount), static_cast<int32_t>(flags)});
     } else {
@@ -337,7 +344,8 @@ void CPlayerActionAttack::TraceBullets(const CAttackerPose& pose, int32_t line, 
     if (entry.critical) character.statistics.Add(kCounterCriticalHits, 1);
     if (amount == 0) {
       for (CPskRaycastHit& hit : hits)
-        if (hit.m_hit && hit.m_userObject && static_cast<uint32_t>(hit.m_userObject->m_userId) == entry.idWord &&
+        if (hit.m_hit && hit.m_userObject &&
+            static_cast<uint32_t>(hit.m_userObject->m_userId) == entry.idWord &&
             hit.m_shapeGroup == kShapeGroupSoldier)
           hit.m_materialId = kSurfaceAbsorbed;
       continue;

@@ -30,15 +30,20 @@ bool AttackPlayerUp(const CPlayer* p) {
 
 }  // namespace
 
-CPlayerActionAttackPlayer::CPlayerActionAttackPlayer(CCombat& level, CPlayer& player, int32_t target, int32_t bodyPart)
-    : CPlayerActionAttack(level, player, AttackPlayerPoint(level, target)), m_target(target), m_bodyPart(bodyPart) {}
+CPlayerActionAttackPlayer::CPlayerActionAttackPlayer(CCombat& level, CPlayer& player, int32_t target,
+                                                     int32_t bodyPart)
+    : CPlayerActionAttack(level, player, AttackPlayerPoint(level, target)),
+      m_target(target),
+      m_bodyPart(bodyPart) {}
 
 bool CPlayerActionAttackPlayer::ApplyCloseRange() {
   const CPlayer* target = m_level.GetPlayer(m_target);
-  if (!target || CMatVector3::Distance(target->GetGroundPosition(), m_player.GetGroundPosition()) >= kCloseRange)
+  if (!target ||
+      CMatVector3::Distance(target->GetGroundPosition(), m_player.GetGroundPosition()) >= kCloseRange)
     return false;
   m_melee = 1;
-  PushPreStep(new CPlayerActionMeleeAttack(m_level, m_player, m_target, CPlayerActionMeleeAttack::kTargetSoldier, false));
+  PushPreStep(new CPlayerActionMeleeAttack(m_level, m_player, m_target,
+                                           CPlayerActionMeleeAttack::kTargetSoldier, false));
   return true;
 }
 
@@ -50,7 +55,8 @@ int32_t CPlayerActionAttackPlayer::Start(CCharacterEventQueue&) {
   return ACTION_RUNNING;
 }
 
-int32_t CPlayerActionAttackPlayer::Update(float dt, CCharacterEventQueue& queue, const CListeners& listeners) {
+int32_t CPlayerActionAttackPlayer::Update(float dt, CCharacterEventQueue& queue,
+                                          const CListeners& listeners) {
   // The blow was the attack.
   if (m_melee) return ACTION_FINISHED;
   CPlayer* target = m_level.GetPlayer(m_target);
@@ -75,7 +81,8 @@ int32_t CPlayerActionAttackPlayer::Update(float dt, CCharacterEventQueue& queue,
     m_level.GetReactions().OnShotAt(m_player.GetId(), *target);
     if (target->GetSide() != 0)
       if (CPlayerPerception* perception = target->GetPerception())
-        perception->GetKnowledge().UpdatePlayer(CKnowledgePlayer(target->GetId(), m_player, {100.0f, PERCEIVED_SEEN}));
+        perception->GetKnowledge().UpdatePlayer(
+            CKnowledgePlayer(target->GetId(), m_player, {100.0f, PERCEIVED_SEEN}));
   }
   return result;
 }

@@ -24,10 +24,12 @@ int32_t CPlayerActionAttackRepeated::Start(CCharacterEventQueue&) {
 int32_t CPlayerActionAttackRepeated::Update(float, CCharacterEventQueue&, const CListeners&) {
   const CPlayer* target = m_level.GetPlayer(m_target);
   if (!target) return ACTION_FAILED;
-  if (!target->IsActive() || (target->GetCharacter().flags & (CHARFLAG_DYING | CHARFLAG_DEAD))) return ACTION_FINISHED;
+  if (!target->IsActive() || (target->GetCharacter().flags & (CHARFLAG_DYING | CHARFLAG_DEAD)))
+    return ACTION_FINISHED;
   // One attack step at a time; the update after it queues the next.
   if (CMatVector3::Distance(target->GetGroundPosition(), m_player.GetGroundPosition()) < kRepeatedCloseRange)
-    PushPreStep(new CPlayerActionMeleeAttack(m_level, m_player, m_target, CPlayerActionMeleeAttack::kTargetSoldier, false));
+    PushPreStep(new CPlayerActionMeleeAttack(m_level, m_player, m_target,
+                                             CPlayerActionMeleeAttack::kTargetSoldier, false));
   else
     PushPreStep(new CPlayerActionAttackPlayer(m_level, m_player, m_target, m_bodyPart));
   return ACTION_RUNNING;

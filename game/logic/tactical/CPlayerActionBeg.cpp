@@ -8,10 +8,10 @@ namespace Logic::BK {
 CPlayerActionBeg::CPlayerActionBeg(CCombat& level, CPlayer& player, float duration)
     : CPlayerAction(level, player, duration, ACTION_BEG) {}
 
-int32_t CPlayerActionBeg::Update(float, CCharacterEventQueue&, const CListeners& listeners) { return UpdateTimed(listeners); }
-
-void CPlayerActionBeg::Notify(CPlayerListener& listener) {
-  listener.OnBeg();
+int32_t CPlayerActionBeg::Update(float, CCharacterEventQueue&, const CListeners& listeners) {
+  return UpdateTimed(listeners);
 }
+
+void CPlayerActionBeg::Notify(CPlayerListener& listener) { listener.OnBeg(); }
 
 }  // namespace Logic::BK

@@ -60,7 +60,8 @@ void CPlayerActionCallHelp::Call() {
     if (p == &m_player || CMatVector3::Distance(p->GetPosition(), from) > kCallRadius) continue;
     if (CPlayerPerception* perception = p->GetPerception()) perception->GetKnowledge().UpdatePlayer(caller);
     const int32_t other = p->GetSide();
-    if (other == side || (side == 0 && other == 1) || (side == 1 && other == 0)) m_reached.push_back(p->GetId());
+    if (other == side || (side == 0 && other == 1) || (side == 1 && other == 0))
+      m_reached.push_back(p->GetId());
   }
   if (!m_controller) return;
   m_controller->DistributeSharedCommand(MakeSharedCommand());

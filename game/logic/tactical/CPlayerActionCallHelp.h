@@ -28,7 +28,8 @@ class CPlayerActionCallHelp : public CPlayerAction {
   int32_t GetAlarmValue() const { return m_alarmValue; }
   bool HasCalled() const { return m_called != 0; }
   const std::vector<int32_t>& GetReached() const { return m_reached; }
-  // The call as the controller gets it: caller, kind, where the caller stood, where help is wanted, who heard.
+  // The call as the controller gets it: caller, kind, where the caller stood, where help is wanted, who
+  // heard.
   CSharedCommand MakeSharedCommand() const;
 
  private:

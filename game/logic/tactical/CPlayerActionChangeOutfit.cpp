@@ -11,7 +11,9 @@ namespace Logic::BK {
 CPlayerActionChangeOutfit::CPlayerActionChangeOutfit(CCombat& level, CPlayer& player)
     : CPlayerAction(level, player, 0.1f, ACTION_CHANGE_OUTFIT) {}
 
-int32_t CPlayerActionChangeOutfit::Update(float, CCharacterEventQueue&, const CListeners& listeners) { return UpdateTimed(listeners); }
+int32_t CPlayerActionChangeOutfit::Update(float, CCharacterEventQueue&, const CListeners& listeners) {
+  return UpdateTimed(listeners);
+}
 
 void CPlayerActionChangeOutfit::Notify(CPlayerListener& listener) {
   // The presentation's clothing places (cap, head, glasses, torso, vest, legs, feet, attachment) by the
@@ -21,7 +23,8 @@ void CPlayerActionChangeOutfit::Notify(CPlayerListener& listener) {
   int32_t items[CPlayerListener::kOutfitPlaces];
   const CWorldCharacterInventory& inventory = m_player.GetCharacter().inventory;
   for (int32_t place = 0; place < CPlayerListener::kOutfitPlaces; ++place) {
-    const CItemDescription* d = kSlotOfPlace[place] < 0 ? nullptr : inventory.GetItemInSlot(kSlotOfPlace[place], 0);
+    const CItemDescription* d =
+        kSlotOfPlace[place] < 0 ? nullptr : inventory.GetItemInSlot(kSlotOfPlace[place], 0);
     items[place] = d ? d->GetId() : -1;
   }
   listener.OnChangeOutfit(items);

@@ -37,6 +37,8 @@ int32_t CPlayerActionChangeStance::Update(float, CCharacterEventQueue&, const CL
   return UpdateTimed(listeners);
 }
 
-void CPlayerActionChangeStance::Notify(CPlayerListener& listener) { listener.OnChangeStance(m_player.GetStance(), false); }
+void CPlayerActionChangeStance::Notify(CPlayerListener& listener) {
+  listener.OnChangeStance(m_player.GetStance(), false);
+}
 
 }  // namespace Logic::BK

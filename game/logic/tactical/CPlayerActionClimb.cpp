@@ -70,13 +70,15 @@ int32_t CPlayerActionClimb::Update(float dt, CCharacterEventQueue& queue, const 
 }
 
 bool CPlayerActionClimb::HandleEvent(int32_t type, int32_t objectId) {
-  if (type != CHAREVENT_CONTACT_LOST || objectId != m_ladderId || m_direction == CLIMB_UNDECIDED) return false;
+  if (type != CHAREVENT_CONTACT_LOST || objectId != m_ladderId || m_direction == CLIMB_UNDECIDED)
+    return false;
   m_direction = m_direction == CLIMB_UP ? CLIMB_DOWN : CLIMB_UP;
   return true;
 }
 
 void CPlayerActionClimb::Cancel(CCharacterEventQueue& queue) {
-  if (CCombatItem* item = m_level.GetCombatItem(m_ladderId); item && item == m_ladder) m_ladder->Leave(m_player.GetId());
+  if (CCombatItem* item = m_level.GetCombatItem(m_ladderId); item && item == m_ladder)
+    m_ladder->Leave(m_player.GetId());
   CPlayerAction::Cancel(queue);
 }
 

@@ -13,10 +13,10 @@ int32_t CPlayerActionDyingFallForward::Start(CCharacterEventQueue&) {
   return ACTION_RUNNING;
 }
 
-int32_t CPlayerActionDyingFallForward::Update(float, CCharacterEventQueue&, const CListeners& listeners) { return UpdateTimed(listeners); }
-
-void CPlayerActionDyingFallForward::Notify(CPlayerListener& listener) {
-  listener.OnDyingFallForward();
+int32_t CPlayerActionDyingFallForward::Update(float, CCharacterEventQueue&, const CListeners& listeners) {
+  return UpdateTimed(listeners);
 }
+
+void CPlayerActionDyingFallForward::Notify(CPlayerListener& listener) { listener.OnDyingFallForward(); }
 
 }  // namespace Logic::BK

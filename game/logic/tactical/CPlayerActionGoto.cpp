@@ -40,8 +40,12 @@ int32_t GetGotoNoiseKind(int32_t stance, int32_t moveMode) {
   return kGotoNoiseKinds[stance][moveMode];
 }
 
-CPlayerActionGoto::CPlayerActionGoto(CCombat& level, CPlayer& player, const CMatVector3& destination, int32_t moveMode, float tolerance)
-    : CPlayerAction(level, player, 3600.0f, ACTION_GOTO), m_destination(destination), m_moveMode(moveMode), m_tolerance(tolerance) {}
+CPlayerActionGoto::CPlayerActionGoto(CCombat& level, CPlayer& player, const CMatVector3& destination,
+                                     int32_t moveMode, float tolerance)
+    : CPlayerAction(level, player, 3600.0f, ACTION_GOTO),
+      m_destination(destination),
+      m_moveMode(moveMode),
+      m_tolerance(tolerance) {}
 
 int32_t CPlayerActionGoto::Start(CCharacterEventQueue&) {
   Navigation::CNavMoveEntity* agent = m_player.GetAgent();

@@ -20,7 +20,8 @@ class CPlayerActionGoto : public CPlayerAction {
   static constexpr float kBlockedLimitOwnSide = 3.5f;
   static constexpr float kBlockedLimitOthers = 1.3f;
 
-  CPlayerActionGoto(CCombat& level, CPlayer& player, const CMatVector3& destination, int32_t moveMode, float tolerance);
+  CPlayerActionGoto(CCombat& level, CPlayer& player, const CMatVector3& destination, int32_t moveMode,
+                    float tolerance);
 
   int32_t Start(CCharacterEventQueue& queue) override;
   int32_t Update(float dt, CCharacterEventQueue& queue, const CListeners& listeners) override;

@@ -59,7 +59,8 @@ int32_t CPlayerActionGuard::Update(float dt, CCharacterEventQueue&, const CListe
         PushPreStep(new CPlayerActionAttackPlayer(m_level, m_player, best.record->observedId, zone));
       } else {
         const CMatVector3 point = MakeRememberedPose(*best.record).GetBodyPoint(kGuardFallbackPoint, false);
-        if (IsAllyFreeAt(point, pose, m_level)) PushPreStep(new CPlayerActionAttack(m_level, m_player, point));
+        if (IsAllyFreeAt(point, pose, m_level))
+          PushPreStep(new CPlayerActionAttack(m_level, m_player, point));
       }
     }
   } else if (std::fabs(WrapAngle(m_player.GetHeading() - m_guardYaw)) > kDriftLimit) {

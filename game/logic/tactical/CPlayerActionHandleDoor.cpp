@@ -38,7 +38,8 @@ float GetHandleDoorTriggerTime(int32_t operation, int32_t style) {
   return kTimes[operation][style >= 0 && style < 3 ? style : 0];
 }
 
-CPlayerActionHandleDoor::CPlayerActionHandleDoor(CCombat& level, CPlayer& player, int32_t operation, int32_t door, int32_t moveMode)
+CPlayerActionHandleDoor::CPlayerActionHandleDoor(CCombat& level, CPlayer& player, int32_t operation,
+                                                 int32_t door, int32_t moveMode)
     : CPlayerAction(level, player, GetHandleDoorDuration(operation), ACTION_HANDLE_DOOR),
       m_door(door),
       m_operation(operation),

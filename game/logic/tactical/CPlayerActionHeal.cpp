@@ -124,6 +124,8 @@ void CPlayerActionHeal::Cancel(CCharacterEventQueue& queue) {
   CPlayerAction::Cancel(queue);
 }
 
-void CPlayerActionHeal::Notify(CPlayerListener& listener) { listener.OnHeal(m_duration, m_target == m_player.GetId()); }
+void CPlayerActionHeal::Notify(CPlayerListener& listener) {
+  listener.OnHeal(m_duration, m_target == m_player.GetId());
+}
 
 }  // namespace Logic::BK

@@ -5,8 +5,8 @@
 
 namespace Logic::BK {
 
-CPlayerActionIntercept::CPlayerActionIntercept(CCombat& level, CPlayer& player, int32_t target, int32_t moveMode,
-                                               float tolerance)
+CPlayerActionIntercept::CPlayerActionIntercept(CCombat& level, CPlayer& player, int32_t target,
+                                               int32_t moveMode, float tolerance)
     : CPlayerActionGoto(level, player, CMatVector3(), moveMode, tolerance), m_target(target) {}
 
 bool CPlayerActionIntercept::FollowTarget() {

@@ -37,7 +37,8 @@ bool MeleeSoldierUp(const CPlayer& p) {
 int32_t GetMeleeDamage(const CPlayer& attacker, const CPlayer* target, uint32_t& flags) {
   const CWorldCharacter& c = attacker.GetCharacter();
   float d = static_cast<float>(c.GetEffectiveValue(CHARVAL_STRENGTH)) / 3.0f;
-  if (const CItemDescription* w = c.inventory.GetWeapon(); w && w->GetWeapon().weaponClass == kMeleeWeaponClass)
+  if (const CItemDescription* w = c.inventory.GetWeapon();
+      w && w->GetWeapon().weaponClass == kMeleeWeaponClass)
     d += static_cast<float>(w->GetWeapon().damage);
   if (c.HasTrait(14)) d *= 1.2f;
   if (c.HasTrait(15)) d *= 1.4f;
@@ -47,12 +48,13 @@ int32_t GetMeleeDamage(const CPlayer& attacker, const CPlayer* target, uint32_t&
     flags |= CPlayerActionMeleeAttack::kSneakHitFlag;
   }
   int32_t damage = static_cast<int32_t>(d);
-  if (target && target->GetCharacter().HasTrait(27)) damage = static_cast<int32_t>(static_cast<float>(damage) * 0.8f);
+  if (target && target->GetCharacter().HasTrait(27))
+    damage = static_cast<int32_t>(static_cast<float>(damage) * 0.8f);
   return std::max(0, damage);
 }
 
-CPlayerActionMeleeAttack::CPlayerActionMeleeAttack(CCombat& level, CPlayer& player, int32_t target, int32_t kind,
-                                                   bool repeat)
+CPlayerActionMeleeAttack::CPlayerActionMeleeAttack(CCombat& level, CPlayer& player, int32_t target,
+                                                   int32_t kind, bool repeat)
     : CPlayerAction(level, player, 1.0f, ACTION_ATTACK), m_target(target), m_kind(kind), m_repeat(repeat) {}
 
 bool CPlayerActionMeleeAttack::TargetQualifies() const {
@@ -77,7 +79,8 @@ int32_t CPlayerActionMeleeAttack::Start(CCharacterEventQueue&) {
     PushPreStep(new CPlayerActionGoto(m_level, m_player, at, 0, 10.0f));
     PushPreStep(new CPlayerActionRotateTo(m_level, m_player, at));
   }
-  if (m_player.GetStance() < STANCE_UPRIGHT) PushPreStep(new CPlayerActionTakeStance(m_level, m_player, STANCE_UPRIGHT));
+  if (m_player.GetStance() < STANCE_UPRIGHT)
+    PushPreStep(new CPlayerActionTakeStance(m_level, m_player, STANCE_UPRIGHT));
   return ACTION_RUNNING;
 }
 

@@ -22,7 +22,8 @@ constexpr int32_t kPlantChargeItemExplosive = 4;
 constexpr int32_t kPlantChargeDetonatorSubType = 4;
 }  // namespace
 
-CPlayerActionPlantExplosives::CPlayerActionPlantExplosives(CCombat& level, CPlayer& player, int32_t spot, int32_t mode)
+CPlayerActionPlantExplosives::CPlayerActionPlantExplosives(CCombat& level, CPlayer& player, int32_t spot,
+                                                           int32_t mode)
     : CPlayerAction(level, player, 5.33f, ACTION_PLANT_EXPLOSIVES), m_spot(spot), m_mode(mode) {}
 
 const CItemDescription* CPlayerActionPlantExplosives::GetUsableCharge() const {
@@ -50,7 +51,8 @@ int32_t CPlayerActionPlantExplosives::Start(CCharacterEventQueue& queue) {
 void CPlayerActionPlantExplosives::GiveDetonatorCharge() {
   const CConfigDatabase* database = m_level.GetConfigDatabase();
   const CItemDescription* detonator =
-      database ? database->FindItemBySubType(kPlantChargeItemExplosive, kPlantChargeDetonatorSubType) : nullptr;
+      database ? database->FindItemBySubType(kPlantChargeItemExplosive, kPlantChargeDetonatorSubType)
+               : nullptr;
   if (!detonator) return;
   CWorldCharacterInventory& inventory = m_player.GetCharacter().inventory;
   for (int32_t place = 0; place < CWorldCharacterInventory::kPlaceCount; ++place) {
@@ -63,7 +65,8 @@ void CPlayerActionPlantExplosives::GiveDetonatorCharge() {
   inventory.AddItemById(detonator->GetId(), false);
 }
 
-int32_t CPlayerActionPlantExplosives::Update(float, CCharacterEventQueue& queue, const CListeners& listeners) {
+int32_t CPlayerActionPlantExplosives::Update(float, CCharacterEventQueue& queue,
+                                             const CListeners& listeners) {
   CCombatItem* target = m_level.GetCombatItem(m_spot);
   if (!target || target->GetKind() != ITEMKIND_EXPLOSIVES_SPOT || target->GetState() != SPOT_IN_PLACE)
     return ACTION_FAILED;
@@ -120,6 +123,8 @@ void CPlayerActionPlantExplosives::Cancel(CCharacterEventQueue& queue) {
   CPlayerAction::Cancel(queue);
 }
 
-void CPlayerActionPlantExplosives::Notify(CPlayerListener& listener) { listener.OnPlantExplosives(m_duration, m_mode); }
+void CPlayerActionPlantExplosives::Notify(CPlayerListener& listener) {
+  listener.OnPlantExplosives(m_duration, m_mode);
+}
 
 }  // namespace Logic::BK

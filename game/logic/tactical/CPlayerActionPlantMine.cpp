@@ -55,10 +55,10 @@ int32_t CPlayerActionPlantMine::Update(float, CCharacterEventQueue& queue, const
     c.statistics.Add(29, 1);
     return ACTION_RUNNING;
   }
-  CCombatItemMine* mine = CCombatItemMine::Create(m_level, m_player.GetSide(), m_player.GetId(), item->GetId(), m_point);
+  CCombatItemMine* mine =
+      CCombatItemMine::Create(m_level, m_player.GetSide(), m_player.GetId(), item->GetId(), m_point);
   if (mine)
-    if (CPlayerPerception* perception = m_player.GetPerception())
-      perception->NoticeItem(*mine);
+    if (CPlayerPerception* perception = m_player.GetPerception()) perception->NoticeItem(*mine);
   c.inventory.UseItemCharge();
   PostEventAtPosition(queue, CHAREVENT_PLANT_MINE_DONE);
   PostEvent(queue, CHAREVENT_ACTION_SUCCESS);

@@ -39,7 +39,8 @@ int32_t CPlayerActionReload::Start(CCharacterEventQueue& queue) {
 int32_t CPlayerActionReload::Update(float, CCharacterEventQueue&, const CListeners& listeners) {
   NotifyListeners(listeners);
   if (!m_done) return ACTION_RUNNING;
-  if (m_player.GetArmamentValue() == 0 && m_player.GetCharacter().inventory.ReloadWeapon()) return ACTION_FINISHED;
+  if (m_player.GetArmamentValue() == 0 && m_player.GetCharacter().inventory.ReloadWeapon())
+    return ACTION_FINISHED;
   return ACTION_FAILED;
 }
 

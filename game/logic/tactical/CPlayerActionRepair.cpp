@@ -92,8 +92,8 @@ int32_t CPlayerActionRepair::Update(float, CCharacterEventQueue& queue, const CL
   const int32_t m = inventory.GetWeapon()->GetWeapon().quality;  // IsAble made sure of weapon and m > 0
   const float percent = static_cast<float>(m) * 0.01f;
   const int32_t mechanics = repairer.GetEffectiveValue(CHARVAL_MECHANICS);
-  const int32_t amount =
-      std::max(0, std::min(static_cast<int32_t>(percent * static_cast<float>(mechanics)), m - stack.condition));
+  const int32_t amount = std::max(
+      0, std::min(static_cast<int32_t>(percent * static_cast<float>(mechanics)), m - stack.condition));
   stack.condition = static_cast<int16_t>(std::max(0, stack.condition + amount));
   m_reward += static_cast<int32_t>(static_cast<float>(amount) / percent);
   PostEventAtPosition(queue, CHAREVENT_REPAIR_DONE);

@@ -17,7 +17,8 @@ constexpr float kRotateLimit = 1.1920929e-7f;
 CPlayerActionRotateTo::CPlayerActionRotateTo(CCombat& level, CPlayer& player, const CMatVector3& point)
     : CPlayerAction(level, player, 10.0f, ACTION_ROTATE_TO), m_point(point) {}
 
-CPlayerActionRotateTo::CPlayerActionRotateTo(CCombat& level, CPlayer& player, int32_t targetId, int32_t bodyPart)
+CPlayerActionRotateTo::CPlayerActionRotateTo(CCombat& level, CPlayer& player, int32_t targetId,
+                                             int32_t bodyPart)
     : CPlayerAction(level, player, 100.0f, ACTION_ROTATE_TO),
       m_targetId(targetId),
       m_bodyPart(bodyPart),
@@ -36,7 +37,8 @@ int32_t CPlayerActionRotateTo::Aim(float& angle) {
   const CMatVector3 d = m_point - m_player.GetPosition();
   if (std::sqrt(d.x * d.x + d.z * d.z) < kRotateLimit) return ACTION_FAILED;
   angle = std::atan2(d.z, d.x);
-  return std::fabs(WrapAngle(m_player.GetHeading() - angle)) <= kFacingTolerance ? ACTION_FINISHED : ACTION_RUNNING;
+  return std::fabs(WrapAngle(m_player.GetHeading() - angle)) <= kFacingTolerance ? ACTION_FINISHED
+                                                                                 : ACTION_RUNNING;
 }
 
 int32_t CPlayerActionRotateTo::Start(CCharacterEventQueue&) {
@@ -49,7 +51,8 @@ int32_t CPlayerActionRotateTo::Update(float, CCharacterEventQueue& queue, const 
   float angle = 0.0f;
   const int32_t state = Aim(angle);
   if (state == ACTION_FAILED) return ACTION_FAILED;
-  if (state == ACTION_FINISHED && m_mode == MODE_SOLDIER && m_targetId == m_player.GetId()) return ACTION_FINISHED;
+  if (state == ACTION_FINISHED && m_mode == MODE_SOLDIER && m_targetId == m_player.GetId())
+    return ACTION_FINISHED;
   m_player.SetTargetHeading(angle);
   if (state == ACTION_FINISHED) {
     Cancel(queue);

@@ -14,7 +14,9 @@ int32_t CPlayerActionSetFireMode::Start(CCharacterEventQueue&) {
   return ACTION_RUNNING;
 }
 
-int32_t CPlayerActionSetFireMode::Update(float, CCharacterEventQueue&, const CListeners&) { return ACTION_FINISHED; }
+int32_t CPlayerActionSetFireMode::Update(float, CCharacterEventQueue&, const CListeners&) {
+  return ACTION_FINISHED;
+}
 
 void CPlayerActionSetFireMode::Notify(CPlayerListener&) {}
 

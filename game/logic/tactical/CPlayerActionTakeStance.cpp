@@ -25,7 +25,9 @@ int32_t CPlayerActionTakeStance::Start(CCharacterEventQueue&) {
   return ACTION_RUNNING;
 }
 
-int32_t CPlayerActionTakeStance::Update(float, CCharacterEventQueue&, const CListeners&) { return ACTION_FINISHED; }
+int32_t CPlayerActionTakeStance::Update(float, CCharacterEventQueue&, const CListeners&) {
+  return ACTION_FINISHED;
+}
 
 void CPlayerActionTakeStance::Notify(CPlayerListener&) {}
 

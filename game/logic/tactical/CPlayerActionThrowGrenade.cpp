@@ -21,7 +21,8 @@ constexpr int32_t kHandGrenade = 1;
 
 const CItemDescription* ThrowHandGrenade(const CPlayer& player) {
   const CItemDescription* item = player.GetCharacter().inventory.GetEquippedItem();
-  return item && item->GetKind() == ITEM_KIND_ITEM && item->GetItem().itemKind == kHandGrenade ? item : nullptr;
+  return item && item->GetKind() == ITEM_KIND_ITEM && item->GetItem().itemKind == kHandGrenade ? item
+                                                                                               : nullptr;
 }
 }  // namespace ThrowGrenadeDetail
 
@@ -41,8 +42,8 @@ float GetThrowReleaseDelay(int32_t stance, bool far) {
 }
 
 CPlayerActionThrowGrenade::CPlayerActionThrowGrenade(CCombat& level, CPlayer& player,
-                                                     const CMatVector3& throwerPosition, const CMatVector3& target,
-                                                     float elevation)
+                                                     const CMatVector3& throwerPosition,
+                                                     const CMatVector3& target, float elevation)
     : CPlayerAction(level, player, 1.0f, ACTION_THROW_GRENADE),
       m_far(IsFarThrow(throwerPosition, target) ? 1 : 0),
       m_throwerPosition(throwerPosition),
@@ -72,8 +73,9 @@ bool CPlayerActionThrowGrenade::Release() {
   const CMatVector3 low = pose.GetBodyPoint(CPlayerPose::kPointThrow, false);
   const CMatVector3 high = pose.GetBodyPoint(CPlayerPose::kPointThrow, true);
   const CMatVector3 start =
-      IsLineOfSightClear(high, low, CRaycast::RAY_SAMPLE_LINE, m_player.GetId(), CRaycast::kSenderSoldier) ? high
-                                                                                                            : low;
+      IsLineOfSightClear(high, low, CRaycast::RAY_SAMPLE_LINE, m_player.GetId(), CRaycast::kSenderSoldier)
+          ? high
+          : low;
   CMatVector3 velocity;
   // An arc that cannot reach the target throws nothing, and the grenade stays in hand.
   if (!TryComputeBallisticVelocity(start, m_target, m_elevation, velocity)) return false;
@@ -90,11 +92,20 @@ bool CPlayerActionThrowGrenade::Release() {
   CWorldCharacterStatistics& statistics = character.statistics;
   statistics.Add(1, 1);
   switch (grenadeType) {
-    case GRENADE_SMOKE: statistics.Add(4, 1); break;
-    case GRENADE_STUN: statistics.Add(2, 1); break;
-    case GRENADE_FRAGMENTATION: statistics.Add(3, 1); break;
-    case GRENADE_TEAR_GAS: statistics.Add(5, 1); break;
-    default: break;
+    case GRENADE_SMOKE:
+      statistics.Add(4, 1);
+      break;
+    case GRENADE_STUN:
+      statistics.Add(2, 1);
+      break;
+    case GRENADE_FRAGMENTATION:
+      statistics.Add(3, 1);
+      break;
+    case GRENADE_TEAR_GAS:
+      statistics.Add(5, 1);
+      break;
+    default:
+      break;
   }
   m_released = true;
   return true;

@@ -24,7 +24,8 @@ int32_t CPlayerActionTriggerRemote::Update(float, CCharacterEventQueue&, const C
   if (!m_done) return ACTION_RUNNING;
   if (!m_player.GetCharacter().inventory.UseItemCharge()) return ACTION_FAILED;
   for (int32_t id : m_player.GetPlantedCharges())
-    if (CCombatItem* spot = m_level.GetCombatItem(id)) spot->SetState(kTriggerRemoteDetonate, m_player.GetId());
+    if (CCombatItem* spot = m_level.GetCombatItem(id))
+      spot->SetState(kTriggerRemoteDetonate, m_player.GetId());
   return ACTION_FINISHED;
 }
 

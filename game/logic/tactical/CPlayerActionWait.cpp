@@ -8,10 +8,10 @@ namespace Logic::BK {
 CPlayerActionWait::CPlayerActionWait(CCombat& level, CPlayer& player, float duration)
     : CPlayerAction(level, player, duration, ACTION_WAIT) {}
 
-int32_t CPlayerActionWait::Update(float, CCharacterEventQueue&, const CListeners& listeners) { return UpdateTimed(listeners); }
-
-void CPlayerActionWait::Notify(CPlayerListener& listener) {
-  listener.OnIdle();
+int32_t CPlayerActionWait::Update(float, CCharacterEventQueue&, const CListeners& listeners) {
+  return UpdateTimed(listeners);
 }
+
+void CPlayerActionWait::Notify(CPlayerListener& listener) { listener.OnIdle(); }
 
 }  // namespace Logic::BK

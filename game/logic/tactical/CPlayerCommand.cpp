@@ -70,7 +70,8 @@ void CPlayerCommand::InitAttackRepeated(int32_t target, int32_t bodyPart) {
   second = bodyPart;
 }
 
-void CPlayerCommand::InitThrowGrenade(const CMatVector3& throwerPosition, const CMatVector3& target, float value) {
+void CPlayerCommand::InitThrowGrenade(const CMatVector3& throwerPosition, const CMatVector3& target,
+                                      float value) {
   Init(CMD_THROW_GRENADE);
   point0 = throwerPosition;
   point1 = target;

@@ -56,23 +56,31 @@ bool IsAttackCommand(int32_t type) {
 
 bool IsEquipmentCommand(int32_t type) { return type == CMD_CHANGE_ARMAMENT || type == CMD_CHANGE_OUTFIT; }
 
-bool IsFinitePoint(const CMatVector3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+bool IsFinitePoint(const CMatVector3& p) {
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
 
 // Commands come from savegames and peers too: a field that picks a table row, bounds a loop or times an
 // action must make sense for its type before the action is built.
 bool IsExecutable(const CPlayerCommand& c) {
   switch (c.type) {
-    case CMD_TAKE_STANCE: return c.first >= STANCE_LYING && c.first <= STANCE_AIMING;
-    case CMD_HANDLE_DOOR: return c.second >= 0 && c.second <= 4;
+    case CMD_TAKE_STANCE:
+      return c.first >= STANCE_LYING && c.first <= STANCE_AIMING;
+    case CMD_HANDLE_DOOR:
+      return c.second >= 0 && c.second <= 4;
     case CMD_WAIT:
     case CMD_BEG:
-    case CMD_INTERCEPT: return std::isfinite(c.GetValue0());
+    case CMD_INTERCEPT:
+      return std::isfinite(c.GetValue0());
     case CMD_GOTO:
     case CMD_ROTATE_TO:
     case CMD_ATTACK_POSITION:
-    case CMD_PLANT_MINE: return IsFinitePoint(c.point0);
-    case CMD_THROW_GRENADE: return IsFinitePoint(c.point0) && IsFinitePoint(c.point1) && std::isfinite(c.GetValue0());
-    default: return true;
+    case CMD_PLANT_MINE:
+      return IsFinitePoint(c.point0);
+    case CMD_THROW_GRENADE:
+      return IsFinitePoint(c.point0) && IsFinitePoint(c.point1) && std::isfinite(c.GetValue0());
+    default:
+      return true;
   }
 }
 
@@ -251,7 +259,8 @@ void CPlayerControl::QueueWait(float seconds) {
   QueueCommand(c);
 }
 
-void CPlayerControl::QueueThrowGrenade(const CMatVector3& target, const CMatVector3& throwerPosition, float value) {
+void CPlayerControl::QueueThrowGrenade(const CMatVector3& target, const CMatVector3& throwerPosition,
+                                       float value) {
   CPlayerCommand c;
   c.InitThrowGrenade(throwerPosition, target, value);
   QueueCommand(c);
@@ -341,44 +350,103 @@ void CPlayerControl::ExecuteCommand(CPlayerCommand command) {
   const float v0 = c.GetValue0();
   CPlayerAction* action = nullptr;
   switch (c.type) {
-    case CMD_STANCE_UP: action = new CPlayerActionChangeStance(L, P, true); break;
-    case CMD_STANCE_DOWN: action = new CPlayerActionChangeStance(L, P, false); break;
-    case CMD_TAKE_STANCE: action = new CPlayerActionTakeStance(L, P, c.first); break;
-    case CMD_GUARD: action = new CPlayerActionGuard(L, P); break;
+    case CMD_STANCE_UP:
+      action = new CPlayerActionChangeStance(L, P, true);
+      break;
+    case CMD_STANCE_DOWN:
+      action = new CPlayerActionChangeStance(L, P, false);
+      break;
+    case CMD_TAKE_STANCE:
+      action = new CPlayerActionTakeStance(L, P, c.first);
+      break;
+    case CMD_GUARD:
+      action = new CPlayerActionGuard(L, P);
+      break;
     case CMD_CHANGE_ARMAMENT:
       P.GetCharacter().fireMode = 0;
       action = new CPlayerActionChangeArmament(L, P, 0);
       break;
-    case CMD_CHANGE_OUTFIT: action = new CPlayerActionChangeOutfit(L, P); break;
-    case CMD_GOTO: action = new CPlayerActionGoto(L, P, c.point0, c.first, v0); break;
-    case CMD_INTERCEPT: action = new CPlayerActionIntercept(L, P, c.first, c.second, v0); break;
-    case CMD_HEAL: action = new CPlayerActionHeal(L, P, c.first); break;
-    case CMD_REPAIR: action = new CPlayerActionRepair(L, P, c.first); break;
-    case CMD_DISARM: action = new CPlayerActionDisarm(L, P, c.first); break;
-    case CMD_ACCESS_CONTAINER: action = new CPlayerActionAccessContainer(L, P, c.first); break;
-    case CMD_TRADE: action = new CPlayerActionTrade(L, P, c.first); break;
-    case CMD_COMMUNICATE: action = new CPlayerActionCommunicate(L, P, c.first); break;
-    case CMD_HANDLE_DOOR: action = new CPlayerActionHandleDoor(L, P, c.second, c.first, 0); break;
-    case CMD_ACCESS_LADDER: ApproachLadder(c); return;
-    case CMD_ROTATE_TO: action = new CPlayerActionRotateTo(L, P, c.point0); break;
+    case CMD_CHANGE_OUTFIT:
+      action = new CPlayerActionChangeOutfit(L, P);
+      break;
+    case CMD_GOTO:
+      action = new CPlayerActionGoto(L, P, c.point0, c.first, v0);
+      break;
+    case CMD_INTERCEPT:
+      action = new CPlayerActionIntercept(L, P, c.first, c.second, v0);
+      break;
+    case CMD_HEAL:
+      action = new CPlayerActionHeal(L, P, c.first);
+      break;
+    case CMD_REPAIR:
+      action = new CPlayerActionRepair(L, P, c.first);
+      break;
+    case CMD_DISARM:
+      action = new CPlayerActionDisarm(L, P, c.first);
+      break;
+    case CMD_ACCESS_CONTAINER:
+      action = new CPlayerActionAccessContainer(L, P, c.first);
+      break;
+    case CMD_TRADE:
+      action = new CPlayerActionTrade(L, P, c.first);
+      break;
+    case CMD_COMMUNICATE:
+      action = new CPlayerActionCommunicate(L, P, c.first);
+      break;
+    case CMD_HANDLE_DOOR:
+      action = new CPlayerActionHandleDoor(L, P, c.second, c.first, 0);
+      break;
+    case CMD_ACCESS_LADDER:
+      ApproachLadder(c);
+      return;
+    case CMD_ROTATE_TO:
+      action = new CPlayerActionRotateTo(L, P, c.point0);
+      break;
     case CMD_ATTACK_POSITION:
       // An ordered shot at a spot: the soldier remarks when it hits nothing.
       action = new CPlayerActionAttack(L, P, c.point0, 1);
       break;
-    case CMD_ATTACK_PLAYER: action = new CPlayerActionAttackPlayer(L, P, c.first, c.second); break;
-    case CMD_ATTACK_REPEATED: action = new CPlayerActionAttackRepeated(L, P, c.first, c.second); break;
-    case CMD_RELOAD: action = new CPlayerActionReload(L, P); break;
-    case CMD_THROW_GRENADE: action = new CPlayerActionThrowGrenade(L, P, c.point0, c.point1, v0); break;
-    case CMD_MELEE_ATTACK: action = new CPlayerActionMeleeAttack(L, P, c.first, c.second, false); break;
-    case CMD_PLANT_EXPLOSIVES: action = new CPlayerActionPlantExplosives(L, P, c.first, c.second); break;
-    case CMD_TRIGGER_REMOTE: action = new CPlayerActionTriggerRemote(L, P); break;
-    case CMD_PLANT_MINE: action = new CPlayerActionPlantMine(L, P, c.point0); break;
-    case CMD_MELEE_ATTACK_REPEATED: action = new CPlayerActionMeleeAttack(L, P, c.first, c.second, true); break;
-    case CMD_WAIT: action = new CPlayerActionWait(L, P, v0); break;
-    case CMD_BEG: action = new CPlayerActionBeg(L, P, v0); break;
-    case CMD_SET_FIRE_MODE: action = new CPlayerActionSetFireMode(L, P, c.first); break;
-    case CMD_USE_ACTIVATOR: action = new CPlayerActionUseActivator(L, P, c.first); break;
-    default: return;  // the call for help (the AI's) and types without an action
+    case CMD_ATTACK_PLAYER:
+      action = new CPlayerActionAttackPlayer(L, P, c.first, c.second);
+      break;
+    case CMD_ATTACK_REPEATED:
+      action = new CPlayerActionAttackRepeated(L, P, c.first, c.second);
+      break;
+    case CMD_RELOAD:
+      action = new CPlayerActionReload(L, P);
+      break;
+    case CMD_THROW_GRENADE:
+      action = new CPlayerActionThrowGrenade(L, P, c.point0, c.point1, v0);
+      break;
+    case CMD_MELEE_ATTACK:
+      action = new CPlayerActionMeleeAttack(L, P, c.first, c.second, false);
+      break;
+    case CMD_PLANT_EXPLOSIVES:
+      action = new CPlayerActionPlantExplosives(L, P, c.first, c.second);
+      break;
+    case CMD_TRIGGER_REMOTE:
+      action = new CPlayerActionTriggerRemote(L, P);
+      break;
+    case CMD_PLANT_MINE:
+      action = new CPlayerActionPlantMine(L, P, c.point0);
+      break;
+    case CMD_MELEE_ATTACK_REPEATED:
+      action = new CPlayerActionMeleeAttack(L, P, c.first, c.second, true);
+      break;
+    case CMD_WAIT:
+      action = new CPlayerActionWait(L, P, v0);
+      break;
+    case CMD_BEG:
+      action = new CPlayerActionBeg(L, P, v0);
+      break;
+    case CMD_SET_FIRE_MODE:
+      action = new CPlayerActionSetFireMode(L, P, c.first);
+      break;
+    case CMD_USE_ACTIVATOR:
+      action = new CPlayerActionUseActivator(L, P, c.first);
+      break;
+    default:
+      return;  // the call for help (the AI's) and types without an action
   }
   P.SetAction(action);
 }
@@ -478,8 +546,13 @@ void CPlayerControlLocal::Update(float dt, CCombat& level) {
 
 void CPlayerControlLocal::ExecuteCommand(CPlayerCommand command) {
   switch (command.type) {
-    case CMD_ATTACK_POSITION: case CMD_ATTACK_PLAYER: case CMD_ATTACK_REPEATED: case CMD_THROW_GRENADE:
-    case CMD_MELEE_ATTACK: case CMD_TRIGGER_REMOTE: case CMD_MELEE_ATTACK_REPEATED:
+    case CMD_ATTACK_POSITION:
+    case CMD_ATTACK_PLAYER:
+    case CMD_ATTACK_REPEATED:
+    case CMD_THROW_GRENADE:
+    case CMD_MELEE_ATTACK:
+    case CMD_TRIGGER_REMOTE:
+    case CMD_MELEE_ATTACK_REPEATED:
       m_level.SetForceReset();
       break;
     default:

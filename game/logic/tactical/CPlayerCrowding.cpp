@@ -71,7 +71,8 @@ void CPlayerCrowding::UpdateCrowding(float dt, CPlayer& soldier, CCombat& level)
                                CHARFLAG_DYING | CHARFLAG_DEAD);
     std::vector<CPlayer*> near;
     for (CPlayer* n : neighbours)
-      if (n != &soldier && CMatVector3::Distance(n->GetPosition(), at) <= kCrowdingNeighbourRadius) near.push_back(n);
+      if (n != &soldier && CMatVector3::Distance(n->GetPosition(), at) <= kCrowdingNeighbourRadius)
+        near.push_back(n);
     if (CPlayer* blocker = ChooseBlocker(at, b, near)) {
       bool found = false;
       for (CBlockingRecord& r : m_blocking) {
@@ -99,7 +100,7 @@ void CPlayerCrowding::UpdateCrowding(float dt, CPlayer& soldier, CCombat& level)
 }
 
 CPlayer* CPlayerCrowding::ChooseBlocker(const CMatVector3& position, const CMatVector3& b,
-                                       const std::vector<CPlayer*>& neighbours) {
+                                        const std::vector<CPlayer*>& neighbours) {
   const float walk = CrowdingHeadingOf(b);
   CPlayer* blocker = nullptr;
   float best = kCrowdingPi;
@@ -114,8 +115,8 @@ CPlayer* CPlayerCrowding::ChooseBlocker(const CMatVector3& position, const CMatV
   return blocker && best < 90.0f * kCrowdingPi / 180.0f ? blocker : nullptr;
 }
 
-bool CPlayerCrowding::FindSideStep(CCombat& level, const CMakeWayRequest& request, const CMatVector3& position,
-                                   CMatVector3& out) const {
+bool CPlayerCrowding::FindSideStep(CCombat& level, const CMakeWayRequest& request,
+                                   const CMatVector3& position, CMatVector3& out) const {
   const CPlayer* requester = level.GetPlayer(request.requesterId);
   Navigation::CNavMesh* mesh = level.GetNavMesh();
   if (!requester || !mesh) return false;
@@ -144,8 +145,8 @@ bool CPlayerCrowding::FindSideStep(CCombat& level, const CMakeWayRequest& reques
   return false;
 }
 
-bool CPlayerCrowding::FindEvasionPoint(CCombat& level, const CBlockingRecord& entry, const CMatVector3& position,
-                                       CMatVector3& out) const {
+bool CPlayerCrowding::FindEvasionPoint(CCombat& level, const CBlockingRecord& entry,
+                                       const CMatVector3& position, CMatVector3& out) const {
   const CPlayer* other = level.GetPlayer(entry.playerId);
   if (!other) return false;
   CMakeWayRequest request;

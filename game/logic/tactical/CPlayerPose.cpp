@@ -14,18 +14,18 @@ const CMatVector3 kUp(0, 1, 0);
 
 // (forward, height) per point and stance.
 constexpr float kStandardPoints[16][4][2] = {
-    {{8.5f, 2.0f}, {0, 12.0f}, {0, 17.0f}, {0, 17.0f}},        // 0
-    {{8.5f, 2.0f}, {0, 12.0f}, {0, 17.0f}, {0, 17.0f}},        // 1
-    {{8.5f, 2.0f}, {0, 12.0f}, {0, 17.0f}, {0, 17.0f}},        // 2
-    {{3.5f, 2.0f}, {0, 9.0f}, {0, 12.0f}, {0, 12.0f}},         // 3
-    {{1.0f, 2.0f}, {0, 7.5f}, {0, 10.0f}, {0, 10.0f}},         // 4
-    {{1.0f, 2.0f}, {0, 7.5f}, {0, 10.0f}, {0, 10.0f}},         // 5
-    {{1.0f, 2.0f}, {0, 7.5f}, {0, 10.0f}, {0, 10.0f}},         // 6
-    {{3.5f, 2.0f}, {0, 9.0f}, {0, 12.0f}, {0, 12.0f}},         // 7
-    {{3.5f, 2.0f}, {0, 9.0f}, {0, 12.0f}, {0, 12.0f}},         // 8
-    {{-1.5f, 2.0f}, {0, 6.0f}, {0, 8.0f}, {0, 8.0f}},          // 9
-    {{-6.0f, 2.0f}, {0, 3.0f}, {0, 3.0f}, {0, 3.0f}},          // 10
-    {{-6.0f, 2.0f}, {0, 3.0f}, {0, 3.0f}, {0, 3.0f}},          // 11
+    {{8.5f, 2.0f}, {0, 12.0f}, {0, 17.0f}, {0, 17.0f}},           // 0
+    {{8.5f, 2.0f}, {0, 12.0f}, {0, 17.0f}, {0, 17.0f}},           // 1
+    {{8.5f, 2.0f}, {0, 12.0f}, {0, 17.0f}, {0, 17.0f}},           // 2
+    {{3.5f, 2.0f}, {0, 9.0f}, {0, 12.0f}, {0, 12.0f}},            // 3
+    {{1.0f, 2.0f}, {0, 7.5f}, {0, 10.0f}, {0, 10.0f}},            // 4
+    {{1.0f, 2.0f}, {0, 7.5f}, {0, 10.0f}, {0, 10.0f}},            // 5
+    {{1.0f, 2.0f}, {0, 7.5f}, {0, 10.0f}, {0, 10.0f}},            // 6
+    {{3.5f, 2.0f}, {0, 9.0f}, {0, 12.0f}, {0, 12.0f}},            // 7
+    {{3.5f, 2.0f}, {0, 9.0f}, {0, 12.0f}, {0, 12.0f}},            // 8
+    {{-1.5f, 2.0f}, {0, 6.0f}, {0, 8.0f}, {0, 8.0f}},             // 9
+    {{-6.0f, 2.0f}, {0, 3.0f}, {0, 3.0f}, {0, 3.0f}},             // 10
+    {{-6.0f, 2.0f}, {0, 3.0f}, {0, 3.0f}, {0, 3.0f}},             // 11
     {{9.0f, 2.8f}, {3.0f, 11.6f}, {3.0f, 12.2f}, {3.0f, 15.3f}},  // 12 weapon
     {{6.7f, 8.5f}, {7.8f, 9.0f}, {7.2f, 12.5f}, {7.2f, 12.5f}},   // 13 near throw
     {{8.7f, 8.5f}, {4.5f, 18.0f}, {4.2f, 23.0f}, {4.2f, 23.0f}},  // 14 far throw
@@ -57,10 +57,17 @@ void CPlayerPose::GetStandardOffset(int point, int32_t stance, float& forward, f
 
 int CPlayerPose::GetRayKindPoint(int rayKind) {
   switch (rayKind) {
-    case 1: return 1;
-    case 2: case 3: case 4: case 5: return kPointWeapon;
-    case 6: return 0;
-    default: return -1;
+    case 1:
+      return 1;
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+      return kPointWeapon;
+    case 6:
+      return 0;
+    default:
+      return -1;
   }
 }
 
@@ -68,12 +75,18 @@ const std::vector<int>& CPlayerPose::GetZonePointIndices(int zone) {
   static const std::vector<int> kHead{0}, kTorso{3, 9, 4, 6, 7, 8}, kLeftLeg{10}, kRightLeg{11},
       kWhole{0, 3, 4, 6, 7, 8, 10, 11}, kNone{};
   switch (zone) {
-    case 0: return kHead;
-    case 1: return kTorso;
-    case 2: return kLeftLeg;
-    case 3: return kRightLeg;
-    case 5: return kWhole;
-    default: return kNone;
+    case 0:
+      return kHead;
+    case 1:
+      return kTorso;
+    case 2:
+      return kLeftLeg;
+    case 3:
+      return kRightLeg;
+    case 5:
+      return kWhole;
+    default:
+      return kNone;
   }
 }
 
@@ -126,8 +139,8 @@ void CPlayerPose::SetGroundPosition(const CMatVector3& point) {
 }
 
 int CPlayerPose::ResolvePoint(int point) const {
-  if (point == kPointThrow) return CMatVector3::Distance(m_aimPoint, m_position) < 100.0f ? kPointThrowNear
-                                                                                       : kPointThrowFar;
+  if (point == kPointThrow)
+    return CMatVector3::Distance(m_aimPoint, m_position) < 100.0f ? kPointThrowNear : kPointThrowFar;
   return (point >= 0 && point < kStoredPoints) ? point : -1;
 }
 
@@ -148,11 +161,16 @@ CMatVector3 CPlayerPose::GetBodyPoint(int point, bool withForward) const {
 
 CMatVector3 CPlayerPose::GetBodyPartPoint(int part) const {
   switch (part) {
-    case 0: return GetBodyPoint(1, true);
-    case 1: return GetBodyPoint(5, true);
-    case 2: return GetBodyPoint(10, true);
-    case 3: return GetBodyPoint(11, true);
-    default: return m_position;
+    case 0:
+      return GetBodyPoint(1, true);
+    case 1:
+      return GetBodyPoint(5, true);
+    case 2:
+      return GetBodyPoint(10, true);
+    case 3:
+      return GetBodyPoint(11, true);
+    default:
+      return m_position;
   }
 }
 

@@ -34,10 +34,10 @@ constexpr CSquadOffset kSquadOffsets[6][6] = {
 };
 
 constexpr CSquadOffset kSquadGrid[] = {
-    {8.5f, 0},    {-8.5f, 0},   {0, 8.5f},     {0, -8.5f},   {8.5f, 8.5f},  {8.5f, -8.5f},
-    {-8.5f, 8.5f}, {-8.5f, -8.5f}, {17, 0},      {-17, 0},     {0, 17},       {0, -17},
-    {17, 8.5f},   {17, -8.5f},  {-17, 8.5f},   {-17, -8.5f}, {-8.5f, -17},  {8.5f, -17},
-    {-8.5f, 17},  {8.5f, 17},   {25.5f, 0},    {-25.5f, 0},  {0, 25.5f},    {0, -25.5f},
+    {8.5f, 0},     {-8.5f, 0},     {0, 8.5f},   {0, -8.5f},   {8.5f, 8.5f}, {8.5f, -8.5f},
+    {-8.5f, 8.5f}, {-8.5f, -8.5f}, {17, 0},     {-17, 0},     {0, 17},      {0, -17},
+    {17, 8.5f},    {17, -8.5f},    {-17, 8.5f}, {-17, -8.5f}, {-8.5f, -17}, {8.5f, -17},
+    {-8.5f, 17},   {8.5f, 17},     {25.5f, 0},  {-25.5f, 0},  {0, 25.5f},   {0, -25.5f},
 };
 
 bool SquadSnap(Navigation::CNavMesh& mesh, int box, CMatVector3& point, int filter) {
@@ -53,12 +53,13 @@ bool SquadHasPath(Navigation::CNavMesh& mesh, const CMatVector3& from, const CMa
 // A failed query counts as touching the wall.
 float SquadWallDistance(Navigation::CNavMesh& mesh, const CMatVector3& point, float radius, int filter) {
   float distance = 0.0f;
-  if (!Navigation::FindDistanceToWall(mesh, point, distance, radius, filter) || !std::isfinite(distance)) return 0.0f;
+  if (!Navigation::FindDistanceToWall(mesh, point, distance, radius, filter) || !std::isfinite(distance))
+    return 0.0f;
   return distance;
 }
 
-bool SquadGrid(Navigation::CNavMesh& mesh, const CMatVector3& leader, const CMatVector3& target, size_t n, int filter,
-               std::vector<CMatVector3>& out) {
+bool SquadGrid(Navigation::CNavMesh& mesh, const CMatVector3& leader, const CMatVector3& target, size_t n,
+               int filter, std::vector<CMatVector3>& out) {
   out.clear();
   CMatVector3 g = target;
   if (!SquadSnap(mesh, 8, g, filter)) return false;
@@ -89,7 +90,8 @@ void CPlayerSquadManager::AssignToSquads(const std::vector<CPlayerControl*>& con
     if (c->GetSquadIndex() == -1) continue;
     CPlayerSquad* squad = GetOrCreateSquad(c->GetSquadIndex());
     // A second rebuild must not list a member twice.
-    if (squad->members.GetCount() < kSquadSize && !squad->members.ContainsControl(c)) squad->members.Append(c);
+    if (squad->members.GetCount() < kSquadSize && !squad->members.ContainsControl(c))
+      squad->members.Append(c);
   }
 }
 
@@ -190,7 +192,8 @@ void CPlayerSquadManager::Update(float, CCombat*) {
   for (auto& [index, squad] : m_squads) squad->selection.RemoveDisabled();
 }
 
-bool CPlayerSquadManager::OrderGroupMove(const CPlayerSelection& selection, const CMatVector3& target, bool flag) {
+bool CPlayerSquadManager::OrderGroupMove(const CPlayerSelection& selection, const CMatVector3& target,
+                                         bool flag) {
   std::vector<CPlayerControl*> soldiers;
   for (CPlayerControl* c : selection.GetControls())
     if (c && IsControlAble(*c) && soldiers.size() < kSquadSize) soldiers.push_back(c);
@@ -212,7 +215,8 @@ bool CPlayerSquadManager::ComputeGroupDestinations(const std::vector<CPlayerCont
   CMatVector3 t = target;
   if (SquadSnap(mesh, 2, t, filter)) {
     if (!SquadHasPath(mesh, leader, t, filter)) return false;
-    const float r = std::min(SquadWallDistance(mesh, t, kSquadFormationRadius, filter), kSquadFormationRadius);
+    const float r =
+        std::min(SquadWallDistance(mesh, t, kSquadFormationRadius, filter), kSquadFormationRadius);
     bool fits = true;
     for (size_t i = 0; i < n; ++i) {
       const CSquadOffset& o = kSquadOffsets[n - 1][i];
@@ -244,7 +248,8 @@ bool CPlayerSquadManager::ComputeGroupDestinations(const std::vector<CPlayerCont
       float distance = 0.0f;
       CMatVector3 hit, normal;
       // No wall within reach gives no direction to line up along: the grid takes over.
-      if (mesh.GetDistanceToWall(p, distance, hit, normal, kSquadWallSearch, filter) && distance < kSquadWallSearch) {
+      if (mesh.GetDistanceToWall(p, distance, hit, normal, kSquadWallSearch, filter) &&
+          distance < kSquadWallSearch) {
         normal.y = 0.0f;
         const float nl = std::sqrt(normal.x * normal.x + normal.z * normal.z);
         if (nl > kSquadEpsilon) {
@@ -260,7 +265,8 @@ bool CPlayerSquadManager::ComputeGroupDestinations(const std::vector<CPlayerCont
             if (destinations.size() >= n) break;
             if (!SquadSnap(mesh, 3, c, filter)) continue;
             if (!Navigation::Raycast(mesh, filter, p, c)) continue;
-            if (SquadWallDistance(mesh, c, kSquadWallSearch, filter) < kSquadWallNear) destinations.push_back(c);
+            if (SquadWallDistance(mesh, c, kSquadWallSearch, filter) < kSquadWallNear)
+              destinations.push_back(c);
           }
           if (destinations.size() >= n) return true;
         }

@@ -52,12 +52,13 @@ class CPlayerSquadManager {
   // Sends the selection's able soldiers (at most six) to spread-out points around the target.
   bool OrderGroupMove(const CPlayerSelection& selection, const CMatVector3& target, bool flag);
   // One destination per soldier, in the soldiers' order; false (and nobody ordered) when none fit.
-  bool ComputeGroupDestinations(const std::vector<CPlayerControl*>& soldiers, const CMatVector3& target, bool flag,
-                                std::vector<CMatVector3>& destinations) const;
+  bool ComputeGroupDestinations(const std::vector<CPlayerControl*>& soldiers, const CMatVector3& target,
+                                bool flag, std::vector<CMatVector3>& destinations) const;
   void Update(float dt, CCombat* level);
 
   // The formation set.
-  int32_t CreateFormation(const std::vector<CPlayerControl*>& members, const std::vector<CMatVector3>& destinations);
+  int32_t CreateFormation(const std::vector<CPlayerControl*>& members,
+                          const std::vector<CMatVector3>& destinations);
   // -1 when the control has no formation, else its former formation id.
   int32_t RemovePlayer(CPlayerControl* control);
   void UpdateFormations();

@@ -46,8 +46,8 @@ uint32_t CRaycast::GetPassThroughMask(int32_t kind) {
   return kind >= 0 && kind < RAY_KIND_COUNT ? kKinds[kind].passThrough : 0;
 }
 
-CPskRaycastHit CRaycast::TypedRaycast(int32_t kind, int32_t senderId, int32_t senderKind, const CMatVector3& from,
-                                      const CMatVector3& direction, float length) {
+CPskRaycastHit CRaycast::TypedRaycast(int32_t kind, int32_t senderId, int32_t senderKind,
+                                      const CMatVector3& from, const CMatVector3& direction, float length) {
   if (!g_pPskMain || kind < 0 || kind >= RAY_KIND_COUNT) return CPskRaycastHit(false);
   const KindRow& row = kKinds[kind];
   const bool noSender = IsSenderNone(senderId, senderKind);
@@ -86,8 +86,9 @@ bool CRaycast::IsBlocked(const CMatVector3& to, const CMatVector3& from, int32_t
   return TypedRaycast(kind, senderId, senderKind, from, d * (1.0f / length), length).m_hit;
 }
 
-bool CRaycast::RaycastSegment(const CMatVector3& from, const CMatVector3& to, int32_t kind, CMatVector3& outPoint,
-                              int32_t& outObjectId, int32_t senderId, int32_t senderKind) {
+bool CRaycast::RaycastSegment(const CMatVector3& from, const CMatVector3& to, int32_t kind,
+                              CMatVector3& outPoint, int32_t& outObjectId, int32_t senderId,
+                              int32_t senderKind) {
   const CMatVector3 d = to - from;
   const float length = d.Length();
   if (!(length >= kSegmentMin)) return false;
@@ -138,7 +139,8 @@ bool IsSampleLineClear(const CPlayerPose& pose, int32_t kind, int32_t line) {
 }
 
 int32_t GetVisibleFraction(int32_t kind, const CMatVector3& from, const CPlayerPose& target, int32_t zone,
-                           float& outFraction, CMatVector3& outMeanPoint, int32_t senderId, int32_t senderKind) {
+                           float& outFraction, CMatVector3& outMeanPoint, int32_t senderId,
+                           int32_t senderKind) {
   std::vector<CMatVector3> points;
   target.GetZonePoints(zone, points);
   int visible = 0;
@@ -169,8 +171,9 @@ int32_t EvaluateLineOfFire(int32_t kind, const CPlayerPose& shooter, const CPlay
     const CMatVector3 q = shooter.GetSamplePoint(true, kind, line);
     const CMatVector3 p = shooter.GetSamplePoint(false, kind, line);
     // The return segment has no sender: reaching the shooter's own body counts as free.
-    const bool usable = !CRaycast::IsBlocked(q, p, CRaycast::RAY_SEGMENT, shooter.GetId(), CRaycast::kSenderSoldier) &&
-                        CRaycast::IsLineFree(p, kind, q, shooter.GetId(), -1, CRaycast::kSenderNone);
+    const bool usable =
+        !CRaycast::IsBlocked(q, p, CRaycast::RAY_SEGMENT, shooter.GetId(), CRaycast::kSenderSoldier) &&
+        CRaycast::IsLineFree(p, kind, q, shooter.GetId(), -1, CRaycast::kSenderNone);
     if (!usable) continue;
     result = 2;
     float fraction = 0.0f;
@@ -186,9 +189,11 @@ int32_t EvaluateLineOfFire(int32_t kind, const CPlayerPose& shooter, const CPlay
 }
 
 int32_t EvaluateExposure(const CMatVector3& from, CMatVector3& outPoint, const CMatVector3& reference,
-                         const CPlayerPose& target, float& outFraction, int32_t senderId, int32_t senderKind) {
+                         const CPlayerPose& target, float& outFraction, int32_t senderId,
+                         int32_t senderKind) {
   if (IsLineOfSightClear(reference, from, CRaycast::RAY_SEGMENT, senderId, senderKind))
-    return GetVisibleFraction(CRaycast::RAY_SEGMENT, from, target, 5, outFraction, outPoint, senderId, senderKind);
+    return GetVisibleFraction(CRaycast::RAY_SEGMENT, from, target, 5, outFraction, outPoint, senderId,
+                              senderKind);
   outFraction = 0.0f;
   outPoint = CMatVector3();
   return 0;
@@ -226,7 +231,8 @@ void SampleSpreadCone(const CMatVector3& target, std::vector<CMatVector3>& out, 
   const float length = d.Length();
   if (length < kRaycastNormaliseLimit) return;
   d *= 1.0f / length;
-  if (std::fabs(d.x) < kRaycastNormaliseLimit && std::fabs(d.z) < kRaycastNormaliseLimit) return;  // straight up or down
+  if (std::fabs(d.x) < kRaycastNormaliseLimit && std::fabs(d.z) < kRaycastNormaliseLimit)
+    return;  // straight up or down
   const CMatVector3 r = Cross(CMatVector3(0, 1, 0), d).Normalized() * std::tan(halfAngle);
   for (int i = 0; i < 4; ++i) {
     // r is perpendicular to d: turning it by quarter turns about d

@@ -48,16 +48,17 @@ class CRaycast {
   static uint32_t GetPassThroughMask(int32_t kind);
 
   // An unknown kind or no physics answers no hit.
-  static CPskRaycastHit TypedRaycast(int32_t kind, int32_t senderId, int32_t senderKind, const CMatVector3& from,
-                                     const CMatVector3& direction, float length);
+  static CPskRaycastHit TypedRaycast(int32_t kind, int32_t senderId, int32_t senderKind,
+                                     const CMatVector3& from, const CMatVector3& direction, float length);
   // The object id of the body hit (shape groups 2 and 3), else -1; the zone is the id word's high byte.
   static int32_t GetHitObjectId(const CPskRaycastHit& hit);
   static int32_t GetHitZone(const CPskRaycastHit& hit);
 
   static bool IsBlocked(const CMatVector3& to, const CMatVector3& from, int32_t kind, int32_t senderId,
                         int32_t senderKind);
-  static bool RaycastSegment(const CMatVector3& from, const CMatVector3& to, int32_t kind, CMatVector3& outPoint,
-                             int32_t& outObjectId, int32_t senderId, int32_t senderKind);
+  static bool RaycastSegment(const CMatVector3& from, const CMatVector3& to, int32_t kind,
+                             CMatVector3& outPoint, int32_t& outObjectId, int32_t senderId,
+                             int32_t senderKind);
   static bool RaycastSegmentPoint(const CMatVector3& from, const CMatVector3& to, int32_t kind,
                                   CMatVector3& outPoint, int32_t senderId, int32_t senderKind);
   static bool IsLineFree(const CMatVector3& to, int32_t kind, const CMatVector3& from, int32_t expectedId,
@@ -86,7 +87,8 @@ bool IsLineOfSightClear(const CMatVector3& to, const CMatVector3& from, int32_t 
                         int32_t senderKind);
 bool IsSampleLineClear(const CPlayerPose& pose, int32_t kind, int32_t line);
 int32_t GetVisibleFraction(int32_t kind, const CMatVector3& from, const CPlayerPose& target, int32_t zone,
-                           float& outFraction, CMatVector3& outMeanPoint, int32_t senderId, int32_t senderKind);
+                           float& outFraction, CMatVector3& outMeanPoint, int32_t senderId,
+                           int32_t senderKind);
 int32_t EvaluateLineOfFire(int32_t kind, const CPlayerPose& shooter, const CPlayerPose& target, int32_t zone,
                            float& outFraction, CMatVector3& outPoint, int32_t& outLine);
 int32_t EvaluateExposure(const CMatVector3& from, CMatVector3& outPoint, const CMatVector3& reference,

@@ -90,8 +90,9 @@ CMatVector3 DeviateDirection(const CMatVector3& from, const CMatVector3& to, flo
   return (d + rotation.Apply(DiscOffset(random, t))).Normalized();
 }
 
-void TraceProjectiles(const CMatVector3& direction, const CPlayerPose& pose, std::vector<CPskRaycastHit>& hits,
-                      int32_t line, const CItemDescription& weapon, int32_t projectiles) {
+void TraceProjectiles(const CMatVector3& direction, const CPlayerPose& pose,
+                      std::vector<CPskRaycastHit>& hits, int32_t line, const CItemDescription& weapon,
+                      int32_t projectiles) {
   const int32_t count = std::max(projectiles, 1);
   const CMatVector3 d = direction.Normalized();
   const float spread = weapon.GetWeapon().spread;
@@ -104,7 +105,8 @@ void TraceProjectiles(const CMatVector3& direction, const CPlayerPose& pose, std
   const XToDirection rotation(d);
   CBaseRandom random(Win32::GetTickCount());
   for (int32_t i = 0; i < count; ++i)
-    hits.push_back(TraceProjectileRay(weapon, line, pose, (d + rotation.Apply(DiscOffset(random, t))).Normalized()));
+    hits.push_back(
+        TraceProjectileRay(weapon, line, pose, (d + rotation.Apply(DiscOffset(random, t))).Normalized()));
 }
 
 CPskRaycastHit TraceProjectileRay(const CItemDescription& weapon, int32_t line, const CPlayerPose& pose,
@@ -112,8 +114,8 @@ CPskRaycastHit TraceProjectileRay(const CItemDescription& weapon, int32_t line, 
   if (!IsSampleLineClear(pose, CRaycast::RAY_EVALUATE, line)) return CPskRaycastHit(false);
   const int32_t sampleLine = line >= 0 && line < 3 ? line : 0;
   const CMatVector3 start = pose.GetSamplePoint(true, CRaycast::RAY_EVALUATE, sampleLine);
-  return CRaycast::TypedRaycast(CRaycast::RAY_EVALUATE, pose.GetId(), CRaycast::kSenderSoldier, start, direction,
-                                weapon.GetWeapon().bestRange * 20.0f);
+  return CRaycast::TypedRaycast(CRaycast::RAY_EVALUATE, pose.GetId(), CRaycast::kSenderSoldier, start,
+                                direction, weapon.GetWeapon().bestRange * 20.0f);
 }
 
 }  // namespace Logic::BK

@@ -27,8 +27,9 @@ CMatVector3 DeviateDirection(const CMatVector3& from, const CMatVector3& to, flo
 // v turned by the rotation that carries the X axis onto the unit direction d (half a turn about the up
 // axis for d = -X, none for d = +X).
 CMatVector3 RotateXAxisOnto(const CMatVector3& d, const CMatVector3& v);
-void TraceProjectiles(const CMatVector3& direction, const CPlayerPose& pose, std::vector<CPskRaycastHit>& hits,
-                      int32_t line, const CItemDescription& weapon, int32_t projectiles);
+void TraceProjectiles(const CMatVector3& direction, const CPlayerPose& pose,
+                      std::vector<CPskRaycastHit>& hits, int32_t line, const CItemDescription& weapon,
+                      int32_t projectiles);
 CPskRaycastHit TraceProjectileRay(const CItemDescription& weapon, int32_t line, const CPlayerPose& pose,
                                   const CMatVector3& direction);
 

@@ -7,9 +7,9 @@
 #include "code_shared/base/CBasePath.h"
 #include "code_shared/base/CBaseRandom.h"
 #include "code_shared/fs/CFsFileInput.h"
+#include "engine/physics/navigation/NavigationFunctions.h"
 #include "game/logic/ai/CPathGroup.h"
 #include "game/logic/ai/CPathObject.h"
-#include "engine/physics/navigation/NavigationFunctions.h"
 #include "game/logic/data/CConfigDatabase.h"
 #include "game/logic/level/CLevel.h"
 #include "game/logic/level/CObject.h"
@@ -87,8 +87,9 @@ bool CSystemLevelInstance::IsNightAt(uint32_t gameSeconds) {
   return hour < 6 || hour > 22;
 }
 
-CSystemLevelInstance::CSystemLevelInstance(CNetwork& network, CLevelInfo& info, bool tutorial, Logic::CLevel* level,
-                                           CWorld* world, const CPerceptionConfig* perception, CBaseRandom& random)
+CSystemLevelInstance::CSystemLevelInstance(CNetwork& network, CLevelInfo& info, bool tutorial,
+                                           Logic::CLevel* level, CWorld* world,
+                                           const CPerceptionConfig* perception, CBaseRandom& random)
     : m_info(info), m_level(level), m_world(world), m_network(network) {
   m_night = world && IsNightAt(world->seconds);
   if (world)
@@ -97,8 +98,8 @@ CSystemLevelInstance::CSystemLevelInstance(CNetwork& network, CLevelInfo& info, 
     m_sector = std::make_unique<CLevelSector>(info.name, m_night);
   LoadGrid();
   m_combat = std::make_unique<CCombat>(m_sector.get(), world ? &world->GetConfig() : nullptr, m_grid.get(),
-                                       level ? level->GetNavMesh() : nullptr, &random, world, tutorial, perception,
-                                       world ? &world->seconds : nullptr, &network);
+                                       level ? level->GetNavMesh() : nullptr, &random, world, tutorial,
+                                       perception, world ? &world->seconds : nullptr, &network);
 }
 
 CSystemLevelInstance::~CSystemLevelInstance() {
@@ -147,8 +148,9 @@ void CSystemLevelInstance::TellHuman(CCombatItem& item) {
 void CSystemLevelInstance::PopulateLevel(CPopulationContext& context) {
   CCombat& level = *m_combat;
   CWorldMapSetting* setting = GetSetting();
-  const bool first = !setting || setting->ExpandContents(level.GetConfigDatabase() ? *level.GetConfigDatabase()
-                                                                                   : m_world->GetConfig());
+  const bool first =
+      !setting ||
+      setting->ExpandContents(level.GetConfigDatabase() ? *level.GetConfigDatabase() : m_world->GetConfig());
 
   // Mines: the level's own on the first visit, afterwards those the sector kept.
   if (first) {
@@ -156,8 +158,8 @@ void CSystemLevelInstance::PopulateLevel(CPopulationContext& context) {
       level.AddCombatItem(new CCombatItemMine(level, o->m_position, 2, -1, CCombatItemMine::kLevelMineItem));
   } else {
     for (const SMineState& stored : setting->mines) {
-      auto* mine = new CCombatItemMine(level, stored.ownerSide, -1, CCombatItemMine::kLevelMineItem, stored.position,
-                                       false);
+      auto* mine = new CCombatItemMine(level, stored.ownerSide, -1, CCombatItemMine::kLevelMineItem,
+                                       stored.position, false);
       level.AddCombatItem(mine);
       if (stored.known) TellHuman(*mine);
     }
@@ -226,7 +228,8 @@ void CSystemLevelInstance::PopulateLevel(CPopulationContext& context) {
     if (state.state != 0) container->SetState(state.state, -1);
     if (state.known) TellHuman(*container);
   }
-  for (Logic::CObject* o : PopulationObjects(m_level, 10, -1)) level.AddCombatItem(new CCombatItemActivator(level, o));
+  for (Logic::CObject* o : PopulationObjects(m_level, 10, -1))
+    level.AddCombatItem(new CCombatItemActivator(level, o));
 
   for (Logic::CObject* o : PopulationObjects(m_level, 4, 0)) {
     const CMatVector3& h = o->m_halfExtent;
@@ -257,7 +260,8 @@ void CSystemLevelInstance::PopulateLevel(CPopulationContext& context) {
     entry.area = o;
     const std::vector<uint32_t>* links = GetLinkedObjectIds(o);
     if (links && !links->empty())
-      if (CCombatItem* item = level.FindCombatItemByLevelObject(links->front())) entry.linkedItemId = item->GetId();
+      if (CCombatItem* item = level.FindCombatItemByLevelObject(links->front()))
+        entry.linkedItemId = item->GetId();
     level.GetAreas().Add(entry);
   }
   (void)context;
@@ -265,7 +269,8 @@ void CSystemLevelInstance::PopulateLevel(CPopulationContext& context) {
 
 void CSystemLevelInstance::ApplyNavBlockers(CPopulationContext& context) {
   if (!context.mesh) return;
-  for (Logic::CObject* o : PopulationObjects(m_level, 2, 1)) context.mesh->MarkReachable(o->m_position, 3, 32);
+  for (Logic::CObject* o : PopulationObjects(m_level, 2, 1))
+    context.mesh->MarkReachable(o->m_position, 3, 32);
 }
 
 void CSystemLevelInstance::BuildPaths(CPopulationContext& context) {
@@ -283,7 +288,8 @@ void CSystemLevelInstance::BuildPaths(CPopulationContext& context) {
   paths.Finalise();
 }
 
-void CSystemLevelInstance::RouteTravellingGroups(CPopulationContext& context, std::vector<SEntryGroup>& groups) {
+void CSystemLevelInstance::RouteTravellingGroups(CPopulationContext& context,
+                                                 std::vector<SEntryGroup>& groups) {
   for (SEntryGroup& g : groups) {
     if (g.order.kind != AIORDER_FOLLOW_SQUAD) continue;
     std::vector<CMatVector3> route;
@@ -321,7 +327,8 @@ void CSystemLevelInstance::SpawnPathCharacters(CPopulationContext& context) {
   }
 }
 
-void CSystemLevelInstance::GetRingPoints(int32_t k, float s, const CMatVector3& c, std::vector<CMatVector3>& out) {
+void CSystemLevelInstance::GetRingPoints(int32_t k, float s, const CMatVector3& c,
+                                         std::vector<CMatVector3>& out) {
   if (k == 0) {
     out.push_back(c);
     return;
@@ -330,11 +337,12 @@ void CSystemLevelInstance::GetRingPoints(int32_t k, float s, const CMatVector3& 
   const float ks = static_cast<float>(k) * s;
   for (int32_t j = 0; j <= k; ++j) {
     const float js = static_cast<float>(j) * s;
-    const float candidates[8][2] = {{js, ks}, {-js, ks}, {js, -ks}, {-js, -ks},
-                                    {-ks, js}, {-ks, -js}, {ks, js}, {ks, -js}};
+    const float candidates[8][2] = {{js, ks},  {-js, ks},  {js, -ks}, {-js, -ks},
+                                    {-ks, js}, {-ks, -js}, {ks, js},  {ks, -js}};
     for (const auto& d : candidates) {
       const CMatVector3 p(c.x + d[0], c.y, c.z + d[1]);
-      if (std::find(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), p) == out.end()) out.push_back(p);
+      if (std::find(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), p) == out.end())
+        out.push_back(p);
     }
   }
 }
@@ -375,7 +383,8 @@ bool CSystemLevelInstance::FindSpawnArea(CPopulationContext& context, int32_t co
   return attempt(15, 15.0f, 25.0f) || attempt(15, 15.0f, 15.0f) || attempt(15, 15.0f, 10.0f);
 }
 
-std::vector<CPlacement> CSystemLevelInstance::PlaceInArea(int32_t count, const CSpawnArea& area, CBaseRandom& random) {
+std::vector<CPlacement> CSystemLevelInstance::PlaceInArea(int32_t count, const CSpawnArea& area,
+                                                          CBaseRandom& random) {
   std::vector<CMatVector3> points;
   const int32_t rings = static_cast<int32_t>(std::floor(area.radius / 7.0f));
   for (int32_t k = 0; k < rings; ++k) GetRingPoints(k, 7.0f, area.centre, points);

@@ -56,8 +56,8 @@ struct CSpawnArea {
 };
 
 // The rules root's soldier factory: side (6 keeps the character's), name, order, record -> soldier or null.
-using CSpawnPlayerFunction =
-    std::function<CPlayer*(int32_t side, const std::string& name, CAIOrder& order, const CSpawnRecord& record)>;
+using CSpawnPlayerFunction = std::function<CPlayer*(int32_t side, const std::string& name, CAIOrder& order,
+                                                    const CSpawnRecord& record)>;
 
 struct CPopulationContext {
   Logic::CLevel* level = nullptr;
@@ -73,8 +73,8 @@ class CSystemLevelInstance {
  public:
   static constexpr int kSpawnAreaAttempts = 100;
 
-  CSystemLevelInstance(CNetwork& network, CLevelInfo& info, bool tutorial, Logic::CLevel* level, CWorld* world,
-                       const CPerceptionConfig* perception, CBaseRandom& random);
+  CSystemLevelInstance(CNetwork& network, CLevelInfo& info, bool tutorial, Logic::CLevel* level,
+                       CWorld* world, const CPerceptionConfig* perception, CBaseRandom& random);
   virtual ~CSystemLevelInstance();
   CSystemLevelInstance(const CSystemLevelInstance&) = delete;
   CSystemLevelInstance& operator=(const CSystemLevelInstance&) = delete;
@@ -103,10 +103,11 @@ class CSystemLevelInstance {
   // Spawn search: the first free circle of the rings around the point; false when none is found.
   bool FindSpawnArea(CPopulationContext& context, int32_t count, const CMatVector3& point, CSpawnArea& out,
                      std::vector<float>* triedRadii = nullptr);
-  bool TryRings(CPopulationContext& context, int32_t rings, float spacing, float radius, const CMatVector3& point,
-                CSpawnArea& out);
+  bool TryRings(CPopulationContext& context, int32_t rings, float spacing, float radius,
+                const CMatVector3& point, CSpawnArea& out);
   // The candidates of square ring k at spacing s around the point, in trial order without repeats.
-  static void GetRingPoints(int32_t k, float spacing, const CMatVector3& point, std::vector<CMatVector3>& out);
+  static void GetRingPoints(int32_t k, float spacing, const CMatVector3& point,
+                            std::vector<CMatVector3>& out);
   static std::vector<CPlacement> PlaceInArea(int32_t count, const CSpawnArea& area, CBaseRandom& random);
 
   // The soldiers' body sample points, refreshed before the army and the level step.

@@ -28,8 +28,8 @@ int TankVisiblePoints(const CPlayer& soldier, const CMatVector3& muzzle, bool fi
   pose.InitFromPlayer(soldier);
   int seen = 0;
   for (int point : kTankTestedPoints) {
-    if (!CRaycast::IsLineFree(pose.GetBodyPoint(point, false), CRaycast::RAY_FIRE, muzzle, soldier.GetId(), -1,
-                              CRaycast::kSenderNone))
+    if (!CRaycast::IsLineFree(pose.GetBodyPoint(point, false), CRaycast::RAY_FIRE, muzzle, soldier.GetId(),
+                              -1, CRaycast::kSenderNone))
       continue;
     ++seen;
     if (firstOnly) break;
@@ -55,7 +55,8 @@ int32_t CTankWeapon::SelectTarget(CCombat& level) const {
     if (!(d > kMinRange && d < kMaxRange) || (soldier->GetCharacter().flags & CHARFLAG_DYING)) continue;
     const CMatVector3 muzzle =
         GetMuzzlePoint(TankWeaponDetail::TankHorizontalToward(m_turretPosition, soldier->GetPosition()));
-    const float score = 10.0f * static_cast<float>(TankWeaponDetail::TankVisiblePoints(*soldier, muzzle, false)) / d;
+    const float score =
+        10.0f * static_cast<float>(TankWeaponDetail::TankVisiblePoints(*soldier, muzzle, false)) / d;
     if (score > best) {
       best = score;
       chosen = soldier->GetId();
@@ -118,7 +119,8 @@ void CTankWeapon::Update(CCombat& level, float dt) {
     case TANKGUN_DELAY: {
       m_timer -= dt;
       if (!(m_timer < 0.0f)) return;
-      const CMatVector3 muzzle = GetMuzzlePoint(CMatVector3(std::cos(m_turretYaw), 0.0f, std::sin(m_turretYaw)));
+      const CMatVector3 muzzle =
+          GetMuzzlePoint(CMatVector3(std::cos(m_turretYaw), 0.0f, std::sin(m_turretYaw)));
       CMatVector3 v;
       // Without a solution (the target beyond the arc's reach) the gun searches again.
       const bool solved = TryComputeBallisticVelocity(muzzle, m_targetPoint, kElevation, v);

@@ -111,7 +111,8 @@ bool IsCoverPeekExposed(const CAttackerPose& attacker, const CKnowledgePlayer& r
   const CMatVector3 w = aimed.GetBodyPoint(CPlayerPose::kPointWeapon, true);
   const CMatVector3 chest = target.GetBodyPoint(3, true);
   CMatVector3 obstacle;
-  CRaycast::RaycastSegmentPoint(w, chest, CRaycast::RAY_FIRE, obstacle, attacker.GetId(), CRaycast::kSenderSoldier);
+  CRaycast::RaycastSegmentPoint(w, chest, CRaycast::RAY_FIRE, obstacle, attacker.GetId(),
+                                CRaycast::kSenderSoldier);
   if (CMatVector3::Distance(obstacle, chest) > 15.0f) return false;
   target.SetStance(2);
   const CMatVector3 u0 = (target.GetBodyPoint(1, true) - w).Normalized();
@@ -135,8 +136,9 @@ bool IsCoverPeekExposed(const CAttackerPose& attacker, const CKnowledgePlayer& r
   return false;
 }
 
-CTargetEvaluation SelectBestTarget(const CAttackerPose& attacker, const std::vector<CKnowledgePlayer>& records,
-                                   const CCombat& level, bool allowCover) {
+CTargetEvaluation SelectBestTarget(const CAttackerPose& attacker,
+                                   const std::vector<CKnowledgePlayer>& records, const CCombat& level,
+                                   bool allowCover) {
   // An evaluation casts dozens of rays, but its score is at most the weight times 1 - distance / range (or
   // a hundredth of the weight for a target in cover): the records are evaluated best bound first, and one
   // whose bound cannot beat the best score so far is left out. Ties go to the earlier record, as in the
@@ -157,7 +159,8 @@ CTargetEvaluation SelectBestTarget(const CAttackerPose& attacker, const std::vec
       most = std::max({0.0f, record.aiValue1 * (1.0f - distance / attacker.range), record.aiValue1 * 0.01f});
     order.push_back({most, i});
   }
-  std::stable_sort(order.begin(), order.end(), [](const SBound& a, const SBound& b) { return a.most > b.most; });
+  std::stable_sort(order.begin(), order.end(),
+                   [](const SBound& a, const SBound& b) { return a.most > b.most; });
   CTargetEvaluation best;
   float bestScore = -1.0f;
   size_t bestIndex = records.size();
@@ -185,18 +188,19 @@ int32_t GetBestSightLine(const CAttackerPose& attacker, const CPlayerPose& targe
   return line;
 }
 
-void CastTallyRay(CHitTally& tally, const CMatVector3& from, uint16_t shapeGroup, float length, int32_t senderId,
-                  const CMatVector3& direction) {
-  const CPskRaycastHit hit =
-      CRaycast::TypedRaycast(CRaycast::RAY_EVALUATE, senderId, CRaycast::kSenderSoldier, from, direction, length);
+void CastTallyRay(CHitTally& tally, const CMatVector3& from, uint16_t shapeGroup, float length,
+                  int32_t senderId, const CMatVector3& direction) {
+  const CPskRaycastHit hit = CRaycast::TypedRaycast(CRaycast::RAY_EVALUATE, senderId,
+                                                    CRaycast::kSenderSoldier, from, direction, length);
   if (!hit.m_hit || hit.m_shapeGroup != shapeGroup) return;
   const int32_t id = CRaycast::GetHitObjectId(hit);
   if (id < 0) return;
   tally[id] += kTallyShare;
 }
 
-void SampleHitDistribution(int32_t line, const CPlayerPose& pose, CHitTally& tally, const CWorldCharacter& character,
-                           int32_t fireMode, const CMatVector3& target, uint16_t shapeGroup) {
+void SampleHitDistribution(int32_t line, const CPlayerPose& pose, CHitTally& tally,
+                           const CWorldCharacter& character, int32_t fireMode, const CMatVector3& target,
+                           uint16_t shapeGroup) {
   const CItemDescription* weapon = character.inventory.GetWeapon();
   if (!weapon || !IsSampleLineClear(pose, CRaycast::RAY_EVALUATE, line)) return;
   const CMatVector3 from = pose.GetSamplePoint(true, CRaycast::RAY_EVALUATE, line);

@@ -40,15 +40,17 @@ CPlayerPose MakeRememberedPose(const CKnowledgePlayer& record);
 float GetEngagementRange(const CPlayer& player);
 CTargetEvaluation EvaluateTarget(const CAttackerPose& attacker, const CKnowledgePlayer& record,
                                  const CCombat& level, bool allowCover);
-CTargetEvaluation SelectBestTarget(const CAttackerPose& attacker, const std::vector<CKnowledgePlayer>& records,
-                                   const CCombat& level, bool allowCover);
+CTargetEvaluation SelectBestTarget(const CAttackerPose& attacker,
+                                   const std::vector<CKnowledgePlayer>& records, const CCombat& level,
+                                   bool allowCover);
 bool IsCoverPeekExposed(const CAttackerPose& attacker, const CKnowledgePlayer& record);
 bool IsAllyFreeAt(const CMatVector3& point, const CAttackerPose& attacker, const CCombat& level);
 int32_t GetBestSightLine(const CAttackerPose& attacker, const CPlayerPose& target);
-void SampleHitDistribution(int32_t line, const CPlayerPose& pose, CHitTally& tally, const CWorldCharacter& character,
-                           int32_t fireMode, const CMatVector3& target, uint16_t shapeGroup);
-void CastTallyRay(CHitTally& tally, const CMatVector3& from, uint16_t shapeGroup, float length, int32_t senderId,
-                  const CMatVector3& direction);
+void SampleHitDistribution(int32_t line, const CPlayerPose& pose, CHitTally& tally,
+                           const CWorldCharacter& character, int32_t fireMode, const CMatVector3& target,
+                           uint16_t shapeGroup);
+void CastTallyRay(CHitTally& tally, const CMatVector3& from, uint16_t shapeGroup, float length,
+                  int32_t senderId, const CMatVector3& direction);
 float GetEffectiveAccurateRange(const CWorldCharacter& character, const CPlayerPose& pose);
 // Shots a fire mode fires at once: 1, Burst, Auto (1 when that value is 0 or less).
 int32_t GetShotsOfFireMode(const CWorldCharacter& character, int32_t fireMode);

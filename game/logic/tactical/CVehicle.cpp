@@ -10,8 +10,8 @@
 
 namespace Logic::BK {
 
-CVehicle::CVehicle(int32_t id, const CMatVector3& position, float yaw, int32_t kind, int32_t health, int32_t armour,
-                   int32_t reward)
+CVehicle::CVehicle(int32_t id, const CMatVector3& position, float yaw, int32_t kind, int32_t health,
+                   int32_t armour, int32_t reward)
     : CFileObject(kTagVehicle, kVersion),
       m_id(id),
       m_kind(kind),
@@ -35,7 +35,8 @@ void CVehicle::TakeDamage(int32_t attackerId, int32_t damage, int32_t damageType
     if (rest > 0) {
       // Held in 64 bits so that a dummy's huge health cannot wrap below its minimum.
       m_health = static_cast<int32_t>(std::max<int64_t>(INT32_MIN, static_cast<int64_t>(m_health) - rest));
-      if (attackerId != -1 && std::find(m_attackers.begin(), m_attackers.end(), attackerId) == m_attackers.end())
+      if (attackerId != -1 &&
+          std::find(m_attackers.begin(), m_attackers.end(), attackerId) == m_attackers.end())
         m_attackers.push_back(attackerId);
     }
   }
@@ -60,7 +61,8 @@ void CVehicle::Update(float, CCombat& level) {
 }
 
 bool CVehicle::Save(CBaseStreamOut& out) {
-  out << m_side << m_health << m_armour << m_state << m_previousState << static_cast<uint32_t>(m_attackers.size());
+  out << m_side << m_health << m_armour << m_state << m_previousState
+      << static_cast<uint32_t>(m_attackers.size());
   for (int32_t id : m_attackers) out << id;
   SaveExtra(out);
   return true;

@@ -21,8 +21,8 @@ class CVehicle : public CFileObject {
   static constexpr uint16_t kVersion = 2;
 
   // A plain vehicle by default; the kinds pass their own health, armour and reward.
-  CVehicle(int32_t id, const CMatVector3& position, float yaw, int32_t kind = VEHICLE_PLAIN, int32_t health = 100,
-           int32_t armour = 0, int32_t reward = 0);
+  CVehicle(int32_t id, const CMatVector3& position, float yaw, int32_t kind = VEHICLE_PLAIN,
+           int32_t health = 100, int32_t armour = 0, int32_t reward = 0);
   // The vehicle of the stored kind (a plain one for any kind but a tank or a dummy).
   static CVehicle* CreateOfKind(int32_t kind, int32_t id, const CMatVector3& position, float yaw);
 

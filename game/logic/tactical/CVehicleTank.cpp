@@ -5,7 +5,8 @@
 namespace Logic::BK {
 
 CVehicleTank::CVehicleTank(int32_t id, const CMatVector3& position, float yaw)
-    : CVehicle(id, position, yaw, VEHICLE_TANK, kInitialHealth, kInitialArmour, kReward), m_weapon(position, yaw) {}
+    : CVehicle(id, position, yaw, VEHICLE_TANK, kInitialHealth, kInitialArmour, kReward),
+      m_weapon(position, yaw) {}
 
 bool CVehicleTank::IsEngaged() const {
   const int32_t state = m_weapon.GetState();

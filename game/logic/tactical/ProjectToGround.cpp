@@ -10,7 +10,8 @@ namespace Logic::BK {
 
 CMatVector3 ProjectToGround(const CMatVector3& point) {
   if (!g_pPskMain) return point;
-  static constexpr float kGroundOffsets[5][2] = {{0, 0}, {1.5f, 1.5f}, {-1.5f, 1.5f}, {1.5f, -1.5f}, {-1.5f, -1.5f}};
+  static constexpr float kGroundOffsets[5][2] = {
+      {0, 0}, {1.5f, 1.5f}, {-1.5f, 1.5f}, {1.5f, -1.5f}, {-1.5f, -1.5f}};
   std::vector<float> heights;
   for (const auto& o : kGroundOffsets) {
     const CMatVector3 from = point + CMatVector3(o[0], 5.0f, o[1]);

@@ -8,7 +8,8 @@
 
 namespace Logic::BK {
 
-bool TryComputeBallisticVelocity(const CMatVector3& from, const CMatVector3& to, float elevation, CMatVector3& out) {
+bool TryComputeBallisticVelocity(const CMatVector3& from, const CMatVector3& to, float elevation,
+                                 CMatVector3& out) {
   out = CMatVector3();
   const CMatVector3 d = to - from;
   const float m = std::sqrt(d.x * d.x + d.z * d.z);

@@ -14,7 +14,8 @@ constexpr float kBallisticGravity = 92.0f;
 
 // The launch velocity from from to to at the elevation (radians). False, with out zero, when the elevation
 // cannot reach the target (it lies on or above the launch line, or the angle is vertical).
-bool TryComputeBallisticVelocity(const CMatVector3& from, const CMatVector3& to, float elevation, CMatVector3& out);
+bool TryComputeBallisticVelocity(const CMatVector3& from, const CMatVector3& to, float elevation,
+                                 CMatVector3& out);
 // The same; the zero vector when there is no solution.
 CMatVector3 ComputeBallisticVelocity(const CMatVector3& from, const CMatVector3& to, float elevation);
 // Horizontal distance over horizontal speed; 0 without horizontal speed.

@@ -52,7 +52,9 @@ class actionsCareTest : public ::testing::Test {
     return p;
   }
   void Hold(CPlayer& p, int16_t item) { ASSERT_GE(p.GetCharacter().inventory.AddItemById(item, true), -1); }
-  int16_t Charges(const CPlayer& p) const { return p.GetCharacter().inventory.GetSlotStack(SLOT_ITEM, 0).charges; }
+  int16_t Charges(const CPlayer& p) const {
+    return p.GetCharacter().inventory.GetSlotStack(SLOT_ITEM, 0).charges;
+  }
   int Events(const std::string& tag, int type) const {
     return scene.Count(tag + ":OnCharacterEvent(" + std::to_string(type) + ")");
   }
@@ -160,8 +162,9 @@ struct SHealCase {
 };
 
 TEST_F(actionsCareTest, AFullHealthPatientIsStillTreatedByGrade) {
-  for (const SHealCase& c : {SHealCase{kActionsKit1, true, true, 0}, SHealCase{kActionsKit2, true, true, 20},
-                             SHealCase{kActionsKit3, true, true, 60}, SHealCase{kActionsKit3, false, true, 40}}) {
+  for (const SHealCase& c :
+       {SHealCase{kActionsKit1, true, true, 0}, SHealCase{kActionsKit2, true, true, 20},
+        SHealCase{kActionsKit3, true, true, 60}, SHealCase{kActionsKit3, false, true, 40}}) {
     SCOPED_TRACE(c.kit);
     scene.trace.clear();
     const int32_t id = 10 + static_cast<int32_t>(scene.t.characters.size());

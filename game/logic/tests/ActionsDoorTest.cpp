@@ -48,7 +48,9 @@ class actionsDoorTest : public ::testing::Test {
     return p;
   }
   int Events(int type) const { return scene.Count("1:OnCharacterEvent(" + std::to_string(type) + ")"); }
-  int16_t Charges(const CPlayer& p) const { return p.GetCharacter().inventory.GetSlotStack(SLOT_ITEM, 0).charges; }
+  int16_t Charges(const CPlayer& p) const {
+    return p.GetCharacter().inventory.GetSlotStack(SLOT_ITEM, 0).charges;
+  }
   // Runs the order to its end and lets the delayed events arrive.
   void Run(CPlayer& p, CPlayerAction* a) {
     p.SetAction(a);
@@ -66,7 +68,8 @@ TEST_F(actionsDoorTest, DurationsAndTriggerTimesByOperationAndStyle) {
   for (int32_t op = 0; op < 5; ++op) {
     EXPECT_FLOAT_EQ(GetHandleDoorDuration(op), durations[op]);
     for (int32_t style = 0; style < 3; ++style)
-      EXPECT_FLOAT_EQ(GetHandleDoorTriggerTime(op, style), op < 2 ? triggers[op][style] : 0.0f) << op << style;
+      EXPECT_FLOAT_EQ(GetHandleDoorTriggerTime(op, style), op < 2 ? triggers[op][style] : 0.0f)
+          << op << style;
   }
 }
 
@@ -101,7 +104,8 @@ TEST_F(actionsDoorTest, AHitBeforeTheTriggerTimeStartsOverAndOneAfterItCompletes
   CPlayer* p = Soldier(50, 20);
   auto* a = new CPlayerActionHandleDoor(*scene.t.level, *p, 0, door->GetId(), 0);
   p->SetAction(a);
-  for (int i = 0; i < 3000 && (!a->GetPreSteps().empty() || a->IsNotStarted() || a->GetElapsed() <= 0.0f); ++i)
+  for (int i = 0; i < 3000 && (!a->GetPreSteps().empty() || a->IsNotStarted() || a->GetElapsed() <= 0.0f);
+       ++i)
     scene.Frame();
   ASSERT_GT(a->GetElapsed(), 0.0f);
   ASSERT_LT(a->GetElapsed(), a->GetTriggerTime());
@@ -185,10 +189,19 @@ TEST_F(actionsDoorTest, LockWorkAlwaysEndsByLockOperationAndTool) {
     bool unlocked;  // else refused with event 65 before the walk
   };
   const Case cases[] = {
-      {-1, 3, -1, true},  {-1, 4, -1, true},  {-1, 2, -1, true},  {-1, 4, kDoorTestPicks, true},
-      {0, 3, -1, false},  {0, 4, -1, false},  {30, 3, -1, false}, {30, 4, -1, false},
-      {0, 3, kDoorTestCrowbar, true}, {0, 4, kDoorTestPicks, true}, {30, 3, kDoorTestCrowbar, true},
-      {30, 4, kDoorTestPicks, true},  {30, 4, kDoorTestCrowbar, false},
+      {-1, 3, -1, true},
+      {-1, 4, -1, true},
+      {-1, 2, -1, true},
+      {-1, 4, kDoorTestPicks, true},
+      {0, 3, -1, false},
+      {0, 4, -1, false},
+      {30, 3, -1, false},
+      {30, 4, -1, false},
+      {0, 3, kDoorTestCrowbar, true},
+      {0, 4, kDoorTestPicks, true},
+      {30, 3, kDoorTestCrowbar, true},
+      {30, 4, kDoorTestPicks, true},
+      {30, 4, kDoorTestCrowbar, false},
   };
   for (const Case& c : cases) {
     scene.trace.clear();
@@ -202,8 +215,8 @@ TEST_F(actionsDoorTest, LockWorkAlwaysEndsByLockOperationAndTool) {
     p->SetAction(new CPlayerActionHandleDoor(*scene.t.level, *p, c.operation, door->GetId(), 0));
     scene.RunUntilIdle(*p, 6000);
     scene.Frames(30);
-    const std::string row = std::to_string(c.lock) + " op " + std::to_string(c.operation) + " tool " +
-                            std::to_string(c.tool);
+    const std::string row =
+        std::to_string(c.lock) + " op " + std::to_string(c.operation) + " tool " + std::to_string(c.tool);
     EXPECT_EQ(p->GetAction(), nullptr) << row;
     EXPECT_EQ(door->GetDifficulty(), c.unlocked ? -1 : c.lock) << row;
     EXPECT_EQ(Events(CHAREVENT_DOOR_UNLOCKED), c.unlocked ? 1 : 0) << row;

@@ -13,9 +13,9 @@
 #include "game/logic/tactical/CPlayerActionAccessContainer.h"
 #include "game/logic/tactical/CPlayerActionDisarm.h"
 #include "game/logic/tactical/CPlayerActionDyingFallLadder.h"
-#include "game/logic/tactical/CPlayerActionTriggerRemote.h"
 #include "game/logic/tactical/CPlayerActionRotateTo.h"
 #include "game/logic/tactical/CPlayerActionTakeStance.h"
+#include "game/logic/tactical/CPlayerActionTriggerRemote.h"
 #include "game/logic/tactical/CPlayerActionUseActivator.h"
 #include "game/logic/tests/MovementScene.h"
 

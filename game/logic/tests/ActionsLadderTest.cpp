@@ -4,14 +4,14 @@
 #include <cmath>
 
 #include "engine/physics/navigation/CNavMoveEntities.h"
+#include "game/logic/ai/CPlayerPerception.h"
 #include "game/logic/level/CObject.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CCombatItemLadder.h"
-#include "game/logic/tactical/CPlayerPose.h"
-#include "game/logic/ai/CPlayerPerception.h"
 #include "game/logic/tactical/CPlayerActionAccessLadder.h"
 #include "game/logic/tactical/CPlayerActionClimb.h"
 #include "game/logic/tactical/CPlayerActionGoto.h"
+#include "game/logic/tactical/CPlayerPose.h"
 #include "game/logic/tests/MovementScene.h"
 #include "game/logic/tests/TacticalHarbour.h"
 
@@ -65,8 +65,8 @@ TEST(actionsLadderSwingTest, TheSwingLiftsFiveAtTheMiddle) {
 }
 
 TEST_F(actionsClimbTest, ASoldierEquallyFarFromBothEndsDoesNotClimb) {
-  auto* flat = new CCombatItemLadder(*scene.t.level, CMatVector3(225, 0, 60), nullptr, CMatVector3(225, 0, 60),
-                                     CMatVector3(225, 0, 60), 0.0f);
+  auto* flat = new CCombatItemLadder(*scene.t.level, CMatVector3(225, 0, 60), nullptr,
+                                     CMatVector3(225, 0, 60), CMatVector3(225, 0, 60), 0.0f);
   scene.t.level->AddCombatItem(flat);
   CPlayer* p = scene.t.Spawn(1, 0, 215, 60);
   scene.Frame();
@@ -123,7 +123,8 @@ TEST_F(actionsClimbTest, AClimberSeesFromTheLadder) {
   CPlayerActionClimb* climb = WalkToLadder(*p);
   ASSERT_NE(climb, nullptr);
   RunUntil(*p, *climb, ACTION_CLIMB);
-  for (int i = 0; i < 1000 && climb->GetCurrentLeaf() == climb && p->GetPosition().y < 20.0f; ++i) scene.Frame();
+  for (int i = 0; i < 1000 && climb->GetCurrentLeaf() == climb && p->GetPosition().y < 20.0f; ++i)
+    scene.Frame();
   ASSERT_EQ(climb->GetCurrentLeaf(), climb);
   ASSERT_GE(p->GetPosition().y, 20.0f);
   CPerceptionParameters eye;

@@ -3,14 +3,14 @@
 
 #include <string>
 
+#include "game/logic/ai/CPlayerPerception.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CCombat.h"
-#include "game/logic/tactical/CPlayerActionAttackPlayer.h"
-#include "game/logic/tactical/CPlayerPose.h"
-#include "game/logic/ai/CPlayerPerception.h"
 #include "game/logic/tactical/CKnowledge.h"
+#include "game/logic/tactical/CPlayerActionAttackPlayer.h"
 #include "game/logic/tactical/CPlayerActionAttackRepeated.h"
 #include "game/logic/tactical/CPlayerActionMeleeAttack.h"
+#include "game/logic/tactical/CPlayerPose.h"
 #include "game/logic/tactical/CVehicle.h"
 #include "game/logic/tests/MovementScene.h"
 
@@ -21,7 +21,8 @@ namespace {
 
 class actionsMeleeTest : public ::testing::Test {
  protected:
-  CPlayer* Soldier(int32_t id, int32_t side, float x, float z, std::vector<int32_t> traits = {}, int16_t weapon = -1) {
+  CPlayer* Soldier(int32_t id, int32_t side, float x, float z, std::vector<int32_t> traits = {},
+                   int16_t weapon = -1) {
     CPlayer* p = scene.t.Spawn(id, side, x, z, weapon);
     scene.t.definitions.back().traits = std::move(traits);
     p->GetCharacter().values[CHARVAL_STRENGTH] = 60;
@@ -41,11 +42,11 @@ struct SMeleeCase {
 
 TEST_F(actionsMeleeTest, TheBlowsDamageByStrengthTraitsAndSurprise) {
   const SMeleeCase cases[] = {
-      {{}, {}, 2, 20, 0},            // 60 / 3
-      {{14}, {}, 2, 24, 0},          // x 1.2
-      {{14, 15}, {}, 2, 33, 0},      // x 1.2 x 1.4 = 33.6
-      {{}, {}, 1, 60, 64},           // unalerted: x 3, a sneak hit
-      {{}, {27}, 2, 16, 0},          // trunc(20 x 0.8)
+      {{}, {}, 2, 20, 0},        // 60 / 3
+      {{14}, {}, 2, 24, 0},      // x 1.2
+      {{14, 15}, {}, 2, 33, 0},  // x 1.2 x 1.4 = 33.6
+      {{}, {}, 1, 60, 64},       // unalerted: x 3, a sneak hit
+      {{}, {27}, 2, 16, 0},      // trunc(20 x 0.8)
   };
   int32_t id = 1;
   for (const SMeleeCase& c : cases) {
@@ -92,7 +93,8 @@ TEST_F(actionsMeleeTest, ARangedAttackAimsAtTheVisibleBodyPartAndTheTargetLearns
   auto* shot = new CPlayerActionAttackPlayer(*scene.t.level, *a, 2, 0);
   a->SetAction(shot);
   int frames = 0;
-  while (a->GetAction() == shot && shot->GetShotsLeft() == shot->GetShotsInAttack() && frames++ < 1200) scene.Frame();
+  while (a->GetAction() == shot && shot->GetShotsLeft() == shot->GetShotsInAttack() && frames++ < 1200)
+    scene.Frame();
   std::string log;
   for (const std::string& line : scene.trace)
     if (line.rfind("1:OnMove", 0) != 0 && line.rfind("2:OnMove", 0) != 0) log += line + " ";
@@ -125,11 +127,13 @@ TEST_F(actionsMeleeTest, OnlyTargetDummiesWithHitPointsTakeBlows) {
   scene.t.level->AddVehicle(new CVehicle(501, CMatVector3(30, 0, 40), 0.0f, VEHICLE_PLAIN, 30));
   scene.t.level->AddVehicle(new CVehicle(502, CMatVector3(30, 0, 60), 0.0f, VEHICLE_TARGET_DUMMY, 0));
   for (int32_t id : {501, 502}) {
-    a->SetAction(new CPlayerActionMeleeAttack(*scene.t.level, *a, id, CPlayerActionMeleeAttack::kTargetVehicle, false));
+    a->SetAction(new CPlayerActionMeleeAttack(*scene.t.level, *a, id,
+                                              CPlayerActionMeleeAttack::kTargetVehicle, false));
     scene.Frame();
     EXPECT_EQ(a->GetAction(), nullptr) << id;
   }
-  a->SetAction(new CPlayerActionMeleeAttack(*scene.t.level, *a, 500, CPlayerActionMeleeAttack::kTargetVehicle, false));
+  a->SetAction(
+      new CPlayerActionMeleeAttack(*scene.t.level, *a, 500, CPlayerActionMeleeAttack::kTargetVehicle, false));
   scene.RunUntilIdle(*a, 1200);
   EXPECT_EQ(scene.t.level->GetVehicle(500)->GetHealth(), 10);
 }

@@ -37,7 +37,8 @@ class actionsPlantTest : public ::testing::Test {
   }
   CCombatItemExplosivesSpot* Spot(float x, int32_t group) {
     markers.push_back(LogicTest::ItemsMarker(31, CMatVector3(x, 0, 45), CMatVector3(5, 10, 1)));
-    return CCombatItemExplosivesSpot::Create(*scene.t.level, CMatVector3(x + 5, 5, 46), group, markers.back().get());
+    return CCombatItemExplosivesSpot::Create(*scene.t.level, CMatVector3(x + 5, 5, 46), group,
+                                             markers.back().get());
   }
   int Events(int type) const { return scene.Count("1:OnCharacterEvent(" + std::to_string(type) + ")"); }
   void Run(CPlayer& p, CPlayerAction* a) {

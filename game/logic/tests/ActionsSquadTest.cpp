@@ -120,7 +120,8 @@ TEST_F(actionsSquadTest, AnUnconsciousSoldierLeavesTheSelectionButStaysAMember) 
 class actionsGroupMoveTest : public actionsSquadTest {
  protected:
   bool Compute(size_t n, const CMatVector3& target, std::vector<CMatVector3>& out) {
-    while (controls.size() < n) Add(static_cast<int32_t>(controls.size()) + 1, 5.0f, 5.0f + 4.0f * controls.size());
+    while (controls.size() < n)
+      Add(static_cast<int32_t>(controls.size()) + 1, 5.0f, 5.0f + 4.0f * controls.size());
     squads.SetNavMesh(&scene.t.mesh);
     std::vector<CPlayerControl*> soldiers = All();
     soldiers.resize(n);
@@ -135,12 +136,14 @@ class CWallQueryMesh : public Navigation::CNavMeshRECAST {
   CWallQueryMesh() : CNavMeshRECAST("wall query") {}
   bool FindNearestPoint(CMatVector3& position, uint32_t& ref, int filterClass,
                         const CMatVector3& halfExtents) override {
-    if (mode >= 2 && position.x > 90.0f && halfExtents.y > 50.0f) return false;  // the wide box: the click's own box
+    if (mode >= 2 && position.x > 90.0f && halfExtents.y > 50.0f)
+      return false;  // the wide box: the click's own box
     return CNavMeshRECAST::FindNearestPoint(position, ref, filterClass, halfExtents);
   }
   bool GetDistanceToWall(const CMatVector3& position, float& distance, CMatVector3& hit, CMatVector3& normal,
                          float radius, int filterClass) override {
-    if (mode == 0 || mode == 3) return CNavMeshRECAST::GetDistanceToWall(position, distance, hit, normal, radius, filterClass);
+    if (mode == 0 || mode == 3)
+      return CNavMeshRECAST::GetDistanceToWall(position, distance, hit, normal, radius, filterClass);
     if (mode == 1) {
       distance = 1e30f;
       return false;
@@ -324,7 +327,8 @@ TEST_F(actionsLinksTest, TwoLinkedCommandsBehindDifferentQueuesStartInTheSameSte
   int startA = -1, startB = -1;
   for (int step = 0; step < 120 && (startA < 0 || startB < 0); ++step) {
     links.Update(scene.t.level.get());
-    for (int i = 0; i < 2; ++i) controls[static_cast<size_t>(i)]->Update(LogicTest::kMovementStep, *scene.t.level);
+    for (int i = 0; i < 2; ++i)
+      controls[static_cast<size_t>(i)]->Update(LogicTest::kMovementStep, *scene.t.level);
     scene.Frame();
     if (startA < 0 && controls[0]->GetCurrent().id == a) startA = step;
     if (startB < 0 && controls[1]->GetCurrent().id == b) startB = step;
@@ -336,7 +340,8 @@ TEST_F(actionsLinksTest, TwoLinkedCommandsBehindDifferentQueuesStartInTheSameSte
 
 TEST_F(actionsLinksTest, TheArmyRebuildsSquadsAndLinkMaps) {
   Logic::BK::CArmy army(scene.t.world.random, "");
-  for (int i = 0; i < 2; ++i) army.AddLocalControl(controls[static_cast<size_t>(i)]->GetPlayer(), *scene.t.level, -1);
+  for (int i = 0; i < 2; ++i)
+    army.AddLocalControl(controls[static_cast<size_t>(i)]->GetPlayer(), *scene.t.level, -1);
   army.RebuildIndex();
   EXPECT_EQ(army.GetSquads().GetSquad(0)->members.GetCount(), 2u);
   EXPECT_EQ(army.GetLinks().GetLineOfPlayer(1), -1);
@@ -346,7 +351,6 @@ TEST_F(actionsLinksTest, TheArmyRebuildsSquadsAndLinkMaps) {
                            army.GetLocalControls()[1]->GetQueue().back().id);
   EXPECT_EQ(army.GetLinks().GetLineOfPlayer(2), 0);
 }
-
 
 }  // namespace
 TEST_F(actionsLinksTest, AMemberWhoseControlIsReplacedLeavesItsLine) {
@@ -374,7 +378,8 @@ TEST_F(actionsLinksTest, ASecondSoldierUnderAnIdIsRefused) {
   ASSERT_NE(first, nullptr);
   Logic::BK::CPlacement placement;
   placement.position = CMatVector3(50, 0, 50);
-  auto twin = std::make_unique<CPlayer>(*scene.t.level, placement, scene.t.crowd.get(), &first->GetCharacter());
+  auto twin =
+      std::make_unique<CPlayer>(*scene.t.level, placement, scene.t.crowd.get(), &first->GetCharacter());
   EXPECT_FALSE(scene.t.level->AddPlayer(twin.get()));
   EXPECT_TRUE(scene.t.level->AddPlayer(first)) << "the one already there is no second";
   EXPECT_EQ(scene.t.level->GetPlayer(1), first);

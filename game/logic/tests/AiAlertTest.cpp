@@ -30,7 +30,8 @@ class AiAlertFixture : public ::testing::Test {
 
   // The soldier (Perception 50: view distance 100; a rifle of best range 10: 200), its control and an
   // alert manager of the brain type.
-  void Make(int32_t type = BRAIN_BUILDING_DEFENDER, int16_t weapon = LogicTest::kCharRifle, int32_t side = SIDE_ARMY) {
+  void Make(int32_t type = BRAIN_BUILDING_DEFENDER, int16_t weapon = LogicTest::kCharRifle,
+            int32_t side = SIDE_ARMY) {
     info = CBrainInfo();
     control.reset();
     soldier = t.Spawn(kAlertTestOwnId + int32_t(spawned++) * 10, side, 50, 50, weapon);
@@ -43,8 +44,8 @@ class AiAlertFixture : public ::testing::Test {
   CKnowledgeAI& Knowledge() { return control->GetKnowledge(); }
 
   // A record of a soldier at the distance along x from the soldier.
-  CKnowledgePlayer Record(int32_t id, int32_t side, float distance, float value = 100.0f, int32_t kind = PERCEIVED_SEEN,
-                          int32_t observer = -2) {
+  CKnowledgePlayer Record(int32_t id, int32_t side, float distance, float value = 100.0f,
+                          int32_t kind = PERCEIVED_SEEN, int32_t observer = -2) {
     CKnowledgePlayer r;
     r.observer = observer == -2 ? soldier->GetId() : observer;
     r.observedId = id;
@@ -185,9 +186,14 @@ TEST_F(AiAlertFixture, ShoutsOfTheLevelChanges) {
     int32_t level;
     bool rose;
     std::vector<int32_t> shouts;
-  } steps[] = {{ALERT_ENEMY_CONTACT, true, {74}}, {ALERT_ENEMY_CONTACT, false, {}}, {ALERT_HAS_HAD_ENEMY_CONTACT, false, {}},
-               {ALERT_UNALERTED, false, {75}},    {ALERT_HEARD_STH, true, {73}},     {ALERT_KNOWS_ENEMY_OUT_RANGE, true, {76}},
-               {ALERT_FOLLOWING_SHARED_COMMAND, true, {}}, {ALERT_KNOWS_ENEMY_IN_RANGE, false, {}}};
+  } steps[] = {{ALERT_ENEMY_CONTACT, true, {74}},
+               {ALERT_ENEMY_CONTACT, false, {}},
+               {ALERT_HAS_HAD_ENEMY_CONTACT, false, {}},
+               {ALERT_UNALERTED, false, {75}},
+               {ALERT_HEARD_STH, true, {73}},
+               {ALERT_KNOWS_ENEMY_OUT_RANGE, true, {76}},
+               {ALERT_FOLLOWING_SHARED_COMMAND, true, {}},
+               {ALERT_KNOWS_ENEMY_IN_RANGE, false, {}}};
   for (const Step& s : steps) {
     EXPECT_EQ(SetAlertLevel(s.level, *manager, info), s.rose) << s.level;
     EXPECT_EQ(Shouts(), s.shouts) << s.level;
@@ -226,7 +232,8 @@ TEST_F(AiAlertFixture, KnownPlayersByValueRangeAndObserver) {
       {"noticed below 40", Record(50, SIDE_PLAYER, 10.0f, 39.99f), ALERT_NOTICED_STH},
       {"own sighting in range", Record(50, SIDE_PLAYER, 99.0f, 40.0f), ALERT_ENEMY_CONTACT},
       {"own sighting out of range", Record(50, SIDE_PLAYER, 100.0f), ALERT_KNOWS_ENEMY_OUT_RANGE},
-      {"other's sighting in range", Record(50, SIDE_PLAYER, 50.0f, 100.0f, PERCEIVED_SEEN, 77), ALERT_KNOWS_ENEMY_IN_RANGE},
+      {"other's sighting in range", Record(50, SIDE_PLAYER, 50.0f, 100.0f, PERCEIVED_SEEN, 77),
+       ALERT_KNOWS_ENEMY_IN_RANGE},
       {"other's sighting out of range", Record(50, SIDE_PLAYER, 150.0f, 100.0f, PERCEIVED_SEEN, 77),
        ALERT_KNOWS_ENEMY_OUT_RANGE},
       {"heard in range", Record(50, SIDE_PLAYER, 50.0f, 100.0f, PERCEIVED_HEARD), ALERT_ENEMY_CONTACT},
@@ -253,8 +260,9 @@ TEST_F(AiAlertFixture, AnAllysFresherRecordKeepsTheSoldiersOwnRecentSighting) {
     int32_t observer;
     int32_t level;
   };
-  for (const Case& c : {Case{0.3f, kAlertTestOwnId, ALERT_ENEMY_CONTACT}, Case{0.999f, kAlertTestOwnId, ALERT_ENEMY_CONTACT},
-                        Case{1.0f, 77, ALERT_KNOWS_ENEMY_IN_RANGE}, Case{5.0f, 77, ALERT_KNOWS_ENEMY_IN_RANGE}}) {
+  for (const Case& c :
+       {Case{0.3f, kAlertTestOwnId, ALERT_ENEMY_CONTACT}, Case{0.999f, kAlertTestOwnId, ALERT_ENEMY_CONTACT},
+        Case{1.0f, 77, ALERT_KNOWS_ENEMY_IN_RANGE}, Case{5.0f, 77, ALERT_KNOWS_ENEMY_IN_RANGE}}) {
     Knowledge().Reset();
     CKnowledgePlayer own = Record(50, SIDE_PLAYER, 60.0f);
     own.age = c.ownAge;
@@ -323,7 +331,8 @@ TEST_F(AiAlertFixture, RecentEventsCount) {
 TEST_F(AiAlertFixture, KnownItems) {
   Make();
   CPlayer* owner = t.Spawn(90, SIDE_PLAYER, 120, 50);  // 70 from the soldier
-  auto item = [&](int32_t kind, float distance, int32_t ownerId = -1, int32_t ownerSide = SIDE_PLAYER, float age = 0.0f) {
+  auto item = [&](int32_t kind, float distance, int32_t ownerId = -1, int32_t ownerSide = SIDE_PLAYER,
+                  float age = 0.0f) {
     CKnowledgeItem r;
     r.kind = kind;
     r.itemId = 5;
@@ -340,8 +349,10 @@ TEST_F(AiAlertFixture, KnownItems) {
   } cases[] = {
       {"impact at 40", item(ITEMKIND_BULLET_IMPACT, 40.0f), ALERT_NEAR_COMBAT},
       {"impact near, no owner", item(ITEMKIND_BULLET_IMPACT, 39.0f, 999), ALERT_NEAR_COMBAT},
-      {"impact near, owner in range", item(ITEMKIND_BULLET_IMPACT, 10.0f, owner->GetId()), ALERT_KNOWS_ENEMY_IN_RANGE},
-      {"explosion 1 s old", item(ITEMKIND_EXPLOSION, 10.0f, owner->GetId(), SIDE_PLAYER, 1.0f), ALERT_UNALERTED},
+      {"impact near, owner in range", item(ITEMKIND_BULLET_IMPACT, 10.0f, owner->GetId()),
+       ALERT_KNOWS_ENEMY_IN_RANGE},
+      {"explosion 1 s old", item(ITEMKIND_EXPLOSION, 10.0f, owner->GetId(), SIDE_PLAYER, 1.0f),
+       ALERT_UNALERTED},
       {"container", item(ITEMKIND_CONTAINER, 10.0f), ALERT_UNALERTED},
       {"hostile mine", item(ITEMKIND_MINE, 10.0f, -1, SIDE_PLAYER), ALERT_NOTICED_STH},
       {"neutral mine", item(ITEMKIND_MINE, 10.0f, -1, SIDE_CIVILIANS), ALERT_NOTICED_STH},

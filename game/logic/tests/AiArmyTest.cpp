@@ -3,32 +3,32 @@
 // plans of a new brain.
 #include <gtest/gtest.h>
 
-#include <cfloat>
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <map>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "code_shared/base/CBaseRandom.h"
 #include "game/logic/ai/CAIArmyController.h"
+#include "game/logic/ai/CAIDecisionLog.h"
 #include "game/logic/ai/CArmy.h"
 #include "game/logic/ai/CBrain.h"
 #include "game/logic/ai/CGroupPath.h"
 #include "game/logic/ai/CPathGroup.h"
 #include "game/logic/ai/CPathObject.h"
-#include "game/logic/level/CObject.h"
-#include "game/logic/strategic/CWorldObject.h"
-#include "game/logic/tactical/CPathManager.h"
-#include "game/logic/ai/CAIDecisionLog.h"
 #include "game/logic/ai/CPlayerControlAI.h"
-#include "game/logic/ai/behaviours/PatrolBehaviours.h"
 #include "game/logic/ai/behaviours/CombatBehaviours.h"
 #include "game/logic/ai/behaviours/MovementBlocks.h"
-#include "game/logic/tests/AiIdleBrain.h"
+#include "game/logic/ai/behaviours/PatrolBehaviours.h"
+#include "game/logic/level/CObject.h"
 #include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/strategic/CWorldObject.h"
+#include "game/logic/tactical/CPathManager.h"
 #include "game/logic/tactical/CPlayerAction.h"
+#include "game/logic/tests/AiIdleBrain.h"
 #include "game/logic/tests/CharacterTestItems.h"
 #include "game/logic/tests/ShootingScene.h"
 #include "game/logic/tests/TacticalHarbour.h"
@@ -181,7 +181,8 @@ TEST(aiArmyTest, BlockingAlliesEvadeByTheTieRules) {
       {"a higher-priority other is evaded", 2, 2, true, 1, 2, false, 1, 2, ACTION_NONE, ACTION_NONE, true},
       {"equal: the lower id already evading", 2, 2, true, 0, 0, true, 2, 1, ACTION_NONE, ACTION_NONE, false},
       {"equal: the higher id evading", 2, 2, true, 0, 0, true, 1, 2, ACTION_NONE, ACTION_NONE, true},
-      {"equal: at a door against no door", 2, 2, true, 0, 0, false, 1, 2, ACTION_HANDLE_DOOR, ACTION_NONE, false},
+      {"equal: at a door against no door", 2, 2, true, 0, 0, false, 1, 2, ACTION_HANDLE_DOOR, ACTION_NONE,
+       false},
       {"equal: both at doors", 2, 2, true, 0, 0, false, 1, 2, ACTION_HANDLE_DOOR, ACTION_HANDLE_DOOR, true},
   };
   for (const SCase& k : cases) {
@@ -200,7 +201,8 @@ TEST(aiArmyTest, BlockingAlliesEvadeByTheTieRules) {
       void Notify(CPlayerListener&) override {}
     };
     if (k.ownAction != ACTION_NONE) own->SetAction(new SArmyTestAction(*f.t.level, *own, k.ownAction));
-    if (k.otherAction != ACTION_NONE) other->SetAction(new SArmyTestAction(*f.t.level, *other, k.otherAction));
+    if (k.otherAction != ACTION_NONE)
+      other->SetAction(new SArmyTestAction(*f.t.level, *other, k.otherAction));
     own->SetAlertLevel(3);
     CBlockingRecord blocking;
     blocking.playerId = k.otherId;
@@ -380,8 +382,9 @@ TEST(aiArmyTest, PickRandomControlTakesTheScaledDraw) {
     uint32_t flags;
     bool candidate;
   };
-  const SCase cases[] = {{2, 2, 0, 0, true},  {2, 2, 0, 0, true},   {2, 2, 1, 0, false}, {2, 1, 0, 0, false},
-                         {0, 2, 0, 0, false}, {2, 2, 0, CHARFLAG_DYING, false}, {2, 2, 0, 0, true}};
+  const SCase cases[] = {{2, 2, 0, 0, true},  {2, 2, 0, 0, true},  {2, 2, 1, 0, false},
+                         {2, 1, 0, 0, false}, {0, 2, 0, 0, false}, {2, 2, 0, CHARFLAG_DYING, false},
+                         {2, 2, 0, 0, true}};
   std::vector<CPlayerControlAI*> expected;
   int32_t id = 1;
   for (const SCase& k : cases) {
@@ -443,7 +446,8 @@ TEST(aiArmyTest, HelpScoresCountDistanceWoundsAndBuildingDefenders) {
 class CArmyTestDecisions : public CAIDecisionLog {
  public:
   void OnAlertChanged(const CPlayer& soldier, int32_t from, int32_t to, const std::string& cause) override {
-    alerts.push_back(std::to_string(soldier.GetId()) + " " + std::to_string(from) + ">" + std::to_string(to) + " " + cause);
+    alerts.push_back(std::to_string(soldier.GetId()) + " " + std::to_string(from) + ">" + std::to_string(to) +
+                     " " + cause);
   }
   void OnPlanStarted(const CPlayer& soldier, const CBrainPlan& plan) override {
     plans.push_back(std::to_string(soldier.GetId()) + " " + std::to_string(plan.behaviour));
@@ -512,7 +516,8 @@ TEST(aiArmyTest, CallsForHelpReachTheBestPlacedListeners) {
       if (i < 8 || kind == 2) expected.push_back(int32_t(i + 1));
     EXPECT_EQ(decisions.answers[0], expected) << kind;
     size_t answered = 0;
-    for (const std::string& a : decisions.alerts) answered += a.find(">10 answers a call for help") != std::string::npos;
+    for (const std::string& a : decisions.alerts)
+      answered += a.find(">10 answers a call for help") != std::string::npos;
     EXPECT_EQ(answered, expected.size()) << kind;
     f.controller.SetDecisionLog(nullptr);
   }
@@ -528,7 +533,8 @@ TEST(aiArmyTest, ACallForHelpSetsTheListenersBrainsWaitingThroughTheController) 
   CPlayerControlAI& farControl = f.WithBrain(*far, 3);
   ASSERT_NE(callerControl.GetBrainPtr(), nullptr);
   ASSERT_NE(nearControl.GetBrainPtr(), nullptr);
-  for (CPlayerControlAI* c : {&callerControl, &nearControl, &farControl}) c->GetBrainPtr()->GetInfo().helpTimer = -1.0f;
+  for (CPlayerControlAI* c : {&callerControl, &nearControl, &farControl})
+    c->GetBrainPtr()->GetInfo().helpTimer = -1.0f;
   BuildCallHelp(*callerControl.GetBrainPtr(), CMatVector3(30, 0, 10), 0);
   EXPECT_FLOAT_EQ(callerControl.GetBrainPtr()->GetInfo().helpTimer, 3.5f);
   EXPECT_FLOAT_EQ(nearControl.GetBrainPtr()->GetInfo().helpTimer, 3.5f) << "the listener's brain waits too";
@@ -736,7 +742,8 @@ struct ArmyTestHarbourRun {
 // The harbour's posts: the two quay posts and the start and middle of the quay patrol.
 const std::vector<CMatVector3> kArmyTestHarbourPosts = {{20, 0, 60}, {280, 0, 20}, {20, 0, 30}, {150, 0, 30}};
 
-ArmyTestHarbourRun ArmyTestRunHarbour(uint32_t seed, const std::vector<CMatVector3>& posts = kArmyTestHarbourPosts,
+ArmyTestHarbourRun ArmyTestRunHarbour(uint32_t seed,
+                                      const std::vector<CMatVector3>& posts = kArmyTestHarbourPosts,
                                       int seconds = 40) {
   ArmyTestHarbourRun run;
   CNavBuild build;
@@ -845,7 +852,8 @@ TEST(aiArmyTest, GiveLocalControlFillsSquadsUpToSixAndHelpTimersAreSet) {
     CPlayerControlLocal* c = army.GiveLocalControl(*soldiers[i], *t.level, 4);
     EXPECT_EQ(army.GetController().GetControl(soldiers[i]->GetId()), nullptr);
     EXPECT_EQ(c->GetSquadIndex(), 4);
-    EXPECT_EQ(army.GetSquads().GetSquad(4)->members.ContainsControl(c), i < 6) << "a full squad leaves it out";
+    EXPECT_EQ(army.GetSquads().GetSquad(4)->members.ContainsControl(c), i < 6)
+        << "a full squad leaves it out";
   }
   CPlayerControlLocal* loose = army.GiveLocalControl(*soldiers[7], *t.level, -1);
   const CPlayerSquad* own = army.GetSquads().FindSquadOfPlayer(8);
@@ -923,7 +931,8 @@ const CBehaviourBuilders& ArmyTestSearchBuilders() {
   static const CBehaviourBuilders builders = [] {
     CBehaviourBuilders b = GetDefaultBuilders();
     b.takeAttackPosition = [](CBrain& brain, const CPlacement&) {
-      g_armyTestSearchLog->searches.emplace_back(brain.GetControl().GetController()->updates, brain.GetPlayer().GetId());
+      g_armyTestSearchLog->searches.emplace_back(brain.GetControl().GetController()->updates,
+                                                 brain.GetPlayer().GetId());
       return MakePlan(brain, BEHAVIOUR_TAKE_ATTACK_POS, {MakeWaitCommand(30.0f)});
     };
     b.attack = [](CBrain& brain, uint8_t) {
@@ -980,8 +989,9 @@ TEST(aiArmyTest, AGarrisonOfTwelveMeetsTheSearchBudgetAndTheSameSeedDecidesTheSa
   const ArmyTestHarbourRun run = ArmyTestRunHarbour(23, posts, 30);
   ASSERT_TRUE(run.ok);
   EXPECT_GT(run.refused, 0u) << "searches of one tick met the budget";
-  const auto contact = std::count_if(run.decisions.alerts.begin(), run.decisions.alerts.end(),
-                                     [](const std::string& a) { return a.find(">11 ") != std::string::npos; });
+  const auto contact =
+      std::count_if(run.decisions.alerts.begin(), run.decisions.alerts.end(),
+                    [](const std::string& a) { return a.find(">11 ") != std::string::npos; });
   EXPECT_GE(contact, 6) << "the garrison meets the mercenaries";
   EXPECT_FALSE(run.decisions.plans.empty());
   const ArmyTestHarbourRun again = ArmyTestRunHarbour(23, posts, 30);

@@ -57,7 +57,8 @@ std::string AiKindsVector(const CMatVector3& v) {
   return "(" + AiKindsNumber(v.x) + "," + AiKindsNumber(v.y) + "," + AiKindsNumber(v.z) + ")";
 }
 
-CBrainPlan AiKindsAnswer(CBrain& brain, int32_t behaviour, const std::string& name, const std::string& args = "") {
+CBrainPlan AiKindsAnswer(CBrain& brain, int32_t behaviour, const std::string& name,
+                         const std::string& args = "") {
   AiKindsRecorder& r = *g_aiKindsRecorder;
   const int index = static_cast<int>(r.calls.size());
   r.calls.push_back(args.empty() ? name : name + " " + args);
@@ -77,20 +78,28 @@ CBehaviourBuilders AiKindsBuilders() {
   b.attack = [](CBrain& brain, uint8_t rangeCheck) {
     return AiKindsAnswer(brain, BEHAVIOUR_ATTACK, "attack", std::to_string(rangeCheck));
   };
-  b.berserk = [](CBrain& brain, float range) { return AiKindsAnswer(brain, BEHAVIOUR_BERSERK, "berserk", AiKindsNumber(range)); };
-  b.melee = [](CBrain& brain, float range) { return AiKindsAnswer(brain, BEHAVIOUR_MELEE, "melee", AiKindsNumber(range)); };
-  b.grenade = [](CBrain& brain, int32_t g) { return AiKindsAnswer(brain, BEHAVIOUR_GRENADE, "grenade", std::to_string(g)); };
+  b.berserk = [](CBrain& brain, float range) {
+    return AiKindsAnswer(brain, BEHAVIOUR_BERSERK, "berserk", AiKindsNumber(range));
+  };
+  b.melee = [](CBrain& brain, float range) {
+    return AiKindsAnswer(brain, BEHAVIOUR_MELEE, "melee", AiKindsNumber(range));
+  };
+  b.grenade = [](CBrain& brain, int32_t g) {
+    return AiKindsAnswer(brain, BEHAVIOUR_GRENADE, "grenade", std::to_string(g));
+  };
   b.heal = [](CBrain& brain, float radius, float ratio) {
     return AiKindsAnswer(brain, BEHAVIOUR_HEAL, "heal", AiKindsNumber(radius) + " " + AiKindsNumber(ratio));
   };
   b.tacticalMove = [](CBrain& brain, const CMoveRequest& m) {
     return AiKindsAnswer(brain, BEHAVIOUR_TACTICAL_MOVE, "move",
-                         AiKindsVector(m.point) + " D" + AiKindsNumber(m.keepAway) + " m" + std::to_string(m.reach.mode) +
-                             " r" + AiKindsNumber(m.reach.radius) + " n" + std::to_string(m.reach.tries) + " M" +
-                             std::to_string(m.coverMode) + " S" + std::to_string(m.stance));
+                         AiKindsVector(m.point) + " D" + AiKindsNumber(m.keepAway) + " m" +
+                             std::to_string(m.reach.mode) + " r" + AiKindsNumber(m.reach.radius) + " n" +
+                             std::to_string(m.reach.tries) + " M" + std::to_string(m.coverMode) + " S" +
+                             std::to_string(m.stance));
   };
   b.takeAttackPosition = [](CBrain& brain, const CPlacement& p) {
-    return AiKindsAnswer(brain, BEHAVIOUR_TAKE_ATTACK_POS, "place", AiKindsVector(p.position) + " " + AiKindsNumber(p.heading));
+    return AiKindsAnswer(brain, BEHAVIOUR_TAKE_ATTACK_POS, "place",
+                         AiKindsVector(p.position) + " " + AiKindsNumber(p.heading));
   };
   b.investigate = [](CBrain& brain, float chance, float range, float wait) {
     return AiKindsAnswer(brain, BEHAVIOUR_INVESTIGATE, "investigate",
@@ -98,9 +107,9 @@ CBehaviourBuilders AiKindsBuilders() {
   };
   b.lookAtNoise = [](CBrain& brain, const CLookRequest& l) {
     g_aiKindsRecorder->looks.push_back(l);
-    std::string args = "m" + std::to_string(l.mode) + " c" + AiKindsNumber(l.chance) + " t" + AiKindsNumber(l.duration) +
-                       " f" + std::to_string(l.deriveRanges) + " " + AiKindsNumber(l.shortest) + " " +
-                       AiKindsNumber(l.longest);
+    std::string args = "m" + std::to_string(l.mode) + " c" + AiKindsNumber(l.chance) + " t" +
+                       AiKindsNumber(l.duration) + " f" + std::to_string(l.deriveRanges) + " " +
+                       AiKindsNumber(l.shortest) + " " + AiKindsNumber(l.longest);
     return AiKindsAnswer(brain, BEHAVIOUR_LOOK_AT_NOISE, "look", args);
   };
   b.takeCoverPreCombat = [](CBrain& brain, const CCoverRequest& c) {
@@ -111,8 +120,8 @@ CBehaviourBuilders AiKindsBuilders() {
   };
   b.takeCover = [](CBrain& brain, const CTakeCoverParams& c) {
     return AiKindsAnswer(brain, BEHAVIOUR_TAKE_COVER, "cover",
-                         AiKindsNumber(c.searchRadius) + " k" + std::to_string(c.kind) + " b" + std::to_string(c.bonus) +
-                             " p" + std::to_string(c.allowProne));
+                         AiKindsNumber(c.searchRadius) + " k" + std::to_string(c.kind) + " b" +
+                             std::to_string(c.bonus) + " p" + std::to_string(c.allowProne));
   };
   b.stanceCycle = [](CBrain& brain, const std::vector<int32_t>& stances, float wait) {
     g_aiKindsRecorder->stances.push_back(stances);
@@ -122,24 +131,35 @@ CBehaviourBuilders AiKindsBuilders() {
   };
   b.strollAround = [](CBrain& brain, float radius, float crouch, float shortest, float longest) {
     return AiKindsAnswer(brain, BEHAVIOUR_STROLL_AROUND, "stroll",
-                         AiKindsNumber(radius) + " " + AiKindsNumber(crouch) + " " + AiKindsNumber(shortest) + " " +
-                             AiKindsNumber(longest));
+                         AiKindsNumber(radius) + " " + AiKindsNumber(crouch) + " " + AiKindsNumber(shortest) +
+                             " " + AiKindsNumber(longest));
   };
   b.runToFrom = [](CBrain& brain, const CRunToFromRequest& r) {
-    return AiKindsAnswer(brain, BEHAVIOUR_RUN_TO_FROM, "runtofrom",
-                         std::to_string(r.mode) + " " + AiKindsNumber(r.nearDistance) + " " + AiKindsNumber(r.farDistance));
+    return AiKindsAnswer(
+        brain, BEHAVIOUR_RUN_TO_FROM, "runtofrom",
+        std::to_string(r.mode) + " " + AiKindsNumber(r.nearDistance) + " " + AiKindsNumber(r.farDistance));
   };
   b.evadeGrenade = [](CBrain& brain) { return AiKindsAnswer(brain, BEHAVIOUR_EVADE_GRENADE, "evade"); };
   b.defendLocation = [](CBrain& brain) { return AiKindsAnswer(brain, BEHAVIOUR_DEFEND_LOCATION, "defend"); };
   b.callHelpForEnemy = [](CBrain& brain) { return AiKindsAnswer(brain, BEHAVIOUR_CALL_HELP, "helpEnemy"); };
-  b.callHelpForDownedAlly = [](CBrain& brain) { return AiKindsAnswer(brain, BEHAVIOUR_CALL_HELP, "helpDowned"); };
-  b.callHelpForContact = [](CBrain& brain) { return AiKindsAnswer(brain, BEHAVIOUR_CALL_HELP, "helpContact"); };
-  b.returnToGuardPos = [](CBrain& brain) { return AiKindsAnswer(brain, BEHAVIOUR_RETURN_TO_GUARD_POS, "guardPos"); };
-  b.wanderToWaypoint = [](CBrain& brain) { return AiKindsAnswer(brain, BEHAVIOUR_WANDER_OVER_MAP, "wander"); };
+  b.callHelpForDownedAlly = [](CBrain& brain) {
+    return AiKindsAnswer(brain, BEHAVIOUR_CALL_HELP, "helpDowned");
+  };
+  b.callHelpForContact = [](CBrain& brain) {
+    return AiKindsAnswer(brain, BEHAVIOUR_CALL_HELP, "helpContact");
+  };
+  b.returnToGuardPos = [](CBrain& brain) {
+    return AiKindsAnswer(brain, BEHAVIOUR_RETURN_TO_GUARD_POS, "guardPos");
+  };
+  b.wanderToWaypoint = [](CBrain& brain) {
+    return AiKindsAnswer(brain, BEHAVIOUR_WANDER_OVER_MAP, "wander");
+  };
   b.leaveMap = [](CBrain& brain) { return AiKindsAnswer(brain, BEHAVIOUR_WANDER_OVER_MAP, "leave"); };
   b.beg = [](CBrain& brain) { return AiKindsAnswer(brain, BEHAVIOUR_BEG, "beg"); };
   b.flee = [](CBrain& brain) { return AiKindsAnswer(brain, BEHAVIOUR_FLEE, "flee"); };
-  b.crouchFrightened = [](CBrain& brain) { return AiKindsAnswer(brain, BEHAVIOUR_CROUCH_FRIGHTENED, "crouch"); };
+  b.crouchFrightened = [](CBrain& brain) {
+    return AiKindsAnswer(brain, BEHAVIOUR_CROUCH_FRIGHTENED, "crouch");
+  };
   return b;
 }
 
@@ -148,31 +168,59 @@ CBehaviourBuilders AiKindsBuilders() {
 std::unique_ptr<CBrain> AiKindsMakeBrain(const CBrainInfo& info) {
   auto alert = std::make_unique<LogicTest::CIdleAlert>();
   switch (info.order.kind) {
-    case 0: return std::make_unique<CBrainBuildingAttacker>(info, std::move(alert));
-    case 1: return std::make_unique<CBrainBuildingDefender>(info, std::move(alert));
-    case 2: return std::make_unique<CBrainDefaultDefender>(info, std::move(alert));
-    case 3: return std::make_unique<CBrainSelfDefender>(info, std::move(alert));
-    case 4: return std::make_unique<CBrainWanderer>(info, std::move(alert));
+    case 0:
+      return std::make_unique<CBrainBuildingAttacker>(info, std::move(alert));
+    case 1:
+      return std::make_unique<CBrainBuildingDefender>(info, std::move(alert));
+    case 2:
+      return std::make_unique<CBrainDefaultDefender>(info, std::move(alert));
+    case 3:
+      return std::make_unique<CBrainSelfDefender>(info, std::move(alert));
+    case 4:
+      return std::make_unique<CBrainWanderer>(info, std::move(alert));
     case 5:
-    case 6: return std::make_unique<CBrainCivilian>(info, std::move(alert));
-    default: return std::make_unique<CBrainChild>(info, std::move(alert));
+    case 6:
+      return std::make_unique<CBrainCivilian>(info, std::move(alert));
+    default:
+      return std::make_unique<CBrainChild>(info, std::move(alert));
   }
 }
 
 void AiKindsReact(CBrain& brain, int32_t level) {
   brain.GetPlayer().SetAlertLevel(level);
   switch (level) {
-    case 1: brain.OnUnalerted(); break;
-    case 2: brain.OnHeardSomething(); break;
-    case 3: brain.OnNoticedSomething(); break;
-    case 4: brain.OnHadEnemyContact(); break;
-    case 5: brain.OnSeenDeadAlly(); break;
-    case 6: brain.OnSeenMerc(); break;
-    case 7: brain.OnNearCombat(); break;
-    case 8: brain.OnKnowsEnemyInRange(); break;
-    case 9: brain.OnKnowsEnemyOutOfRange(); break;
-    case 11: brain.OnEnemyContact(); break;
-    default: break;
+    case 1:
+      brain.OnUnalerted();
+      break;
+    case 2:
+      brain.OnHeardSomething();
+      break;
+    case 3:
+      brain.OnNoticedSomething();
+      break;
+    case 4:
+      brain.OnHadEnemyContact();
+      break;
+    case 5:
+      brain.OnSeenDeadAlly();
+      break;
+    case 6:
+      brain.OnSeenMerc();
+      break;
+    case 7:
+      brain.OnNearCombat();
+      break;
+    case 8:
+      brain.OnKnowsEnemyInRange();
+      break;
+    case 9:
+      brain.OnKnowsEnemyOutOfRange();
+      break;
+    case 11:
+      brain.OnEnemyContact();
+      break;
+    default:
+      break;
   }
 }
 
@@ -290,46 +338,140 @@ const std::vector<AiKindsRow>& AiKindsTable() {
       {0, 4, true, false, false, {}},
       {0, 5, true, false, false, {}},
       {0, 6, true, false, false, {}},
-      {0, 7, true, false, false,
+      {0,
+       7,
+       true,
+       false,
+       false,
        {{"place {own} 50", 2}, {"move {own} D70 m0 r50 n15 M0 S2", 2}, {"look m1 c0 t1 f0 40 100", 3}}},
-      {0, 8, true, false, false,
-       {{"place {own} 50", 2}, {"move {own} D70 m0 r30 n15 M0 S2", 2}, {"move {group} D0 m0 r30 n15 M3 S2", 2}}},
-      {0, 9, true, false, false, {{"place {own} 50", 2}, {"berserk 300", 2}, {"move {group} D0 m0 r30 n15 M3 S2", 2}}},
-      {0, 11, true, false, true,
-       {{"place {own} 100", 3}, {"move {own} D70 m0 r20 n15 M0 S{S}", 2}, {"move {group} D70 m0 r50 n15 M0 S{S}", 2}}},
+      {0,
+       8,
+       true,
+       false,
+       false,
+       {{"place {own} 50", 2},
+        {"move {own} D70 m0 r30 n15 M0 S2", 2},
+        {"move {group} D0 m0 r30 n15 M3 S2", 2}}},
+      {0,
+       9,
+       true,
+       false,
+       false,
+       {{"place {own} 50", 2}, {"berserk 300", 2}, {"move {group} D0 m0 r30 n15 M3 S2", 2}}},
+      {0,
+       11,
+       true,
+       false,
+       true,
+       {{"place {own} 100", 3},
+        {"move {own} D70 m0 r20 n15 M0 S{S}", 2},
+        {"move {group} D70 m0 r50 n15 M0 S{S}", 2}}},
       // Without a target group the attacker leaves out the moves on the group.
       {0, 8, false, false, false, {{"place {own} 50", 2}, {"move {own} D70 m0 r30 n15 M0 S2", 2}}},
       {0, 9, false, false, false, {{"place {own} 50", 2}, {"berserk 300", 2}}},
       {0, 11, false, false, true, {{"place {own} 100", 3}, {"move {own} D70 m0 r20 n15 M0 S{S}", 2}}},
       // Area defender.
-      {2, 1, true, false, false, {{"defend", 2}, {"wander", 1}, {"guardPos", 1}, {"precomb {post} s20 w{w} p0", 1}}},
-      {2, 2, true, false, false,
-       {{"defend", 2}, {"look m1 c0 t1 f0 40 100", 1}, {"cover 90 k2 b{w} p0", 2}, {"look m0 c0.1 t5 f1 40 100", 2}}},
-      {2, 3, true, false, false, {{"defend", 2}, {"investigate 0.1 500 6", 2}, {"look m0 c0.1 t3 f1 40 100", 2}}},
+      {2,
+       1,
+       true,
+       false,
+       false,
+       {{"defend", 2}, {"wander", 1}, {"guardPos", 1}, {"precomb {post} s20 w{w} p0", 1}}},
+      {2,
+       2,
+       true,
+       false,
+       false,
+       {{"defend", 2},
+        {"look m1 c0 t1 f0 40 100", 1},
+        {"cover 90 k2 b{w} p0", 2},
+        {"look m0 c0.1 t5 f1 40 100", 2}}},
+      {2,
+       3,
+       true,
+       false,
+       false,
+       {{"defend", 2}, {"investigate 0.1 500 6", 2}, {"look m0 c0.1 t3 f1 40 100", 2}}},
       {2, 5, true, false, false, {{"helpDowned", 3}}},
       {2, 6, true, false, false, {}},
-      {2, 7, true, false, false, {{"defend", 2}, {"investigate 0.1 300 1", 2}, {"look m1 c0 t4 f1 40 100", 2}}},
-      {2, 7, true, true, false,
+      {2,
+       7,
+       true,
+       false,
+       false,
+       {{"defend", 2}, {"investigate 0.1 300 1", 2}, {"look m1 c0 t4 f1 40 100", 2}}},
+      {2,
+       7,
+       true,
+       true,
+       false,
        {{"helpContact", 3}, {"defend", 2}, {"investigate 0.1 300 1", 2}, {"look m1 c0 t4 f1 40 100", 2}}},
-      {2, 8, true, false, false,
+      {2,
+       8,
+       true,
+       false,
+       false,
        {{"cover 90 k3 b0 p0", 2}, {"move {own} D70 m0 r50 n15 M0 S2", 2}, {"look m1 c0 t1 f0 40 100", 3}}},
-      {2, 8, true, true, false,
-       {{"helpContact", 3}, {"cover 90 k3 b0 p0", 2}, {"move {own} D70 m0 r50 n15 M0 S2", 2}, {"look m1 c0 t1 f0 40 100", 3}}},
-      {2, 9, true, false, false, {{"helpEnemy", 3}, {"cover 90 k2 b0 p1", 2}, {"move {own} D70 m0 r10 n15 M0 S2", 2}}},
-      {2, 9, true, true, false,
-       {{"helpContact", 3}, {"helpEnemy", 3}, {"cover 90 k2 b0 p1", 2}, {"move {own} D70 m0 r10 n15 M0 S2", 2}}},
+      {2,
+       8,
+       true,
+       true,
+       false,
+       {{"helpContact", 3},
+        {"cover 90 k3 b0 p0", 2},
+        {"move {own} D70 m0 r50 n15 M0 S2", 2},
+        {"look m1 c0 t1 f0 40 100", 3}}},
+      {2,
+       9,
+       true,
+       false,
+       false,
+       {{"helpEnemy", 3}, {"cover 90 k2 b0 p1", 2}, {"move {own} D70 m0 r10 n15 M0 S2", 2}}},
+      {2,
+       9,
+       true,
+       true,
+       false,
+       {{"helpContact", 3},
+        {"helpEnemy", 3},
+        {"cover 90 k2 b0 p1", 2},
+        {"move {own} D70 m0 r10 n15 M0 S2", 2}}},
       {2, 11, true, false, true, {{"move {own} D70 m0 r50 n15 M0 S{S}", 2}}},
       // Building defender.
-      {1, 1, true, false, false, {{"defend", 2}, {"wander", 1}, {"guardPos", 1}, {"precomb {post} s20 w{w} p0", 1}}},
-      {1, 2, true, false, false, {{"defend", 2}, {"cover 90 k2 b{w} p0", 1}, {"look m0 c0.1 t7 f1 40 100", 1}}},
-      {1, 3, true, false, false, {{"defend", 2}, {"cover 90 k2 b{w} p0", 1}, {"look m1 c0.1 t3 f1 40 100", 2}}},
+      {1,
+       1,
+       true,
+       false,
+       false,
+       {{"defend", 2}, {"wander", 1}, {"guardPos", 1}, {"precomb {post} s20 w{w} p0", 1}}},
+      {1,
+       2,
+       true,
+       false,
+       false,
+       {{"defend", 2}, {"cover 90 k2 b{w} p0", 1}, {"look m0 c0.1 t7 f1 40 100", 1}}},
+      {1,
+       3,
+       true,
+       false,
+       false,
+       {{"defend", 2}, {"cover 90 k2 b{w} p0", 1}, {"look m1 c0.1 t3 f1 40 100", 2}}},
       {1, 5, true, false, false, {{"helpDowned", 3}}},
       {1, 6, true, false, false, {}},
       {1, 7, true, false, false, {{"defend", 2}, {"cover 90 k3 b{w} p0", 1}, {"look m1 c0 t5 f1 40 100", 2}}},
-      {1, 7, true, true, false,
+      {1,
+       7,
+       true,
+       true,
+       false,
        {{"helpContact", 3}, {"defend", 2}, {"cover 90 k3 b{w} p0", 1}, {"look m1 c0 t5 f1 40 100", 2}}},
       {1, 8, true, false, false, {{"cover 90 k2 b{w} p0", 1}, {"look m1 c0 t1 f0 40 100", 2}}},
-      {1, 8, true, true, false, {{"helpContact", 3}, {"cover 90 k2 b{w} p0", 1}, {"look m1 c0 t1 f0 40 100", 2}}},
+      {1,
+       8,
+       true,
+       true,
+       false,
+       {{"helpContact", 3}, {"cover 90 k2 b{w} p0", 1}, {"look m1 c0 t1 f0 40 100", 2}}},
       {1, 11, true, false, true, {{"cover 90 k3 b{w} p0", 3}, {"look m1 c0 t1 f1 40 100", 3}}},
       // Self defender.
       {3, 1, true, false, false, {{"wander", 1}, {"guardPos", 1}, {"look m0 c0.2 t5 f1 40 100", 1}}},
@@ -406,7 +548,8 @@ TEST(aiBrainKindsTest, EveryRowTriesItsBehavioursInOrderWithItsArgumentsAndPrior
     }
     std::vector<std::string> expected;
     for (const AiKindsTry& t : row.tries) expected.push_back(s.Fill(t.call));
-    EXPECT_EQ(std::vector<std::string>(calls.begin() + static_cast<long>(start), calls.end()), expected) << where;
+    EXPECT_EQ(std::vector<std::string>(calls.begin() + static_cast<long>(start), calls.end()), expected)
+        << where;
     // Each try alone answering: its plan carries the row's priority and its builder's behaviour.
     for (size_t i = 0; i < row.tries.size() && start + i < calls.size(); ++i) {
       CBrainPlan plan;
@@ -532,11 +675,13 @@ TEST(aiBrainKindsTest, ContactRoutinesOfTheDefendersAndTheWanderer) {
   EXPECT_GE(facing.x * away.x + facing.z * away.z, -1e-5f);
 
   // Building defender, not following: u' below 0.5 takes cover at its post facing the post's yaw.
-  const uint32_t post = AiKindsSeedWhere([](const std::vector<double>& u) { return u[0] < 0.05 && u[1] < 0.5; }, 2);
+  const uint32_t post =
+      AiKindsSeedWhere([](const std::vector<double>& u) { return u[0] < 0.05 && u[1] < 0.5; }, 2);
   EXPECT_EQ(s.Run(1, 4, -1, nullptr, true, post),
             (std::vector<std::string>{"defend", s.Fill("precomb {post} s20 w{w} p0"), look}));
   EXPECT_NEAR(s.recorder.covers[0].direction.x, 1.0f, 1e-6f);
-  const uint32_t around = AiKindsSeedWhere([](const std::vector<double>& u) { return u[0] < 0.05 && u[1] >= 0.5; }, 2);
+  const uint32_t around =
+      AiKindsSeedWhere([](const std::vector<double>& u) { return u[0] < 0.05 && u[1] >= 0.5; }, 2);
   EXPECT_EQ(s.Run(1, 4, -1, nullptr, true, around),
             (std::vector<std::string>{"defend", "precomb " + own + " s100 w" + s.Fill("{w}") + " p0", look}));
 
@@ -583,8 +728,10 @@ TEST(aiBrainKindsTest, ContactRoutinesOfTheDefendersAndTheWanderer) {
 TEST(aiBrainKindsTest, BuildingDefenderOutOfRange) {
   AiKindsScene s;
   // No top threat: with a draw below 0.1 lie down at priority 4, else nothing.
-  const uint32_t lie = AiKindsSeedWhere([](const std::vector<double>& u) { return u[0] >= 0.05 && u[1] < 0.1; }, 2);
-  const uint32_t idle = AiKindsSeedWhere([](const std::vector<double>& u) { return u[0] >= 0.05 && u[1] >= 0.1; }, 2);
+  const uint32_t lie =
+      AiKindsSeedWhere([](const std::vector<double>& u) { return u[0] >= 0.05 && u[1] < 0.1; }, 2);
+  const uint32_t idle =
+      AiKindsSeedWhere([](const std::vector<double>& u) { return u[0] >= 0.05 && u[1] >= 0.1; }, 2);
   EXPECT_EQ(s.Run(1, 9, -1, nullptr, true, lie), std::vector<std::string>{"stances {0} 0"});
   CBrainPlan plan;
   s.Run(1, 9, 0, &plan, true, lie);
@@ -595,7 +742,8 @@ TEST(aiBrainKindsTest, BuildingDefenderOutOfRange) {
 
   // A lying soldier with a draw below 0.05 cycles its stances first.
   s.recorder = AiKindsRecorder();
-  s.scene.world.random.Seed(AiKindsSeedWhere([](const std::vector<double>& u) { return u[0] < 0.05 && u[1] >= 0.1; }, 2));
+  s.scene.world.random.Seed(
+      AiKindsSeedWhere([](const std::vector<double>& u) { return u[0] < 0.05 && u[1] >= 0.1; }, 2));
   s.soldier->SetStance(0);
   std::unique_ptr<CBrain> brain = s.Make(1);
   AiKindsReact(*brain, 9);
@@ -631,8 +779,9 @@ TEST(aiBrainKindsTest, BuildingDefenderOutOfRange) {
   low.PutEnemyAtPost();
   low.control->GetKnowledge().UpdatePlayer(threat);
   low.scene.Wall(CMatVector3(25, 3, 20), CMatVector3(1, 3, 15), 0);
-  EXPECT_EQ(low.Run(1, 9, -1, nullptr, true, idle),
-            (std::vector<std::string>{"helpContact", "cover 90 k0 b0 p1", "stances {0} 0", tail[0], tail[1]}));
+  EXPECT_EQ(
+      low.Run(1, 9, -1, nullptr, true, idle),
+      (std::vector<std::string>{"helpContact", "cover 90 k0 b0 p1", "stances {0} 0", tail[0], tail[1]}));
   low.Run(1, 9, 2, &plan, true, idle);
   EXPECT_EQ(plan.priority, 4);
 
@@ -641,13 +790,15 @@ TEST(aiBrainKindsTest, BuildingDefenderOutOfRange) {
   tall.PutEnemyAtPost();
   tall.control->GetKnowledge().UpdatePlayer(threat);
   tall.scene.Wall(CMatVector3(25, 15, 20), CMatVector3(1, 15, 15), 0);
-  EXPECT_EQ(tall.Run(1, 9, -1, nullptr, true, idle), (std::vector<std::string>{"helpContact", "cover 90 k0 b0 p1"}));
+  EXPECT_EQ(tall.Run(1, 9, -1, nullptr, true, idle),
+            (std::vector<std::string>{"helpContact", "cover 90 k0 b0 p1"}));
 }
 
 TEST(aiBrainKindsTest, UnarmedDefendersAskForCoverWithoutTheWeaponFlag) {
   AiKindsScene s(-1);
   ASSERT_FALSE(s.HasWeaponNow());
-  EXPECT_EQ(s.Run(1, 1, -1), (std::vector<std::string>{"defend", "wander", "guardPos", s.Fill("precomb {post} s20 w0 p0")}));
+  EXPECT_EQ(s.Run(1, 1, -1),
+            (std::vector<std::string>{"defend", "wander", "guardPos", s.Fill("precomb {post} s20 w0 p0")}));
   EXPECT_EQ(s.Run(1, 2, -1)[1], "cover 90 k2 b0 p0");
 }
 

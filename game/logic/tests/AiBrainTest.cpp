@@ -40,7 +40,8 @@ struct BrainTestRecorder {
 };
 BrainTestRecorder* g_brainTestRecorder = nullptr;
 
-CBrainPlan BrainTestAnswer(CBrain& brain, int32_t behaviour, const std::string& name, std::vector<float> args = {}) {
+CBrainPlan BrainTestAnswer(CBrain& brain, int32_t behaviour, const std::string& name,
+                           std::vector<float> args = {}) {
   g_brainTestRecorder->calls.push_back(name);
   g_brainTestRecorder->arguments.push_back(args);
   g_brainTestRecorder->lastArguments = std::move(args);
@@ -60,8 +61,12 @@ const CBehaviourBuilders& BrainTestBuilders() {
     b.attack = [](CBrain& brain, uint8_t check) {
       return BrainTestAnswer(brain, BEHAVIOUR_ATTACK, "attack", {float(check)});
     };
-    b.berserk = [](CBrain& brain, float range) { return BrainTestAnswer(brain, BEHAVIOUR_BERSERK, "berserk", {range}); };
-    b.melee = [](CBrain& brain, float range) { return BrainTestAnswer(brain, BEHAVIOUR_MELEE, "melee", {range}); };
+    b.berserk = [](CBrain& brain, float range) {
+      return BrainTestAnswer(brain, BEHAVIOUR_BERSERK, "berserk", {range});
+    };
+    b.melee = [](CBrain& brain, float range) {
+      return BrainTestAnswer(brain, BEHAVIOUR_MELEE, "melee", {range});
+    };
     b.grenade = [](CBrain& brain, int32_t g) {
       return BrainTestAnswer(brain, BEHAVIOUR_GRENADE, "grenade", {float(g)});
     };
@@ -97,7 +102,9 @@ const CBehaviourBuilders& BrainTestBuilders() {
     b.runToFrom = [](CBrain& brain, const CRunToFromRequest&) {
       return BrainTestAnswer(brain, BEHAVIOUR_RUN_TO_FROM, "runToFrom");
     };
-    b.evadeGrenade = [](CBrain& brain) { return BrainTestAnswer(brain, BEHAVIOUR_EVADE_GRENADE, "evadeGrenade"); };
+    b.evadeGrenade = [](CBrain& brain) {
+      return BrainTestAnswer(brain, BEHAVIOUR_EVADE_GRENADE, "evadeGrenade");
+    };
     return b;
   }();
   return builders;
@@ -129,7 +136,9 @@ class BrainTestBrain : public CBrain {
 class BrainTestStubbornStep : public CPlayerAction {
  public:
   BrainTestStubbornStep(CCombat& level, CPlayer& player) : CPlayerAction(level, player, 10.0f, ACTION_WAIT) {}
-  int32_t Update(float, CCharacterEventQueue&, const CListeners& listeners) override { return UpdateTimed(listeners); }
+  int32_t Update(float, CCharacterEventQueue&, const CListeners& listeners) override {
+    return UpdateTimed(listeners);
+  }
   void Notify(CPlayerListener&) override {}
   int32_t GetInterruptProtection() override { return 1; }
 };
@@ -140,8 +149,8 @@ class AiBrainFixture : public ::testing::Test {
   void TearDown() override { g_brainTestRecorder = nullptr; }
 
   // The soldier, its AI control and a recording brain of the type.
-  BrainTestBrain& Make(int32_t side = 2, int16_t weapon = LogicTest::kCharRifle, int32_t type = BRAIN_BUILDING_DEFENDER,
-                       int32_t id = 1) {
+  BrainTestBrain& Make(int32_t side = 2, int16_t weapon = LogicTest::kCharRifle,
+                       int32_t type = BRAIN_BUILDING_DEFENDER, int32_t id = 1) {
     brain.reset();
     control.reset();
     soldier = t.Spawn(id, side, 50, 50, weapon);
@@ -195,11 +204,14 @@ TEST(aiBrainTest, CreateBrainMakesTheKindOfTheOrder) {
     }
     ASSERT_NE(brain, nullptr) << type;
     CBrain* b = brain.get();
-    const bool kindMatches[8] = {
-        dynamic_cast<CBrainBuildingAttacker*>(b) != nullptr, dynamic_cast<CBrainBuildingDefender*>(b) != nullptr,
-        dynamic_cast<CBrainDefaultDefender*>(b) != nullptr,  dynamic_cast<CBrainSelfDefender*>(b) != nullptr,
-        dynamic_cast<CBrainWanderer*>(b) != nullptr,         dynamic_cast<CBrainCivilian*>(b) != nullptr,
-        dynamic_cast<CBrainCivilian*>(b) != nullptr,         dynamic_cast<CBrainChild*>(b) != nullptr};
+    const bool kindMatches[8] = {dynamic_cast<CBrainBuildingAttacker*>(b) != nullptr,
+                                 dynamic_cast<CBrainBuildingDefender*>(b) != nullptr,
+                                 dynamic_cast<CBrainDefaultDefender*>(b) != nullptr,
+                                 dynamic_cast<CBrainSelfDefender*>(b) != nullptr,
+                                 dynamic_cast<CBrainWanderer*>(b) != nullptr,
+                                 dynamic_cast<CBrainCivilian*>(b) != nullptr,
+                                 dynamic_cast<CBrainCivilian*>(b) != nullptr,
+                                 dynamic_cast<CBrainChild*>(b) != nullptr};
     EXPECT_TRUE(kindMatches[type]) << type;
     const CAlertManager& a = b->GetAlert();
     const bool alertMatches[8] = {dynamic_cast<const CAlertManagerBuildingAttacker*>(&a) != nullptr,
@@ -231,9 +243,21 @@ TEST_F(AiBrainFixture, PriorityFourGivesWayToMeleeAndFiveBlocksEveryWrapper) {
   EXPECT_EQ(brain->GetPlan().commands.size(), 1u);
 
   recorder.calls.clear();
-  recorder.answering = {"melee", "attack", "heal", "grenade", "berserk", "tacticalMove", "takeAttackPosition",
-                        "investigate", "lookAtNoise", "takeCoverPreCombat", "takeCover", "stanceCycle",
-                        "strollAround", "runToFrom", "evadeGrenade"};
+  recorder.answering = {"melee",
+                        "attack",
+                        "heal",
+                        "grenade",
+                        "berserk",
+                        "tacticalMove",
+                        "takeAttackPosition",
+                        "investigate",
+                        "lookAtNoise",
+                        "takeCoverPreCombat",
+                        "takeCover",
+                        "stanceCycle",
+                        "strollAround",
+                        "runToFrom",
+                        "evadeGrenade"};
   CBrain& b = *brain;
   EXPECT_FALSE(b.TryMelee(20.0f));
   EXPECT_FALSE(b.TryAttack(1));
@@ -433,11 +457,13 @@ TEST_F(AiBrainFixture, AlliedHealChanceAtLevelOne) {
 
 TEST_F(AiBrainFixture, EnemyContactRoutineTriesInOrder) {
   // A grenade in the backpack; a knife-only soldier fights berserk.
-  t.world.Add([] {
-    SItemData grenade;
-    grenade.itemKind = 1;
-    return std::make_unique<CItemDescription>(int16_t(45), 0, grenade);
-  }(), 400);
+  t.world.Add(
+      [] {
+        SItemData grenade;
+        grenade.itemKind = 1;
+        return std::make_unique<CItemDescription>(int16_t(45), 0, grenade);
+      }(),
+      400);
   SWeaponData knife;
   knife.weaponClass = 3;
   t.world.Add(std::make_unique<CItemDescription>(int16_t(12), 0, knife), 300);
@@ -446,8 +472,11 @@ TEST_F(AiBrainFixture, EnemyContactRoutineTriesInOrder) {
     int16_t weapon;
     bool grenade;
     bool used;
-  } cases[] = {{LogicTest::kCharRifle, true, false}, {LogicTest::kCharRifle, true, true},
-               {LogicTest::kCharRifle, false, false}, {12, true, false}, {-1, false, false}};
+  } cases[] = {{LogicTest::kCharRifle, true, false},
+               {LogicTest::kCharRifle, true, true},
+               {LogicTest::kCharRifle, false, false},
+               {12, true, false},
+               {-1, false, false}};
   for (const Case& c : cases) {
     recorder = BrainTestRecorder();
     Make(2, c.weapon, BRAIN_BUILDING_DEFENDER, int32_t(&c - cases) + 1);
@@ -531,8 +560,9 @@ TEST_F(AiBrainFixture, FollowSharedCommandArrivesOrMoves) {
     bool arrives;
     float keepAway, radius;
     int32_t stance;
-  } cases[] = {{0, 69.9f, true, 0, 0, 0},   {0, 70.0f, false, 50.0f, 100.0f, 2}, {1, 69.0f, true, 0, 0, 0},
-               {1, 71.0f, false, 50.0f, 100.0f, 2}, {2, 19.9f, true, 0, 0, 0},  {2, 20.0f, false, 15.0f, 15.0f, 3}};
+  } cases[] = {{0, 69.9f, true, 0, 0, 0}, {0, 70.0f, false, 50.0f, 100.0f, 2},
+               {1, 69.0f, true, 0, 0, 0}, {1, 71.0f, false, 50.0f, 100.0f, 2},
+               {2, 19.9f, true, 0, 0, 0}, {2, 20.0f, false, 15.0f, 15.0f, 3}};
   Make();
   recorder.answering = {"tacticalMove"};
   for (const Case& c : cases) {
@@ -639,8 +669,8 @@ TEST_F(AiBrainFixture, BrainInfoLoadsEveryVersion) {
     uint32_t savedAlert;
     int32_t alert;
     int32_t planLevel;
-  } cases[] = {{3, 0, 1, 9}, {3, 3, 1, 9}, {3, 4, 4, 9}, {3, 7, 4, 9}, {3, 11, 4, 9},
-               {2, 11, 1, 9}, {1, 11, 1, 0}};
+  } cases[] = {{3, 0, 1, 9},  {3, 3, 1, 9},  {3, 4, 4, 9}, {3, 7, 4, 9},
+               {3, 11, 4, 9}, {2, 11, 1, 9}, {1, 11, 1, 0}};
   for (const Case& c : cases) {
     SetLevel(ALERT_NEAR_COMBAT);
     SavegameTool::SBrainInfoRecord r;
@@ -693,7 +723,8 @@ TEST_F(AiBrainFixture, BrainInfoSavesVersionThreeAndReadsItBack) {
   ASSERT_EQ(saved.size(), head.size() + 3 * 73);
   // The head as the writer has it, apart from the count.
   EXPECT_TRUE(std::equal(head.begin(), head.end() - 4, saved.begin()));
-  // Every field read back into a fresh brain of the soldier (at 4, which loads as itself); every cut copy fails.
+  // Every field read back into a fresh brain of the soldier (at 4, which loads as itself); every cut copy
+  // fails.
   SetLevel(ALERT_HAS_HAD_ENEMY_CONTACT);
   brain->GetPlan().commands[1].InitGoto(CMatVector3(1, 2, 3), 1);
   LogicTest::ExpectRoundTripAndCuts(brain->GetInfo(), [&] {

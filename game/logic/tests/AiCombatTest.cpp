@@ -127,8 +127,9 @@ TEST_F(CombatFixture, AnAllyBehindMakesAStandingSoldierCrouchButNotOneBeside) {
     soldier->SetStance(c.stance);
     const CBrainPlan plan = PlanAttack(*brain, 0);
     ASSERT_FALSE(plan.commands.empty());
-    EXPECT_EQ(plan.commands.front().type == CMD_TAKE_STANCE && plan.commands.front().first == STANCE_CROUCHING,
-              c.crouches)
+    EXPECT_EQ(
+        plan.commands.front().type == CMD_TAKE_STANCE && plan.commands.front().first == STANCE_CROUCHING,
+        c.crouches)
         << c.x << " " << c.z;
     EXPECT_EQ(plan.commands.back().type, CMD_ATTACK_PLAYER);
     EXPECT_EQ(plan.commands.back().first, enemy->GetId());
@@ -335,7 +336,8 @@ TEST_F(CombatFixture, InvestigateWithoutAPathIsEmptyAndWithOneWaits) {
     const CBrainPlan plan = PlanInvestigate(*brain, 1.0f, 100.0f, 4.0f);
     ASSERT_EQ(plan.commands.size(), 2u);
     const CPlayerCommand& first = plan.commands[0];
-    EXPECT_TRUE((first.type == CMD_GOTO && first.first == 1) || (first.type == CMD_ROTATE_TO && first.point0 == near));
+    EXPECT_TRUE((first.type == CMD_GOTO && first.first == 1) ||
+                (first.type == CMD_ROTATE_TO && first.point0 == near));
     EXPECT_EQ(plan.commands[1].type, CMD_WAIT);
     EXPECT_GE(plan.commands[1].GetValue0(), 0.5f);
     EXPECT_LT(plan.commands[1].GetValue0(), 4.0f);
@@ -373,8 +375,9 @@ TEST(combatTargetTermTest, ProximityTimesChanceOrAHundredthWhenOnlySuppressible)
     bool suppress;
     float term;
   };
-  for (const Case& c : {Case{true, 0.5f, false, 0.3f}, Case{true, 0.5f, true, 0.3f}, Case{true, 0.0f, true, 0.006f},
-                        Case{true, 0.0f, false, 0.0f}, Case{true, -1.0f, true, 0.006f}, Case{false, 0.5f, true, 0.0f}}) {
+  for (const Case& c :
+       {Case{true, 0.5f, false, 0.3f}, Case{true, 0.5f, true, 0.3f}, Case{true, 0.0f, true, 0.006f},
+        Case{true, 0.0f, false, 0.0f}, Case{true, -1.0f, true, 0.006f}, Case{false, 0.5f, true, 0.0f}}) {
     CTargetEvaluation choice;
     choice.record = c.withRecord ? &record : nullptr;
     choice.chance = c.chance;
@@ -497,7 +500,8 @@ TEST_F(CombatFixture, ContactRoutineFiresFromTheSoldiersOwnBestSpot) {
     ASSERT_TRUE(brain->ResetPlan());
     EnemyContactRoutine(*brain, 0);
     const CBrainPlan& plan = brain->GetPlan();
-    if (plan.behaviour == BEHAVIOUR_ATTACK && !plan.commands.empty() && plan.commands.back().type == CMD_ATTACK_PLAYER)
+    if (plan.behaviour == BEHAVIOUR_ATTACK && !plan.commands.empty() &&
+        plan.commands.back().type == CMD_ATTACK_PLAYER)
       ++attacks;
     if (plan.behaviour == BEHAVIOUR_TAKE_ATTACK_POS) ++turns;
   }
@@ -517,7 +521,8 @@ TEST_F(CombatFixture, ContactRoutineFiresFromTheSoldiersOwnBestSpot) {
     if (!c.moves) continue;
     bool walks = false;
     for (const CPlayerCommand& command : plan.commands)
-      walks = walks || (command.type == CMD_GOTO && CMatVector3::Distance(command.point0, placement.position) < 0.5f);
+      walks = walks ||
+              (command.type == CMD_GOTO && CMatVector3::Distance(command.point0, placement.position) < 0.5f);
     EXPECT_TRUE(walks) << c.dx;
     EXPECT_EQ(plan.commands.back().type, CMD_ROTATE_TO);
   }

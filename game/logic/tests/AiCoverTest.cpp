@@ -118,8 +118,9 @@ TEST(aiCover, SectorsHoldTheirBearingsAlsoThroughPi) {
     float bearing;
     bool inside;
   };
-  const SCase cases[] = {{{-1.0f, 1.0f}, 0.0f, true},   {{-1.0f, 1.0f}, 1.0f, true},  {{-1.0f, 1.0f}, 1.01f, false},
-                         {{2.5f, -2.5f}, 3.0f, true},   {{2.5f, -2.5f}, -3.0f, true}, {{2.5f, -2.5f}, 0.0f, false},
+  const SCase cases[] = {{{-1.0f, 1.0f}, 0.0f, true},   {{-1.0f, 1.0f}, 1.0f, true},
+                         {{-1.0f, 1.0f}, 1.01f, false}, {{2.5f, -2.5f}, 3.0f, true},
+                         {{2.5f, -2.5f}, -3.0f, true},  {{2.5f, -2.5f}, 0.0f, false},
                          {{2.5f, -2.5f}, 2.5f, true},   {{2.5f, -2.5f}, 2.4f, false}};
   for (const SCase& c : cases)
     EXPECT_EQ(IsAngleInSector(c.sector, c.bearing), c.inside) << c.sector.from << " " << c.bearing;
@@ -135,7 +136,8 @@ TEST(aiCover, SectorsHoldTheirBearingsAlsoThroughPi) {
   CGridPoint wide;
   wide.cover[1].push_back({-2.5f, 2.5f});
   const CCoverPose widePose = MakeCoverPose(wide, 1, true);
-  EXPECT_NEAR(GetSectorMargin(widePose, CMatVector3(std::cos(-2.0f), 0, std::sin(-2.0f)) * 100.0f), 0.5f, 1e-5f);
+  EXPECT_NEAR(GetSectorMargin(widePose, CMatVector3(std::cos(-2.0f), 0, std::sin(-2.0f)) * 100.0f), 0.5f,
+              1e-5f);
   EXPECT_NEAR(GetSectorMargin(widePose, CMatVector3(100, 0, 0)), 2.5f, 1e-5f);
   EXPECT_GT(GetProtectionAgainst(CoverTestThreatAt(-2.0f, 600.0f), widePose), 0.0f);
   // Straight above or below the pose there is no bearing.
@@ -161,7 +163,8 @@ TEST(aiCover, ProtectionGrowsWithDistanceAndShrinksNearAnEdge) {
       {-10.0f, 600.0f, 0.0f},  // outside
   };
   for (const SCase& c : cases) {
-    const CKnowledgePlayer threat = CoverTestThreatAt(std::atan2(-1.0f, 0.0f) + c.inside * kCoverTestDegree, c.distance);
+    const CKnowledgePlayer threat =
+        CoverTestThreatAt(std::atan2(-1.0f, 0.0f) + c.inside * kCoverTestDegree, c.distance);
     EXPECT_NEAR(GetProtectionAgainst(threat, pose), c.protection, 1e-4f) << c.inside << " " << c.distance;
   }
   // Exactly on the edge the margin, and the protection, is 0.
@@ -218,7 +221,8 @@ TEST(aiCover, PointScoresWeighByKindAndGiveTheBonusOnlyToPointsWithFewNeighbours
     EXPECT_NEAR(ScoreCoverPoint(brain, *points[0], params).score, weights[kind] * 2.0f + 0.5f, 1e-4f) << kind;
     EXPECT_NEAR(ScoreCoverPoint(brain, *points[1], params).score, weights[kind] * 1.0f + 0.5f, 1e-4f) << kind;
   }
-  // Far points are worth nothing for nearness; a taken point, or one beside another AI soldier, nothing at all.
+  // Far points are worth nothing for nearness; a taken point, or one beside another AI soldier, nothing at
+  // all.
   CTakeCoverParams params;
   params.kind = 1;
   points[2]->scratchDistance = 90.0f;
@@ -381,8 +385,8 @@ TEST(aiCover, AStanceCycleWaitsBetweenStancesAndNeedsRoomToLieDown) {
   EXPECT_EQ(none.behaviour, BEHAVIOUR_TAKE_COVER);
 
   const CBrainPlan cycle = PlanStanceCycle(brain, {1, 2, 1}, 2.5f);
-  ASSERT_EQ(CoverTestTypes(cycle), (std::vector<int32_t>{CMD_TAKE_STANCE, CMD_WAIT, CMD_TAKE_STANCE, CMD_WAIT,
-                                                         CMD_TAKE_STANCE}));
+  ASSERT_EQ(CoverTestTypes(cycle),
+            (std::vector<int32_t>{CMD_TAKE_STANCE, CMD_WAIT, CMD_TAKE_STANCE, CMD_WAIT, CMD_TAKE_STANCE}));
   EXPECT_EQ(cycle.commands[2].first, 2);
   EXPECT_FLOAT_EQ(cycle.commands[1].GetValue0(), 2.5f);
   EXPECT_EQ(cycle.level, 5);
@@ -460,7 +464,8 @@ TEST(aiCover, ATacticalMoveLooksForCoverAsArmedOrUnarmedAsTheSoldierIs) {
   const CGridPoint* lone = nullptr;
   for (const auto& [polygon, cell] : f.grid->GetCells())
     for (const auto& point : cell->points)
-      if (std::fabs(point->position.z - 50.0f) < 7.0f && point->position.x > 92.0f && point->position.x < 100.0f &&
+      if (std::fabs(point->position.z - 50.0f) < 7.0f && point->position.x > 92.0f &&
+          point->position.x < 100.0f &&
           (!lone || std::fabs(point->position.z - 50.0f) < std::fabs(lone->position.z - 50.0f)))
         lone = point.get();
   ASSERT_NE(lone, nullptr);
@@ -470,9 +475,10 @@ TEST(aiCover, ATacticalMoveLooksForCoverAsArmedOrUnarmedAsTheSoldierIs) {
     return block || CMatVector3::Distance(p, lonePosition) < 0.01f;
   };
   for (const auto& [polygon, cell] : f.grid->GetCells())
-    cell->points.erase(std::remove_if(cell->points.begin(), cell->points.end(),
-                                      [&](const std::unique_ptr<CGridPoint>& p) { return !keep(p->position); }),
-                       cell->points.end());
+    cell->points.erase(
+        std::remove_if(cell->points.begin(), cell->points.end(),
+                       [&](const std::unique_ptr<CGridPoint>& p) { return !keep(p->position); }),
+        cell->points.end());
   f.grid->LinkNeighbours();
   CPlayer* armed = f.scene.Soldier(1, 2, 10, 50, LogicTest::kCharRifle);
   CPlayer* unarmed = f.scene.Soldier(2, 2, 10, 50);
@@ -529,7 +535,8 @@ TEST(aiCover, CoverBeforeCombatShieldsFromAThreatAheadThenLooksAroundAndReloadsO
   // The look goes the way of the request: along +x, 100 out from the head of the pose walked to.
   const CPlayerCommand& look = plan.commands[types.size() - 3];
   ASSERT_EQ(types[std::find(types.begin(), types.end(), CMD_GOTO) - types.begin()], CMD_GOTO);
-  const CMatVector3& at = plan.commands[std::find(types.begin(), types.end(), CMD_GOTO) - types.begin()].point0;
+  const CMatVector3& at =
+      plan.commands[std::find(types.begin(), types.end(), CMD_GOTO) - types.begin()].point0;
   EXPECT_NEAR(look.point0.x - at.x, 100.0f, 1.0f);
   EXPECT_NEAR(look.point0.z, at.z, 1.0f);
   EXPECT_LE(plan.commands[types.size() - 2].GetValue0(), 5.0f);
@@ -567,9 +574,10 @@ TEST(aiCover, CoverBeforeCombatPrefersALonePointOnlyWithAWeapon) {
     return block || lone;
   };
   for (const auto& [polygon, cell] : f.grid->GetCells())
-    cell->points.erase(std::remove_if(cell->points.begin(), cell->points.end(),
-                                      [&](const std::unique_ptr<CGridPoint>& p) { return !keep(p->position); }),
-                       cell->points.end());
+    cell->points.erase(
+        std::remove_if(cell->points.begin(), cell->points.end(),
+                       [&](const std::unique_ptr<CGridPoint>& p) { return !keep(p->position); }),
+        cell->points.end());
   f.grid->LinkNeighbours();
   CPlayer* soldier = f.scene.Soldier(1, 2, 60, 50);
   CBrain& brain = f.Brain(*soldier);

@@ -49,7 +49,11 @@ TEST(aiFormationTest, LargestCostFirstThenTheNextLargest) {
       // Straight (30, 30, 30) against (20, 20, 30): the second largest decides.
       {"second largest decides", 3, {30, 20, 40, 20, 30, 40, 40, 40, 30}, {1, 0, 2}, true},
       {"equal keys keep the earlier", 2, {10, 10, 10, 10}, {0, 1}, false},
-      {"all beyond reach keep the identity", 3, {far, far, far, far, far, far, far, far, far}, {0, 1, 2}, false},
+      {"all beyond reach keep the identity",
+       3,
+       {far, far, far, far, far, far, far, far, far},
+       {0, 1, 2},
+       false},
       {"more destinations than members", 2, {50, 10, 40, 10, 20, 50}, {1, 0}, true},
   };
   for (const Row& row : rows) {

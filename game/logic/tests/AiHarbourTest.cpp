@@ -43,7 +43,8 @@ TEST(aiHarbourTest, SoldiersSeeEachOtherAndTheHumanSideKnowsTheEnemy) {
     t.crowd->Update(dt);
     t.level->Update(dt);
     for (int i = 3; i < 6; ++i)
-      for (const CCharacterEvent& e : soldiers[i]->GetCharacter().events.GetEvents()) garrisonEvents.insert(e.type);
+      for (const CCharacterEvent& e : soldiers[i]->GetCharacter().events.GetEvents())
+        garrisonEvents.insert(e.type);
   }
   CKnowledgeHuman& human = t.level->GetHumanKnowledge();
   for (int i = 0; i < 3; ++i) {

@@ -18,8 +18,8 @@ using namespace Logic::BK;
 
 namespace {
 
-CKnowledgePlayer AiKnowledgeRecord(int32_t id, int32_t side, float age, const CMatVector3& at, int32_t kind = PERCEIVED_SEEN,
-                                   float value = 100.0f, uint32_t flags = 0) {
+CKnowledgePlayer AiKnowledgeRecord(int32_t id, int32_t side, float age, const CMatVector3& at,
+                                   int32_t kind = PERCEIVED_SEEN, float value = 100.0f, uint32_t flags = 0) {
   CKnowledgePlayer r;
   r.observedId = id;
   r.side = side;
@@ -54,8 +54,8 @@ TEST(aiKnowledgeTest, ThreatAndProximityScores) {
   const float range = GetEngagementRange(*enemy);
   const float ownRange = GetEngagementRange(*me);
   k.UpdatePlayer(AiKnowledgeRecord(2, 0, 1.5f, {30, 0, 0}));
-  k.UpdatePlayer(AiKnowledgeRecord(7, 0, 3.0f, {4, 0, 0}));                          // left the level: r = 10
-  k.UpdatePlayer(AiKnowledgeRecord(8, 2, 0.0f, {1, 0, 0}));                          // own side
+  k.UpdatePlayer(AiKnowledgeRecord(7, 0, 3.0f, {4, 0, 0}));  // left the level: r = 10
+  k.UpdatePlayer(AiKnowledgeRecord(8, 2, 0.0f, {1, 0, 0}));  // own side
   k.UpdatePlayer(AiKnowledgeRecord(9, 0, 0.0f, {1, 0, 0}, 0, 100.0f, CHARFLAG_DYING));
   k.UpdatePlayer(AiKnowledgeRecord(10, 0, 0.0f, {1, 0, 0}, 0, 100.0f, CHARFLAG_DEAD));
   k.UpdatePlayer(AiKnowledgeRecord(11, 0, 4.5f, {2, 0, 0}));
@@ -63,13 +63,15 @@ TEST(aiKnowledgeTest, ThreatAndProximityScores) {
   k.UpdateProximityScores();
   const auto& p = k.GetPlayers();
   ASSERT_EQ(p.size(), 6u);
-  EXPECT_FLOAT_EQ(p[0].aiValue1, (1.0f - std::clamp(30.0f / std::max(1.0f, range), 0.0f, 1.0f)) * (1.0f - 1.5f / 6.0f));
+  EXPECT_FLOAT_EQ(p[0].aiValue1,
+                  (1.0f - std::clamp(30.0f / std::max(1.0f, range), 0.0f, 1.0f)) * (1.0f - 1.5f / 6.0f));
   EXPECT_FLOAT_EQ(p[1].aiValue1, (1.0f - 0.4f) * 0.5f);
   for (size_t i : {2u, 3u, 4u}) {
     EXPECT_FLOAT_EQ(p[i].aiValue1, -1.0f) << i;
     EXPECT_FLOAT_EQ(p[i].aiValue2, 0.0f) << i;
   }
-  EXPECT_FLOAT_EQ(p[0].aiValue2, (1.0f - std::clamp(30.0f / std::max(1.0f, ownRange), 0.0f, 1.0f)) * (1.0f - 1.5f * 0.25f));
+  EXPECT_FLOAT_EQ(p[0].aiValue2,
+                  (1.0f - std::clamp(30.0f / std::max(1.0f, ownRange), 0.0f, 1.0f)) * (1.0f - 1.5f * 0.25f));
   EXPECT_FLOAT_EQ(p[5].aiValue2, 0.0f);  // beyond age 4
   EXPECT_GT(p[5].aiValue1, 0.0f);
   const CKnowledgePlayer* top = k.FindTopThreat();

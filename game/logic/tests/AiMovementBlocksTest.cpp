@@ -63,9 +63,9 @@ TEST(aiMovementBlocksTest, ReachablePointNear) {
     bool expected;
   };
   // Without tries, or with a mode that accepts nothing, the answer is the path test and the point stays.
-  for (const Case& c : {Case{{150, 0, 80}, 0, 0, true}, Case{{320, 0, 20}, 0, 0, false},
-                        Case{{150, 0, 80}, 5, 4, true}, Case{{320, 0, 20}, 5, 4, false},
-                        Case{{320, 0, 20}, 1, 6, false}}) {
+  for (const Case& c :
+       {Case{{150, 0, 80}, 0, 0, true}, Case{{320, 0, 20}, 0, 0, false}, Case{{150, 0, 80}, 5, 4, true},
+        Case{{320, 0, 20}, 5, 4, false}, Case{{320, 0, 20}, 1, 6, false}}) {
     CMatVector3 point = c.target;
     EXPECT_EQ(FindReachablePointNear(brain, point, {c.mode, 20.0f, c.tries}), c.expected) << c.target.x;
     EXPECT_EQ(point, c.target);
@@ -139,7 +139,8 @@ TEST(aiMovementBlocksTest, MoveToPose) {
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     brain.GetPlayer().SetStance(c.current);
-    const CMatVector3 at = c.inPlace ? brain.GetPlayer().GetPosition() + CMatVector3(1.0f, 0, 0) : CMatVector3(80, 0, 50);
+    const CMatVector3 at =
+        c.inPlace ? brain.GetPlayer().GetPosition() + CMatVector3(1.0f, 0, 0) : CMatVector3(80, 0, 50);
     const CCommandList commands = BuildMoveToPose(brain, MovementBlocksPose(at, c.target), c.travel);
     ASSERT_EQ(commands.size(), c.expected.size()) << i;
     for (size_t k = 0; k < commands.size(); ++k) {
@@ -168,8 +169,8 @@ TEST(aiMovementBlocksTest, LookAroundTurnsBothWaysInTurn) {
   };
   // The way out is 80 degrees off the given direction (+x): +80 is the 17th test, -80 the 18th; boxed in,
   // all 36 directions are tested and nothing comes back.
-  for (const Case& c : {Case{true, true, 80.0f, 17}, Case{true, false, 80.0f, 17}, Case{false, true, -80.0f, 18},
-                        Case{false, false, NAN, 36}}) {
+  for (const Case& c : {Case{true, true, 80.0f, 17}, Case{true, false, 80.0f, 17},
+                        Case{false, true, -80.0f, 18}, Case{false, false, NAN, 36}}) {
     LogicTest::CMovementBlocksScene s(MovementBlocksBox(c.plusZ, c.minusZ));
     CBrain& brain = s.Brain(1, 2, 100, 50);
     CPlayerPose pose;
@@ -221,7 +222,8 @@ TEST(aiMovementBlocksTest, LineOfFireAndKnowledgeStrength) {
     float certainty;
     int32_t strength;
   };
-  for (const Case& c : {Case{0, 0}, Case{19.99f, 0}, Case{20, 1}, Case{39.99f, 1}, Case{40, 2}, Case{100, 2}}) {
+  for (const Case& c :
+       {Case{0, 0}, Case{19.99f, 0}, Case{20, 1}, Case{39.99f, 1}, Case{40, 2}, Case{100, 2}}) {
     CKnowledgePlayer record;
     record.certainty = c.certainty;
     EXPECT_EQ(GetKnowledgeStrength(record), c.strength) << c.certainty;
@@ -284,7 +286,8 @@ TEST(aiMovementBlocksTest, CurrentWaypointOnlyInsideTheList) {
     bool found;
   };
   // A saved index is an unsigned word; read back as a negative int it must not reach before the list.
-  for (const Case& c : {Case{-1, false}, Case{INT32_MIN, false}, Case{0, true}, Case{1, true}, Case{2, false}}) {
+  for (const Case& c :
+       {Case{-1, false}, Case{INT32_MIN, false}, Case{0, true}, Case{1, true}, Case{2, false}}) {
     info.waypointIndex = c.index;
     CMatVector3 point(7, 7, 7);
     EXPECT_EQ(info.GetCurrentWaypoint(point), c.found) << c.index;

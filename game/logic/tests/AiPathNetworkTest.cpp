@@ -154,10 +154,8 @@ TEST(aiPathNetworkTest, OnlyThePlayersCategoryZeroPathsOfAnAskingPlaceGoNearestF
     bool random;
   };
   const Row rows[] = {
-      {"asked for", 0, true, &nearThird, 0, false},
-      {"category 1", 0, true, &nearThird, 1, true},
-      {"not asked for", 0, false, &nearThird, 0, true},
-      {"not the player's", 2, true, &nearThird, 0, true},
+      {"asked for", 0, true, &nearThird, 0, false},     {"category 1", 0, true, &nearThird, 1, true},
+      {"not asked for", 0, false, &nearThird, 0, true}, {"not the player's", 2, true, &nearThird, 0, true},
       {"no position", 0, true, nullptr, 0, true},
   };
   for (const Row& row : rows) {

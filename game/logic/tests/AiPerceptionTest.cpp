@@ -116,7 +116,8 @@ TEST_F(aiPerceptionBodiesTest, BoundRagdollsPlaceTheBodyPointsByBodyType) {
     const CPlayerBodyPoints& slim = const_cast<CPlayer*>(types[type])->GetBodyPoints();
     for (int i = 0; i < CPlayerBodyPoints::kPointCount; ++i) {
       const bool differs = i == 4 || i == 6 || i == 7 || i == 8;
-      EXPECT_EQ(CMatVector3::Distance(plain.GetPoint(i), slim.GetPoint(i)) > 0.01f, differs) << i << " type " << type;
+      EXPECT_EQ(CMatVector3::Distance(plain.GetPoint(i), slim.GetPoint(i)) > 0.01f, differs)
+          << i << " type " << type;
     }
   }
 }
@@ -143,7 +144,8 @@ TEST_F(aiPerceptionBodiesTest, AWallOverAllFourPartsLeavesOnlyTheOccludedHearing
 }
 
 TEST_F(aiPerceptionBodiesTest, AnUnalertedObserverCountsOnlyThePartsInItsCone) {
-  t.world.perception.values[PERC_MIN_HEAR_DISTANCE] = t.world.perception.values[PERC_MAX_HEAR_DISTANCE] = 0.0f;
+  t.world.perception.values[PERC_MIN_HEAR_DISTANCE] = t.world.perception.values[PERC_MAX_HEAR_DISTANCE] =
+      0.0f;
   CPlayer* observer = Spawn(1, 2, 50, 50);
   observer->SetHeading(0.0f);
   // 42 degrees off the facing: inside the 45-degree sector, outside the cone of 45 less 0.1 radians.
@@ -175,21 +177,21 @@ TEST(aiPerceptionTest, HearingFalloff) {
 
 TEST(aiPerceptionTest, ViewSectorAndCone) {
   const CPerceptionParameters p = AiPerceptionLooking(0.0f);
-  EXPECT_TRUE(IsInViewSector(p.eyePosition, p));                          // at the eye
+  EXPECT_TRUE(IsInViewSector(p.eyePosition, p));  // at the eye
   EXPECT_TRUE(IsInViewSector(p.eyePosition + CMatVector3(0, 0, 1e-8f), p));
-  EXPECT_TRUE(IsInViewSector(CMatVector3(50, 0, 40), p));                   // 38.7 degrees
-  EXPECT_FALSE(IsInViewSector(CMatVector3(40, 0, 50), p));                  // 51.3 degrees
+  EXPECT_TRUE(IsInViewSector(CMatVector3(50, 0, 40), p));   // 38.7 degrees
+  EXPECT_FALSE(IsInViewSector(CMatVector3(40, 0, 50), p));  // 51.3 degrees
   EXPECT_FALSE(IsInViewSector(CMatVector3(-50, 0, 0), p));
-  EXPECT_FALSE(IsInViewSector(CMatVector3(101, 10, 0), p));                 // beyond the view distance
+  EXPECT_FALSE(IsInViewSector(CMatVector3(101, 10, 0), p));  // beyond the view distance
   const CPerceptionParameters back = AiPerceptionLooking(3.1f);
-  EXPECT_TRUE(IsInViewSector(CMatVector3(-50, 10, -1), back));             // across the wrap of the bearing
+  EXPECT_TRUE(IsInViewSector(CMatVector3(-50, 10, -1), back));  // across the wrap of the bearing
 
   // The cone's half angle is 45 degrees less 0.1 radians (39.27 degrees); vertical deviations count 4/3.
-  EXPECT_TRUE(IsInViewCone(p.eyePosition + CMatVector3(100, 0, 80), p));    // 38.7 horizontal
-  EXPECT_FALSE(IsInViewCone(p.eyePosition + CMatVector3(100, 0, 84), p));   // 40.0 horizontal
+  EXPECT_TRUE(IsInViewCone(p.eyePosition + CMatVector3(100, 0, 80), p));   // 38.7 horizontal
+  EXPECT_FALSE(IsInViewCone(p.eyePosition + CMatVector3(100, 0, 84), p));  // 40.0 horizontal
   const float vertical = std::tan(30.0f * 3.14159265f / 180.0f) * 100.0f;  // 30 degrees, 37.6 squashed
   EXPECT_TRUE(IsInViewCone(p.eyePosition + CMatVector3(100, vertical, 0), p));
-  const float steeper = std::tan(32.0f * 3.14159265f / 180.0f) * 100.0f;   // 32 degrees, 39.8 squashed
+  const float steeper = std::tan(32.0f * 3.14159265f / 180.0f) * 100.0f;  // 32 degrees, 39.8 squashed
   EXPECT_FALSE(IsInViewCone(p.eyePosition + CMatVector3(100, steeper, 0), p));
   EXPECT_TRUE(IsInViewCone(p.eyePosition + CMatVector3(100, 0, 84 * 0.75f), p));
 }
@@ -232,7 +234,7 @@ TEST(aiPerceptionTest, CloseSoldierIsSeenWithoutRollInOrOutOfTheSector) {
   observer->SetHeading(0.0f);
   CPlayer* behind = t.Spawn(2, 0, 40, 50);  // 10 behind the observer
   CPlayer* far = t.Spawn(3, 0, 50, 150);    // well out of the sector
-  t.level->Update(0.0f);  // fills the level's grid of soldiers
+  t.level->Update(0.0f);                    // fills the level's grid of soldiers
   CPlayerPerception perception(false, *t.level, *observer);
   AiPerceptionStepsToPass(perception, *t.level, 0.01f);
   const CKnowledgePlayer* seen = perception.GetKnowledge().FindPlayer(2);
@@ -264,7 +266,8 @@ TEST(aiPerceptionTest, GuardingSeesAllAroundWithinReachAndNeverHears) {
   int seen = 0;
   for (int pass = 0; pass < 40; ++pass) {
     AiPerceptionStepsToPass(perception, *t.level, 0.01f);
-    if (const CKnowledgePlayer* r = perception.GetKnowledge().FindPlayer(2); r && r->kind == PERCEIVED_SEEN) ++seen;
+    if (const CKnowledgePlayer* r = perception.GetKnowledge().FindPlayer(2); r && r->kind == PERCEIVED_SEEN)
+      ++seen;
     perception.GetKnowledge().Reset();
     EXPECT_EQ(perception.GetKnowledge().FindPlayer(3), nullptr);
   }

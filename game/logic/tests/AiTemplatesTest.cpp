@@ -39,9 +39,10 @@ TEST(aiTemplatesTest, SwapRateFromTheInterval) {
 
 TEST(aiTemplatesTest, BodyKeepsTheDefaultsOfKeysItLacks) {
   CAITemplates templates;
-  templates.Parse("// header\nTemplate (\"raider\")\n{\n  Attack 75 Grenade 0\n}\n"
-                  "Template ('raider') { /* all */ Attack -5\n Berserk 20\n CallHelp 33\n CoverOverTime 2.5e0 "
-                  "Path 7 8 9\n Grenade 4 }");
+  templates.Parse(
+      "// header\nTemplate (\"raider\")\n{\n  Attack 75 Grenade 0\n}\n"
+      "Template ('raider') { /* all */ Attack -5\n Berserk 20\n CallHelp 33\n CoverOverTime 2.5e0 "
+      "Path 7 8 9\n Grenade 4 }");
   ASSERT_EQ(templates.templates.size(), 2u);
   const CAITemplate& first = templates.templates[0];
   EXPECT_EQ(first.name, "raider");
@@ -68,8 +69,9 @@ TEST(aiTemplatesTest, EqualsSignReadsZeroAndEndsTheBody) {
 
 TEST(aiTemplatesTest, TemplateWithoutItsBracesIsDropped) {
   CAITemplates templates;
-  templates.Parse("Template (\"lost\")\n Attack 10\nTemplate (\"kept\") { Attack 1 }\n"
-                  "DefenderSwapInterval (4)\n= Template (\"after\") { }");
+  templates.Parse(
+      "Template (\"lost\")\n Attack 10\nTemplate (\"kept\") { Attack 1 }\n"
+      "DefenderSwapInterval (4)\n= Template (\"after\") { }");
   ASSERT_EQ(templates.templates.size(), 1u);
   EXPECT_EQ(templates.templates[0].name, "kept");
   EXPECT_EQ(templates.templates[0].GetAttack(), 1);

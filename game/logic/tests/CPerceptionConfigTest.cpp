@@ -67,8 +67,9 @@ TEST(PerceptionConfigTest, ANoiseLineWithoutItsCloseEndsAtItsLineEnd) {
 TEST(PerceptionConfigTest, ANumberOutOfFloatRangeIsRefusedWithItsLine) {
   Win32::ClearMessageSinks();
   CPerceptionConfig config;
-  config.Parse("MaxViewDistance 300\n// far\nMaxViewDistance 1e39\nMinViewDistance -1e39\nMinHearDistance 1e38\n",
-               "configs\\perception.txt");
+  config.Parse(
+      "MaxViewDistance 300\n// far\nMaxViewDistance 1e39\nMinViewDistance -1e39\nMinHearDistance 1e38\n",
+      "configs\\perception.txt");
   EXPECT_FLOAT_EQ(config.values[PERC_MAX_VIEW_DISTANCE], 300.0f);  // the earlier value stays
   EXPECT_FLOAT_EQ(config.values[PERC_MIN_VIEW_DISTANCE], 0.0f);
   EXPECT_FLOAT_EQ(config.values[PERC_MIN_HEAR_DISTANCE], 1e38f);
@@ -76,7 +77,8 @@ TEST(PerceptionConfigTest, ANumberOutOfFloatRangeIsRefusedWithItsLine) {
   for (const std::string& text : Win32::GetDebugOutput())
     if (text.find("perception.txt") != std::string::npos) reports.push_back(text);
   ASSERT_EQ(reports.size(), 2u);
-  EXPECT_EQ(reports[0], "configs\\perception.txt(3): MaxViewDistance is not a finite number; the line is ignored\n");
+  EXPECT_EQ(reports[0],
+            "configs\\perception.txt(3): MaxViewDistance is not a finite number; the line is ignored\n");
   EXPECT_EQ(reports[1].rfind("configs\\perception.txt(4): MinViewDistance", 0), 0u);
 }
 
@@ -105,10 +107,10 @@ TEST(PerceptionConfigTest, SampleFileLoadsAndAMissingFileIsReported) {
 
   static int reports = 0;
   reports = 0;
-  CFsFileSystem::Instance().SetErrorCallback(nullptr, [](void*, uint32_t code, uint32_t severity,
-                                                         const std::string&) {
-    if (code == 0 && severity == 0) ++reports;
-  });
+  CFsFileSystem::Instance().SetErrorCallback(nullptr,
+                                             [](void*, uint32_t code, uint32_t severity, const std::string&) {
+                                               if (code == 0 && severity == 0) ++reports;
+                                             });
   CPerceptionConfig missing;
   missing.dataRoot = "no_such_folder\\";
   missing.Load();

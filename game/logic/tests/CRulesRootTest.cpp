@@ -3,7 +3,10 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -11,15 +14,17 @@
 #include <functional>
 #include <iterator>
 #include <sstream>
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
 #include "code_shared/fs/CFsFileSystem.h"
 #include "code_shared/fs/CFsPak.h"
 #include "engine/physics/navigation/CNavMesh.h"
+#include "game/logic/ai/CAIArmyController.h"
+#include "game/logic/ai/CAlertManager.h"
+#include "game/logic/ai/CBrain.h"
+#include "game/logic/ai/CPlayerControlAI.h"
+#include "game/logic/ai/CPlayerPerception.h"
 #include "game/logic/data/CConfigDatabase.h"
 #include "game/logic/data/CItemDescription.h"
 #include "game/logic/strategic/CSystem.h"
@@ -36,29 +41,24 @@
 #include "game/logic/strategic/CWorldObjectPlayerSquad.h"
 #include "game/logic/strategic/CWorldTrader.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
-#include "game/logic/ai/CPlayerControlAI.h"
-#include "game/logic/ai/CPlayerPerception.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CCombatItemDoor.h"
 #include "game/logic/tactical/CKnowledge.h"
-#include "game/logic/tactical/CPlayer.h"
-#include "game/logic/tactical/CPlayerControl.h"
-#include "game/logic/tactical/CVehicle.h"
-#include "game/logic/ai/CAIArmyController.h"
-#include "game/logic/ai/CAlertManager.h"
-#include "game/logic/ai/CBrain.h"
-#include "game/logic/tactical/CVehicleTank.h"
-#include "game/logic/tactical/CVehicleTargetDummy.h"
 #include "game/logic/tactical/CLevelInfo.h"
 #include "game/logic/tactical/CLevelWorldSync.h"
+#include "game/logic/tactical/CPlayer.h"
+#include "game/logic/tactical/CPlayerControl.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
+#include "game/logic/tactical/CVehicle.h"
+#include "game/logic/tactical/CVehicleTank.h"
+#include "game/logic/tactical/CVehicleTargetDummy.h"
 #include "game/logic/tests/CRecordingNetwork.h"
 #include "platform/win32/WinCrt.h"
 #include "platform/win32/WinFile.h"
 #include "platform/win32/WinKernel.h"
 #include "tools/formats/CFmtPakWriter.h"
-#include "tools/savegame/CSavegameWriter.h"
 #include "tools/navbuild/CNavBuild.h"
+#include "tools/savegame/CSavegameWriter.h"
 
 using namespace Logic::BK;
 
@@ -345,7 +345,8 @@ TEST_F(CRulesRootTest, AHeadlessSampleCampaignTakesTheFarmMeetsTheArmyAndIsCount
   root->NewGame();
   CWorld& world = *root->GetWorld();
   ASSERT_TRUE(world.IsOpeningPhase());
-  for (const char* name : {"Ansel Brook", "Corra Fenn"}) ASSERT_TRUE(world.HireMercenary(0, *world.FindCharacter(name)));
+  for (const char* name : {"Ansel Brook", "Corra Fenn"})
+    ASSERT_TRUE(world.HireMercenary(0, *world.FindCharacter(name)));
   world.EndOpening();
   CWorldTroopManager& troops = world.GetTroops();
   CWorldObjectPlayerSquad* squad = troops.GetPlayerSquad(0);
@@ -388,7 +389,8 @@ TEST_F(CRulesRootTest, AHeadlessSampleCampaignTakesTheFarmMeetsTheArmyAndIsCount
   pit.SetOwner(0, world);
   const CWorldObjectNPCSquad* counter = nullptr;
   for (const auto& npc : troops.GetNPCSquads()) {
-    if (npc->IsActive() && std::find(before.begin(), before.end(), npc.get()) == before.end()) counter = npc.get();
+    if (npc->IsActive() && std::find(before.begin(), before.end(), npc.get()) == before.end())
+      counter = npc.get();
   }
   ASSERT_NE(counter, nullptr);
   EXPECT_EQ(counter->members.size(), 5u);
@@ -479,9 +481,14 @@ TEST_F(CRulesRootTest, ASampleCampaignRunsThreeDaysTheSameWayForTheSameSeed) {
       {"the clock", [&](int32_t d) { world.seconds += uint32_t(d); }},
       {"the money", [&](int32_t d) { world.GetFinances().money += d; }},
       {"a trader's money", [&](int32_t d) { world.GetTraders()[0]->money += d; }},
-      {"a location's owner", [&](int32_t d) { world.GetWorldMap().GetLocations().FindLocationById(1)->side += d; }},
-      {"a location's lone mercenaries", [&](int32_t d) { world.GetWorldMap().GetLocations().FindLocationById(1)->loneMercenaries += d; }},
-      {"a location's day", [&](int32_t d) { world.GetWorldMap().GetLocations().FindLocationById(1)->dayProgress += 0.25f * float(d); }},
+      {"a location's owner",
+       [&](int32_t d) { world.GetWorldMap().GetLocations().FindLocationById(1)->side += d; }},
+      {"a location's lone mercenaries",
+       [&](int32_t d) { world.GetWorldMap().GetLocations().FindLocationById(1)->loneMercenaries += d; }},
+      {"a location's day",
+       [&](int32_t d) {
+         world.GetWorldMap().GetLocations().FindLocationById(1)->dayProgress += 0.25f * float(d);
+       }},
       {"the compression", [&](int32_t d) { world.compression += uint32_t(d); }},
       {"the second's fraction", [&](int32_t d) { world.fraction += 0.25f * float(d); }},
       {"the movement counter", [&](int32_t d) { world.moveCounter += uint32_t(d); }},
@@ -503,7 +510,8 @@ TEST_F(CRulesRootTest, ACampaignSavedOnTheMapDuringABattleLoadsBackWhole) {
   root->GetRandom().Seed(99);
   root->NewGame();
   CWorld& world = *root->GetWorld();
-  for (const char* name : {"Ansel Brook", "Corra Fenn"}) ASSERT_TRUE(world.HireMercenary(0, *world.FindCharacter(name)));
+  for (const char* name : {"Ansel Brook", "Corra Fenn"})
+    ASSERT_TRUE(world.HireMercenary(0, *world.FindCharacter(name)));
   world.EndOpening();
   CWorldObjectPlayerSquad* squad = world.GetTroops().GetPlayerSquad(0);
   ASSERT_NE(squad, nullptr);
@@ -563,8 +571,8 @@ TEST_F(CRulesRootTest, ACampaignSavedOnTheMapDuringABattleLoadsBackWhole) {
     Win32::srand(step);
     reopened.Advance(0.25f);
     ASSERT_EQ(reopened.seconds, world.seconds);
-    ASSERT_EQ(HashWorld(reopened), HashWorld(world)) << "step " << step << ", " << world.seconds - loadedAt
-                                                     << " s after the load";
+    ASSERT_EQ(HashWorld(reopened), HashWorld(world))
+        << "step " << step << ", " << world.seconds - loadedAt << " s after the load";
   }
 }
 
@@ -576,7 +584,8 @@ TEST_F(CRulesRootTest, ASquadSavedBetweenTwoMinutesTravelsOnAtItsPace) {
   root->GetRandom().Seed(7);
   root->NewGame();
   CWorld& world = *root->GetWorld();
-  for (const char* name : {"Ansel Brook", "Corra Fenn"}) ASSERT_TRUE(world.HireMercenary(0, *world.FindCharacter(name)));
+  for (const char* name : {"Ansel Brook", "Corra Fenn"})
+    ASSERT_TRUE(world.HireMercenary(0, *world.FindCharacter(name)));
   world.EndOpening();
   CWorldObjectPlayerSquad* squad = world.GetTroops().GetPlayerSquad(0);
   ASSERT_NE(squad, nullptr);
@@ -603,8 +612,8 @@ TEST_F(CRulesRootTest, ASquadSavedBetweenTwoMinutesTravelsOnAtItsPace) {
     world.Advance(0.1f);
     Win32::srand(step);
     reopened.Advance(0.1f);
-    ASSERT_EQ(HashWorld(reopened), HashWorld(world)) << "step " << step << ", " << world.seconds - loadedAt
-                                                     << " s after the load";
+    ASSERT_EQ(HashWorld(reopened), HashWorld(world))
+        << "step " << step << ", " << world.seconds - loadedAt << " s after the load";
   }
 }
 
@@ -737,9 +746,7 @@ class CSavegameTest : public CRulesRootTest {
     return root.GetSavegames().WriteSavegame(key, number, root, bytes.data(), uint32_t(bytes.size()));
   }
   std::string Saves() const { return m_root + "/saves/"; }
-  std::vector<std::string> SaveFolderFiles() const {
-    return Win32::FindFiles(m_root + "/saves", "*", false);
-  }
+  std::vector<std::string> SaveFolderFiles() const { return Win32::FindFiles(m_root + "/saves", "*", false); }
 
   CSavegames::Clock m_previousClock = nullptr;
 };
@@ -761,8 +768,9 @@ TEST_F(CSavegameTest, SavesGetNumberedFilesAndSlotsReuseTheirNumber) {
   EXPECT_EQ(SaveGame(*root, 2), 2);
   EXPECT_EQ(SaveGame(*root, 2), 2);
   EXPECT_EQ(SaveGame(*root, 0, 12345), 12345);
-  EXPECT_EQ(SaveFolderFiles(), (std::vector<std::string>{"register.dat", "savegame0000.dat", "savegame0001.dat",
-                                                         "savegame0002.dat", "savegame12345.dat"}));
+  EXPECT_EQ(SaveFolderFiles(),
+            (std::vector<std::string>{"register.dat", "savegame0000.dat", "savegame0001.dat",
+                                      "savegame0002.dat", "savegame12345.dat"}));
   EXPECT_EQ(root->GetSavegames().CountManualSaves(), 3);
 
   // A fresh register reads what was written: every entry, the next number and the world's figures.
@@ -804,8 +812,10 @@ TEST_F(CSavegameTest, DeleteRemovesTheFileWhileArchivesAreMounted) {
     EXPECT_FALSE(std::filesystem::exists(documents + "/saves/savegame0000.dat"));
   }
   CFsFileSystem::Instance().UnmountPak(&pak);
-  if (oldData) ::setenv("XDG_DATA_HOME", savedData.c_str(), 1);
-  else ::unsetenv("XDG_DATA_HOME");
+  if (oldData)
+    ::setenv("XDG_DATA_HOME", savedData.c_str(), 1);
+  else
+    ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(CSavegameTest, EntriesAreStoredInTheirFixedLayout) {
@@ -858,7 +868,7 @@ TEST_F(CSavegameTest, OldRegistersReadAndEntriesWithoutAFileAreDropped) {
 
 TEST_F(CSavegameTest, EntriesSortByTheTimeTheyWereSaved) {
   auto root = MakeGame();
-  g_savegameTimes = {SavegameTime(2013, 1, 1, 0, 0, 1),     SavegameTime(2012, 12, 31, 23, 0, 0),
+  g_savegameTimes = {SavegameTime(2013, 1, 1, 0, 0, 1),    SavegameTime(2012, 12, 31, 23, 0, 0),
                      SavegameTime(2012, 12, 31, 10, 0, 5), SavegameTime(2012, 12, 31, 9, 59, 59),
                      SavegameTime(2012, 12, 31, 10, 0, 4), SavegameTime(2012, 12, 31, 10, 1, 0)};
   for (int i = 0; i < 6; ++i) ASSERT_EQ(SaveGame(*root, 0), i);
@@ -906,10 +916,11 @@ TEST_F(CSavegameTest, AFailedWriteLeavesTheOldSavegameAndRegister) {
     EXPECT_EQ(number, -1);
     EXPECT_EQ(ReadWholeFile(Saves() + "register.dat"), oldRegister);
     CSavegames reread(m_root + "\\saves\\");
-    for (const SSavegameEntry& e : reread.GetEntries()) EXPECT_TRUE(Win32::FileExists(reread.GetFileName(e.number)));
+    for (const SSavegameEntry& e : reread.GetEntries())
+      EXPECT_TRUE(Win32::FileExists(reread.GetFileName(e.number)));
   }
-  EXPECT_EQ(SaveFolderFiles(), (std::vector<std::string>{"register.dat", "savegame0000.dat", "savegame0001.dat",
-                                                         "savegame0002.dat"}));
+  EXPECT_EQ(SaveFolderFiles(), (std::vector<std::string>{"register.dat", "savegame0000.dat",
+                                                         "savegame0001.dat", "savegame0002.dat"}));
   // A fresh register sees the old state and still hands out a number of its own.
   CSavegames fresh(m_root + "\\saves\\");
   EXPECT_EQ(EntryNumbers(fresh), (std::vector<int32_t>{0}));
@@ -940,9 +951,9 @@ TEST_F(CSavegameTest, EveryRecordVersionLoadsWithItsDefaults) {
     bool statsDisabled;
     bool pair;
   };
-  for (const SCase c : {SCase{1, 0, false, false, false}, SCase{2, 0, false, true, false},
-                        SCase{3, 0, false, true, false}, SCase{4, 2, true, true, false},
-                        SCase{5, 2, true, true, true}}) {
+  for (const SCase c :
+       {SCase{1, 0, false, false, false}, SCase{2, 0, false, true, false}, SCase{3, 0, false, true, false},
+        SCase{4, 2, true, true, false}, SCase{5, 2, true, true, true}}) {
     SavegameTool::SRootRecord record;
     record.version = c.version;
     record.difficulty = 2;
@@ -1007,8 +1018,8 @@ TEST_F(CSavegameTest, ANewerOrDamagedRecordIsRefused) {
   const uint64_t hash = HashWorld(*world);
 
   // A newer version, or a record cut inside its header (19 bytes here): nothing changes.
-  for (const auto& [version, size] : {std::pair{7, 0u}, std::pair{200, 0u}, std::pair{5, 1u}, std::pair{5, 5u},
-                                      std::pair{5, 18u}}) {
+  for (const auto& [version, size] :
+       {std::pair{7, 0u}, std::pair{200, 0u}, std::pair{5, 1u}, std::pair{5, 5u}, std::pair{5, 18u}}) {
     SavegameTool::SRootRecord newer = record;
     newer.version = uint8_t(version);
     const std::vector<uint8_t> bytes = SavegameTool::WriteRootRecord(newer);
@@ -1325,7 +1336,8 @@ TEST_F(CSavegameTest, ASampleCampaignSavedDuringAFightInTheHarbourReopensTheLeve
   root->GetRandom().Seed(99);
   root->NewGame();
   CWorld& world = *root->GetWorld();
-  for (const char* name : {"Ansel Brook", "Corra Fenn"}) ASSERT_TRUE(world.HireMercenary(0, *world.FindCharacter(name)));
+  for (const char* name : {"Ansel Brook", "Corra Fenn"})
+    ASSERT_TRUE(world.HireMercenary(0, *world.FindCharacter(name)));
   world.EndOpening();
   CWorldObjectPlayerSquad* squad = world.GetTroops().GetPlayerSquad(0);
   ASSERT_NE(squad, nullptr);
@@ -1423,7 +1435,8 @@ TEST_F(CSavegameTest, ARecruitJoinsTheSpeakersSquadUnderALocalControl) {
   const int32_t cameKey = CLevelWorldSync::kNPCSquadKey + came.index;
   ASSERT_EQ(sync.GetGroups().at(cameKey), std::vector<int32_t>{902});
 
-  EXPECT_FALSE(root->RecruitInLevel(*world.CreateCharacter("Wenna Harrow", 903), "Ansel Brook")) << "no soldier";
+  EXPECT_FALSE(root->RecruitInLevel(*world.CreateCharacter("Wenna Harrow", 903), "Ansel Brook"))
+      << "no soldier";
   ASSERT_TRUE(root->RecruitInLevel(recruit->GetCharacter(), "Ansel Brook"));
   EXPECT_EQ(army.GetController().GetControl(902), nullptr);
   CPlayerControlLocal* local = army.FindLocalControl(902);
@@ -1561,8 +1574,8 @@ TEST_F(CSavegameTest, ADamagedRegisterIsKeptAsideAndTheListRebuiltFromTheSavegam
                          SCase{"wrong tag", 0, true}}) {
     std::filesystem::remove_all(Saves());
     std::filesystem::create_directories(Saves());
-    for (const char* name : {"savegame0000.dat", "savegame0001.dat", "savegame0002.dat", "savegame_old.dat",
-                             "savegame00x3.dat"})
+    for (const char* name :
+         {"savegame0000.dat", "savegame0001.dat", "savegame0002.dat", "savegame_old.dat", "savegame00x3.dat"})
       std::ofstream(Saves() + name) << "x";
     std::vector<uint8_t> damaged = whole;
     if (c.cut) damaged.resize(c.cut);
@@ -1575,9 +1588,11 @@ TEST_F(CSavegameTest, ADamagedRegisterIsKeptAsideAndTheListRebuiltFromTheSavegam
     EXPECT_EQ(ReadWholeFile(Saves() + "register.dat.bad"), kept) << c.what;
     // The next save lists every savegame still; a register damaged again goes aside beside the first.
     EXPECT_EQ(SaveGame(*root, 0), 3) << c.what;
-    EXPECT_EQ(SortedEntryNumbers(CSavegames(m_root + "\\saves\\")), (std::vector<int32_t>{0, 1, 2, 3})) << c.what;
+    EXPECT_EQ(SortedEntryNumbers(CSavegames(m_root + "\\saves\\")), (std::vector<int32_t>{0, 1, 2, 3}))
+        << c.what;
     WriteWholeFile(Saves() + "register.dat", damaged);
-    EXPECT_EQ(SortedEntryNumbers(CSavegames(m_root + "\\saves\\")), (std::vector<int32_t>{0, 1, 2, 3})) << c.what;
+    EXPECT_EQ(SortedEntryNumbers(CSavegames(m_root + "\\saves\\")), (std::vector<int32_t>{0, 1, 2, 3}))
+        << c.what;
     EXPECT_EQ(ReadWholeFile(Saves() + "register.dat.bad"), kept) << c.what;
     EXPECT_EQ(ReadWholeFile(Saves() + "register.dat.bad1"), kept) << c.what;
   }
@@ -1648,8 +1663,8 @@ namespace {
 // The offset of the first header of that tag with its current version in the bytes; npos when none.
 size_t FindRecordHeader(const std::vector<uint8_t>& bytes, uint32_t tag) {
   const uint16_t version = GetFileObjectVersion(tag);
-  const uint8_t header[6] = {uint8_t(tag), uint8_t(tag >> 8), uint8_t(tag >> 16), uint8_t(tag >> 24),
-                             uint8_t(version), uint8_t(version >> 8)};
+  const uint8_t header[6] = {uint8_t(tag),       uint8_t(tag >> 8), uint8_t(tag >> 16),
+                             uint8_t(tag >> 24), uint8_t(version),  uint8_t(version >> 8)};
   auto it = std::search(bytes.begin(), bytes.end(), std::begin(header), std::end(header));
   return it == bytes.end() ? std::string::npos : size_t(it - bytes.begin());
 }
@@ -1703,8 +1718,18 @@ TEST_F(CSavegameTest, NewerNestedRecordsAndBytesAfterTheRecordAreRefusedWithNoth
       {"quest state version", questState(14, 2, 0), false},
       // A quest the quest list no longer has is read past.
       {"unknown quest", questState(0, 0, 987654), true},
-      {"a byte after the record", [](std::vector<uint8_t>& b) { b.push_back(0); return true; }, false},
-      {"root version 5", [](std::vector<uint8_t>& b) { b[0] = 5; return true; }, true},
+      {"a byte after the record",
+       [](std::vector<uint8_t>& b) {
+         b.push_back(0);
+         return true;
+       },
+       false},
+      {"root version 5",
+       [](std::vector<uint8_t>& b) {
+         b[0] = 5;
+         return true;
+       },
+       true},
   };
   for (const SCase& c : cases) {
     std::vector<uint8_t> bytes = saved;
@@ -1761,7 +1786,8 @@ TEST_F(CSavegameTest, EndingTheOpeningInsideALocationKeepsItsLoneCount) {
   }
   world.EndOpening();
   EXPECT_EQ(camp->loneMercenaries, 0);
-  for (const auto& location : world.GetWorldMap().GetLocations().GetAll()) EXPECT_GE(location->loneMercenaries, 0);
+  for (const auto& location : world.GetWorldMap().GetLocations().GetAll())
+    EXPECT_GE(location->loneMercenaries, 0);
 }
 
 TEST_F(CSavegameTest, MilitiaSlotsFromTheTextBoundTheCivilians) {

@@ -100,7 +100,7 @@ Character("Veteran", 2)
 }
 )";
 
-constexpr int16_t kBattleKit = 41;    // a medical kit: item kind 0, sub type 3
+constexpr int16_t kBattleKit = 41;      // a medical kit: item kind 0, sub type 3
 constexpr int16_t kBattleBandage = 42;  // an item of another sub type
 
 class CWorldBattlesTest : public ::testing::Test {
@@ -408,7 +408,8 @@ TEST_F(CWorldBattlesTest, TheTargetScoreWeighsIncomeDefenceAndDistanceWithItsOwn
   for (const char* name : {"Ada", "Bo", "Cy"})
     world->GetTroops().AddMercenary(*world->FindCharacter(name), 0).position = {500.0f, 150.0f};
   for (int i = 0; i < 2; ++i) MakeNPCSquad(*world, 2, 300.0f, 300.0f).target = &rich;
-  for (uint32_t seed : {1u, 2u, 3u}) EXPECT_EQ(ChooseAttackTarget({100, 100}, locations, troops, seed), &poor);
+  for (uint32_t seed : {1u, 2u, 3u})
+    EXPECT_EQ(ChooseAttackTarget({100, 100}, locations, troops, seed), &poor);
   // Without a location of side 0 there is no target.
   rich.side = poor.side = 2;
   EXPECT_EQ(ChooseAttackTarget({100, 100}, locations, troops, 9), nullptr);
@@ -512,7 +513,8 @@ TEST_F(CWorldBattlesTest, TheGridKeysObjectsByKindAndId) {
   std::vector<int> keys;
   world->GetGrid().Query(CMatVector3(100.0f, 0.0f, 100.0f), 50.0f, keys, -1);
   std::sort(keys.begin(), keys.end());
-  EXPECT_EQ(keys, (std::vector<int>{CWorld::GetGridKey(0, 4), CWorld::GetGridKey(2, 0), CWorld::GetGridKey(3, 0)}));
+  EXPECT_EQ(keys,
+            (std::vector<int>{CWorld::GetGridKey(0, 4), CWorld::GetGridKey(2, 0), CWorld::GetGridKey(3, 0)}));
 }
 
 TEST_F(CWorldBattlesTest, WhatThePlayerSeesFirstIsLoggedOnce) {
@@ -695,7 +697,8 @@ TEST_F(CWorldBattlesTest, TrainingPassesPendingPointsAtItsRates) {
     int32_t minutes;  // the minute in which the point arrives
   };
   // Attributes: 1/1440 a minute, 1/720 with a trainer; skills twice as fast.
-  for (const SCase& c : {SCase{0, false, 1441}, SCase{0, true, 721}, SCase{6, false, 721}, SCase{6, true, 361}}) {
+  for (const SCase& c :
+       {SCase{0, false, 1441}, SCase{0, true, 721}, SCase{6, false, 721}, SCase{6, true, 361}}) {
     CWorldCharacter& character = *world->FindCharacter("Ada");
     CWorldCharacterExperience& experience = character.experience;
     experience = CWorldCharacterExperience(1);
@@ -716,7 +719,8 @@ TEST_F(CWorldBattlesTest, TrainingPassesPendingPointsAtItsRates) {
     character.values[c.index] = start;
     // Without pending points the progress starts again from nothing.
     AdvanceTraining(experience, character, trained);
-    EXPECT_EQ(c.index < 5 ? experience.reservedAttributes[c.index] : experience.reservedSkills[c.index - 5], 0);
+    EXPECT_EQ(c.index < 5 ? experience.reservedAttributes[c.index] : experience.reservedSkills[c.index - 5],
+              0);
   }
   // A damaged record's progress bits start over rather than overflow the gain.
   CWorldCharacter& character = *world->FindCharacter("Ada");
@@ -748,7 +752,8 @@ TEST_F(CWorldBattlesTest, DaysOfServiceAreCountedAndReported) {
   int32_t reported = 0;
   for (const auto& [id, delta] : network.added) reported += id == NETSTAT_DAYSOFSERVICE ? delta : 0;
   EXPECT_EQ(reported, 12);
-  EXPECT_NE(std::find(network.achievements.begin(), network.achievements.end(), 79), network.achievements.end());
+  EXPECT_NE(std::find(network.achievements.begin(), network.achievements.end(), 79),
+            network.achievements.end());
   EXPECT_TRUE(mercenary.expired);
 }
 

@@ -21,8 +21,8 @@ using namespace LogicTest;
 
 namespace {
 
-constexpr int16_t kParcel900 = 300;   // item of 900 g, price 10
-constexpr int16_t kParcel2500 = 301;  // item of 2500 g, price 10
+constexpr int16_t kParcel900 = 300;    // item of 900 g, price 10
+constexpr int16_t kParcel2500 = 301;   // item of 2500 g, price 10
 constexpr int16_t kFirstFiller = 400;  // 20 items of 1 g
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 
@@ -32,7 +32,8 @@ class CWorldFinancesTest : public ::testing::Test {
     SItemData parcel;
     items.Add(std::make_unique<CItemDescription>(kParcel900, 0, parcel), 10, 900);
     items.Add(std::make_unique<CItemDescription>(kParcel2500, 0, parcel), 10, 2500);
-    for (int16_t i = 0; i < 20; ++i) items.Add(std::make_unique<CItemDescription>(int16_t(kFirstFiller + i), 0, parcel), 1, 1);
+    for (int16_t i = 0; i < 20; ++i)
+      items.Add(std::make_unique<CItemDescription>(int16_t(kFirstFiller + i), 0, parcel), 1, 1);
     for (auto& d : items.owned) d->SetDeliverable(true);
   }
 
@@ -59,8 +60,8 @@ TEST_F(CWorldFinancesTest, ShippingIsTheRatePerKilogramWithTheRateAsMinimum) {
     bool express;
     int32_t shipping;
   };
-  const SCase cases[] = {{kParcel900, false, 50}, {kParcel900, true, 180}, {kParcel2500, false, 125},
-                         {kParcel2500, true, 450}};
+  const SCase cases[] = {
+      {kParcel900, false, 50}, {kParcel900, true, 180}, {kParcel2500, false, 125}, {kParcel2500, true, 450}};
   for (const SCase& c : cases) {
     CShopOrder order(&items.database, 19);
     ASSERT_EQ(order.AddItem(Item(c.item)), 1);
@@ -112,7 +113,8 @@ TEST_F(CWorldFinancesTest, PlacingPaysWithTheShopsTypeMailsAndLeavesAnEmptyCart)
     EXPECT_EQ(finances->money, before - price - shipping);
     const STransaction& booked = finances->GetTransactions().back();
     EXPECT_EQ(booked, (STransaction{types[shop], 100000, -(price + shipping), finances->money, ""}));
-    EXPECT_EQ(network.added, (std::vector<std::pair<int32_t, int32_t>>{{NETSTAT_MONEYSPENTSHOP, price + shipping}}));
+    EXPECT_EQ(network.added,
+              (std::vector<std::pair<int32_t, int32_t>>{{NETSTAT_MONEYSPENTSHOP, price + shipping}}));
     ASSERT_EQ(mail.GetMails().size(), 1u);
     EXPECT_EQ(mail.GetMails()[0].type, 41);
     EXPECT_EQ(mail.GetMails()[0].date, 100000u);
@@ -142,7 +144,7 @@ TEST_F(CWorldFinancesTest, BookRefusesUncoveredPaymentsAndSaturates) {
     int32_t left;
   };
   const SCase cases[] = {
-      {300, -500, false, 300}, {-200, 500, true, 300},  {300, -300, true, 0},
+      {300, -500, false, 300}, {-200, 500, true, 300},       {300, -300, true, 0},
       {kMax, 10, true, kMax},  {kMax - 5, kMax, true, kMax}, {-10, 0, false, -10},
   };
   for (const SCase& c : cases) {
@@ -173,8 +175,9 @@ TEST_F(CWorldFinancesTest, LootingsOfOneSecondMergeAndCountAsLooted) {
   ASSERT_EQ(finances->GetTransactions().size(), 3u);
   EXPECT_EQ(finances->GetTransactions()[0], (STransaction{17, 500, 100, 1100, "a"}));
   EXPECT_EQ(finances->GetTransactions()[2].amount, 7);
-  EXPECT_EQ(network.added, (std::vector<std::pair<int32_t, int32_t>>{
-                               {NETSTAT_MONEYLOOTED, 40}, {NETSTAT_MONEYLOOTED, 60}, {NETSTAT_MONEYLOOTED, 7}}));
+  EXPECT_EQ(network.added,
+            (std::vector<std::pair<int32_t, int32_t>>{
+                {NETSTAT_MONEYLOOTED, 40}, {NETSTAT_MONEYLOOTED, 60}, {NETSTAT_MONEYLOOTED, 7}}));
   // Income of a shop type is no spending; a quest reward books its text.
   network.added.clear();
   ASSERT_TRUE(finances->Book(50, 1, ""));
@@ -205,7 +208,8 @@ TEST_F(CWorldFinancesTest, DeliveriesPostTheEventMailAndAPieceStackPerCount) {
   EXPECT_EQ(mail.GetMails()[0].date, 186400u);
   EXPECT_EQ(mail.GetMails()[0].value, total);
   // Ammunition comes as full boxes, weapons at their quality.
-  EXPECT_EQ(finances->deliveredItems, (std::vector<CItemStack>{{kRounds, 10, 0, 0}, {kRounds, 10, 0, 0}, {kRifle, 1, 100, 0}}));
+  EXPECT_EQ(finances->deliveredItems,
+            (std::vector<CItemStack>{{kRounds, 10, 0, 0}, {kRounds, 10, 0, 0}, {kRifle, 1, 100, 0}}));
   EXPECT_TRUE(finances->GetPendingOrders().empty());
   EXPECT_TRUE(finances->GetCart(1)->GetLines().empty());
 }
@@ -232,7 +236,8 @@ TEST_F(CWorldFinancesTest, AssortmentOffersAmmunitionItemsAndAttachmentsAlwaysAn
     for (const auto& [id, d] : items.database.GetItems()) {
       if (d->GetValue() < 0) continue;
       const int32_t kind = d->GetKind();
-      const bool always = kind == ITEM_KIND_AMMUNITION || kind == ITEM_KIND_ITEM || kind == ITEM_KIND_WEAPON_ATTACHMENT;
+      const bool always =
+          kind == ITEM_KIND_AMMUNITION || kind == ITEM_KIND_ITEM || kind == ITEM_KIND_WEAPON_ATTACHMENT;
       if (always || replay.NextUnit() > 0.6) expected.push_back(int16_t(id));
     }
     EXPECT_EQ(finances->GetAssortment(), expected) << seed;

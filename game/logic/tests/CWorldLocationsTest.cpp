@@ -123,12 +123,41 @@ TEST_F(CWorldLocationsTest, ABodySetsEveryField) {
   w.Block("Location").Arg("Saltmere").Arg(1).Arg(4).Body();
   w.Line("Area").Value(0.0).Value(0.0).Value(10.0).Value(20.0);
   w.Line("area").Value(30.0).Value(0.0).Value(50.0).Value(20.0);
-  w.Line("Faction").Value(3).Line("City").Line("PlayerBase").Line("EnemyBase").Line("Function").Word("laboratory");
+  w.Line("Faction")
+      .Value(3)
+      .Line("City")
+      .Line("PlayerBase")
+      .Line("EnemyBase")
+      .Line("Function")
+      .Word("laboratory");
   w.Line("Income").Value(400).Line("MilSlots").Value(6).Line("DefSlots").Value(8);
-  w.Line("Defenders").Value(4).Value(2).Value(1).Line("CounterAttack").Value(1350).Value(850).Value(2).Value(1);
-  w.Line("ConquestAchievement").Value(63).Line("Description").Value(101).Line("Picture").Value(7).Value(2).Value(1);
+  w.Line("Defenders")
+      .Value(4)
+      .Value(2)
+      .Value(1)
+      .Line("CounterAttack")
+      .Value(1350)
+      .Value(850)
+      .Value(2)
+      .Value(1);
+  w.Line("ConquestAchievement")
+      .Value(63)
+      .Line("Description")
+      .Value(101)
+      .Line("Picture")
+      .Value(7)
+      .Value(2)
+      .Value(1);
   w.Line("Unknown").Value(5).End();
-  w.Block("Location").Arg("Odd").Arg(2).Arg(4).Body().Line("Function").Word("Teleport").Line("MilSlots").End();
+  w.Block("Location")
+      .Arg("Odd")
+      .Arg(2)
+      .Arg(4)
+      .Body()
+      .Line("Function")
+      .Word("Teleport")
+      .Line("MilSlots")
+      .End();
   config.LoadLocations(w.GetText());
   const CLocationDefinition& d = *config.GetLocations().at(1);
   EXPECT_EQ(d.sectorId, 4);
@@ -171,9 +200,9 @@ TEST_F(CWorldLocationsTest, IncomeFollowsLoyaltyTheFactorAndAnOwnFarmsBonus) {
     float factor;
     int32_t expected;
   };
-  const SCase cases[] = {{"full", 100, 100, 1.0f, 100},       {"no loyalty", 100, 0, 1.0f, 0},
-                         {"half goes up", 5, 50, 1.0f, 3},    {"below half", 3, 10, 1.0f, 0},
-                         {"factor", 120, 40, 1.5f, 72},       {"1.5 goes up", 5, 30, 1.0f, 2}};
+  const SCase cases[] = {{"full", 100, 100, 1.0f, 100},    {"no loyalty", 100, 0, 1.0f, 0},
+                         {"half goes up", 5, 50, 1.0f, 3}, {"below half", 3, 10, 1.0f, 0},
+                         {"factor", 120, 40, 1.5f, 72},    {"1.5 goes up", 5, 30, 1.0f, 2}};
   for (const SCase& c : cases) {
     auto world = Make();
     options.money[0].incomeFactor = c.factor;
@@ -219,7 +248,8 @@ TEST_F(CWorldLocationsTest, TakingALocationMovesLoyaltyAroundIt) {
   // Each loss by side 2 is counter-attacked (the record sends a Grunt One); the loss by side 3 is not.
   const auto counterAttacks = [&] {
     int32_t n = 0;
-    for (const auto& squad : world->GetTroops().GetNPCSquads()) n += squad->members == std::vector<std::string>{"Grunt One"};
+    for (const auto& squad : world->GetTroops().GetNPCSquads())
+      n += squad->members == std::vector<std::string>{"Grunt One"};
     return n;
   };
   EXPECT_EQ(counterAttacks(), 1);
@@ -227,7 +257,7 @@ TEST_F(CWorldLocationsTest, TakingALocationMovesLoyaltyAroundIt) {
   EXPECT_EQ(taken.loyalty, 40);  // no change for other sides
   taken.SetOwner(0, *world);
   EXPECT_EQ(counterAttacks(), 2);  // side 2 lost it to side 3, side 3 to side 0
-  taken.SetOwner(0, *world);  // the same side: nothing
+  taken.SetOwner(0, *world);       // the same side: nothing
   EXPECT_EQ(taken.history.size(), 4u);
 
   // A hospital gives cities 10 more, a laboratory its nearest city.
@@ -257,10 +287,10 @@ TEST_F(CWorldLocationsTest, OwnershipChangesPostMailAchievementsAndSendDefenders
     std::vector<int32_t> unlocked;
   };
   const SCase cases[] = {
-      {"conquest", 7, 12, 9, false, 0, {12}},         {"none", 7, 84, 0, true, 1, {}},
-      {"early harbour", 106, 84, 2, true, 0, {71}},   {"harbour on day 3", 106, 84, 3, true, 0, {}},
+      {"conquest", 7, 12, 9, false, 0, {12}},           {"none", 7, 84, 0, true, 1, {}},
+      {"early harbour", 106, 84, 2, true, 0, {71}},     {"harbour on day 3", 106, 84, 3, true, 0, {}},
       {"harbour, no option", 106, 84, 0, false, 0, {}}, {"hard mine", 110, 84, 4, false, 1, {70}},
-      {"mine, normal", 110, 84, 4, false, 0, {}},     {"mine on day 5", 110, 84, 5, false, 1, {}},
+      {"mine, normal", 110, 84, 4, false, 0, {}},       {"mine on day 5", 110, 84, 5, false, 1, {}},
   };
   for (const SCase& c : cases) {
     options.presentationOption = c.option;

@@ -69,9 +69,9 @@ TEST_F(CWorldMapTest, SectorsAreFoundByPointAndByNameIgnoringCase) {
     float x, y;
     int32_t sector;  // 0 none
   };
-  const SCase cases[] = {{0.0f, 0.0f, 1},     {99.9f, 50.0f, 1},  // the overlap goes to the lower id
-                         {100.0f, 50.0f, 2},  {149.9f, 99.9f, 2}, {150.0f, 50.0f, 0},
-                         {10.0f, 100.0f, 0},  {-0.1f, 5.0f, 0}};
+  const SCase cases[] = {{0.0f, 0.0f, 1},    {99.9f, 50.0f, 1},  // the overlap goes to the lower id
+                         {100.0f, 50.0f, 2}, {149.9f, 99.9f, 2}, {150.0f, 50.0f, 0},
+                         {10.0f, 100.0f, 0}, {-0.1f, 5.0f, 0}};
   for (const SCase& c : cases) {
     const SSectorEntry* found = map->FindSectorAt(c.x, c.y);
     EXPECT_EQ(found ? found->id : 0, c.sector) << c.x << " " << c.y;
@@ -156,17 +156,26 @@ TEST_F(CWorldMapTest, MapFilesCreateDoorsAndContainersEvenWithoutABody) {
 
 TEST_F(CWorldMapTest, ExpansionSplitsStacksOnceAndGivesNewItemsTheirState) {
   CWorldMapSetting setting;
-  setting.FindOrCreateContainer(1).items = {{110, 25, 0, 0}, {110, 0, 0, 0}, {999, 4, 0, 0},
-                                            {LogicTest::kRifle, 1, 0, 0}, {LogicTest::kVest, 2, 0, 0},
-                                            {LogicTest::kMedikit, 1, 0, 0}, {LogicTest::kZeroStack, 2, 0, 0}};
+  setting.FindOrCreateContainer(1).items = {{110, 25, 0, 0},
+                                            {110, 0, 0, 0},
+                                            {999, 4, 0, 0},
+                                            {LogicTest::kRifle, 1, 0, 0},
+                                            {LogicTest::kVest, 2, 0, 0},
+                                            {LogicTest::kMedikit, 1, 0, 0},
+                                            {LogicTest::kZeroStack, 2, 0, 0}};
   ASSERT_TRUE(setting.ExpandContents(items.database));
   using SStacks = std::vector<CItemStack>;
   EXPECT_EQ(setting.containers.at(1).items,
-            (SStacks{{110, 10, 0, 0}, {110, 10, 0, 0}, {110, 5, 0, 0},  // count 0 and id 999 give nothing
-                     {LogicTest::kRifle, 1, 100, 0}, {LogicTest::kVest, 1, 100, 0}, {LogicTest::kVest, 1, 100, 0},
+            (SStacks{{110, 10, 0, 0},
+                     {110, 10, 0, 0},
+                     {110, 5, 0, 0},  // count 0 and id 999 give nothing
+                     {LogicTest::kRifle, 1, 100, 0},
+                     {LogicTest::kVest, 1, 100, 0},
+                     {LogicTest::kVest, 1, 100, 0},
                      {LogicTest::kMedikit, 1, 0, 4},
                      // A stack size of 0 stacks one piece instead of never finishing.
-                     {LogicTest::kZeroStack, 1, 0, 0}, {LogicTest::kZeroStack, 1, 0, 0}}));
+                     {LogicTest::kZeroStack, 1, 0, 0},
+                     {LogicTest::kZeroStack, 1, 0, 0}}));
   const SStacks before = setting.containers.at(1).items;
   EXPECT_FALSE(setting.ExpandContents(items.database));
   EXPECT_EQ(setting.containers.at(1).items, before);
@@ -219,7 +228,8 @@ TEST_F(CWorldMapTest, RecordsReadBackAndBadOnesFail) {
   setting.SetArea({1.0f, 2.0f, 3.0f, 4.0f});
   setting.FindOrCreateDoor(2) = {true, false, 3, 610};
   setting.FindOrCreateExplosivesSpot(4) = 1;
-  setting.FindOrCreateContainer(7) = {{{LogicTest::kMedikit, 1, 9, 2}, {LogicTest::kRounds, 40, 0, 0}}, 3, true};
+  setting.FindOrCreateContainer(7) = {
+      {{LogicTest::kMedikit, 1, 9, 2}, {LogicTest::kRounds, 40, 0, 0}}, 3, true};
   setting.AddLyingItem({1.0f, 2.0f, 3.0f}, {LogicTest::kCoin, 5, 0, 0});
   setting.mines.push_back({{4.0f, 5.0f, 6.0f}, true, 1});
   LogicTest::ExpectRoundTripAndCuts(setting, [] { return std::make_unique<CWorldMapSetting>(); });

@@ -90,7 +90,8 @@ TEST(CWorldObjectTest, RecordsReadBackByteForByteAndCutRecordsFail) {
   object.known = true;
   object.firstSeen = 11;
   object.lastSeen = 12;
-  LogicTest::ExpectRoundTripAndCuts(object, [] { return std::make_unique<CWorldObject>(WOBJ_BATTLE, 4, nullptr); });
+  LogicTest::ExpectRoundTripAndCuts(object,
+                                    [] { return std::make_unique<CWorldObject>(WOBJ_BATTLE, 4, nullptr); });
 
   CWorldPerception perception(160.0f);
   perception.percepts = {{0, 1, 2.5f, 3, 4}, {3, 9, 70.0f, 5, 6}};
@@ -122,7 +123,7 @@ TEST(CWorldMailTest, IdsStartAtOneAndTheTwentiethLocationSendsMail28Once) {
   for (int i = 0; i < 20; ++i) mail.OnWorldEvent(13, 86400 * 2);
   EXPECT_EQ(MailTypes(mail), (std::vector<int32_t>{5, 27, 28}));
   Win32::srand(1);
-  mail.OnWorldEvent(6, 86400 * 3);  // 19 held
+  mail.OnWorldEvent(6, 86400 * 3);   // 19 held
   mail.OnWorldEvent(13, 86400 * 3);  // 20 again
   const std::vector<int32_t> types = MailTypes(mail);
   EXPECT_EQ(std::count(types.begin(), types.end(), 28), 1);
@@ -192,8 +193,7 @@ TEST(CWorldMailTest, AContentItemAnnouncesItselfOnceWithItsBonusStacks) {
   mail.UpdateHour(7200, finances, items.database);
   ASSERT_EQ(MailTypes(mail), std::vector<int32_t>{9});
   EXPECT_EQ(mail.GetMails()[0].state, 0);
-  EXPECT_EQ(finances.deliveredItems,
-            (std::vector<CItemStack>{{71, 1, 0, 3}, CItemStack{}, CItemStack{}}));
+  EXPECT_EQ(finances.deliveredItems, (std::vector<CItemStack>{{71, 1, 0, 3}, CItemStack{}, CItemStack{}}));
   mail.GetMails().clear();  // deleted for good: still no second announcement
   mail.UpdateHour(10800, finances, items.database);
   EXPECT_TRUE(mail.GetMails().empty());

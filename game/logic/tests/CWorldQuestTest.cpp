@@ -438,8 +438,8 @@ TEST(CQuestRecordTest, RewardAndStateRecordsHaveTheirByteLayout) {
   reward.name = "Ab";
   CBaseMemoryStreamOut out;
   WriteQuestReward(out, reward);
-  const std::vector<uint8_t> expected = {1, 3,    0xFF, 0xFF, 0, 0, 0, 0, 7, 0, 9, 0, 0, 0, 0xFF, 0xFF, 0, 0,
-                                         0, 0, 0xE8, 3,    0, 0, 2, 0, 0, 0, 'A', 'b'};
+  const std::vector<uint8_t> expected = {1,    3, 0xFF, 0xFF, 0, 0,    0, 0, 7, 0, 9, 0, 0, 0,   0xFF,
+                                         0xFF, 0, 0,    0,    0, 0xE8, 3, 0, 0, 2, 0, 0, 0, 'A', 'b'};
   EXPECT_EQ(std::vector<uint8_t>(out.GetBuffer(), out.GetBuffer() + out.GetPosition()), expected);
   SQuestReward read;
   CBaseMemoryStreamIn in(expected.data(), uint32_t(expected.size()), false, false);
@@ -456,8 +456,10 @@ TEST(CQuestRecordTest, RewardAndStateRecordsHaveTheirByteLayout) {
   state.progress = {{3, true}, {1, false}};
   CBaseMemoryStreamOut stateOut;
   WriteQuestState(stateOut, state);
-  const std::vector<uint8_t> stateBytes = {1, 2, 0, 0, 0, 5, 0, 0, 0, 0, 0, 1, 2, 0, 0, 0, 3, 0, 0, 0, 1, 1, 0, 0, 0, 0};
-  EXPECT_EQ(std::vector<uint8_t>(stateOut.GetBuffer(), stateOut.GetBuffer() + stateOut.GetPosition()), stateBytes);
+  const std::vector<uint8_t> stateBytes = {1, 2, 0, 0, 0, 5, 0, 0, 0, 0, 0, 1, 2,
+                                           0, 0, 0, 3, 0, 0, 0, 1, 1, 0, 0, 0, 0};
+  EXPECT_EQ(std::vector<uint8_t>(stateOut.GetBuffer(), stateOut.GetBuffer() + stateOut.GetPosition()),
+            stateBytes);
   // A definition with fewer conditions now reads the extra entries and drops them.
   CUtlScriptParser shorter("ConditionItems 1 1\n");
   auto oneCondition = ParseQuestBody(1, "A", 0, shorter);
@@ -477,7 +479,8 @@ TEST_F(CWorldQuestTest, ManagerRecordRoundTripsReadsPastQuestsItNoLongerHasAndRe
   Quest(3).changed = true;
   quests->CompleteQuest(1, world->FindCharacter("Merc A"));
   CWorldCommunication mail(0, network);
-  ExpectRoundTripAndCuts(*quests, [&] { return std::make_unique<CWorldQuestManager>(database.GetQuests(), mail); });
+  ExpectRoundTripAndCuts(*quests,
+                         [&] { return std::make_unique<CWorldQuestManager>(database.GetQuests(), mail); });
   const std::vector<uint8_t> saved = SaveRecord(*quests);
 
   // Each stored field reaches the loaded state.

@@ -166,14 +166,14 @@ TEST_F(CWorldSquadsTest, TravelMinutesAndTerrainFollowTheAreaCosts) {
     int32_t minutes;
   };
   // 100 samples of cost 1 at 0.05: 2000 s, 33 minutes; on hills cost 3; off the mesh area 1 (2.5).
-  for (const SCase& c : {SCase{"road", {{10, 50}, {110, 50}}, 0.05f, 33},
-                         SCase{"hills", {{210, 50}, {310, 50}}, 0.05f, 100},
-                         SCase{"two legs", {{10, 50}, {60, 50}, {110, 50}}, 0.05f, 33},
-                         SCase{"off the mesh", {{10, 500}, {110, 500}}, 0.05f, 83},
-                         SCase{"faster", {{10, 50}, {110, 50}}, 0.1f, 16},
-                         SCase{"under a unit", {{10, 50}, {10.9f, 50}}, 0.05f, 0},
-                         // A resting squad has no speed: it is counted at the base pace, not divided by 0.
-                         SCase{"resting", {{10, 50}, {110, 50}}, 0.0f, 33}}) {
+  for (const SCase& c :
+       {SCase{"road", {{10, 50}, {110, 50}}, 0.05f, 33}, SCase{"hills", {{210, 50}, {310, 50}}, 0.05f, 100},
+        SCase{"two legs", {{10, 50}, {60, 50}, {110, 50}}, 0.05f, 33},
+        SCase{"off the mesh", {{10, 500}, {110, 500}}, 0.05f, 83},
+        SCase{"faster", {{10, 50}, {110, 50}}, 0.1f, 16},
+        SCase{"under a unit", {{10, 50}, {10.9f, 50}}, 0.05f, 0},
+        // A resting squad has no speed: it is counted at the base pace, not divided by 0.
+        SCase{"resting", {{10, 50}, {110, 50}}, 0.0f, 33}}) {
     squad->speed = c.speed;
     EXPECT_EQ(squad->GetTravelMinutes(c.path), c.minutes) << c.what;
   }
@@ -222,10 +222,10 @@ TEST_F(CWorldSquadsTest, TargetsAreReachedBelowTheirReachAndRefusedForMercenarie
     int32_t targetKind, targetSide, state;
   };
   // A location is reached below 1.0; a side-2 squad counts another side-2 squad reached below 81.
-  for (const SCase& c : {SCase{1.0f, WOBJ_LOCATION, 0, SQUAD_TRAVELLING}, SCase{0.99f, WOBJ_LOCATION, 0, SQUAD_AT_TARGET},
-                         SCase{80.9f, WOBJ_NPC_SQUAD, 2, SQUAD_AT_TARGET},
-                         SCase{81.0f, WOBJ_NPC_SQUAD, 2, SQUAD_TRAVELLING},
-                         SCase{80.9f, WOBJ_NPC_SQUAD, 3, SQUAD_TRAVELLING}}) {
+  for (const SCase& c :
+       {SCase{1.0f, WOBJ_LOCATION, 0, SQUAD_TRAVELLING}, SCase{0.99f, WOBJ_LOCATION, 0, SQUAD_AT_TARGET},
+        SCase{80.9f, WOBJ_NPC_SQUAD, 2, SQUAD_AT_TARGET}, SCase{81.0f, WOBJ_NPC_SQUAD, 2, SQUAD_TRAVELLING},
+        SCase{80.9f, WOBJ_NPC_SQUAD, 3, SQUAD_TRAVELLING}}) {
     auto squad = MakeNPCSquad(10.0f, 50.0f);
     auto other = MakeNPCSquad(10.0f + c.distance, 50.0f, c.targetSide);
     farm.position = {10.0f + c.distance, 50.0f};
@@ -398,11 +398,12 @@ TEST_F(CWorldSquadsTest, PaceAndEyesOfAPlayerSquad) {
     float speed;
     bool tired;
   };
-  for (const SCase& c : {SCase{"base", 0, 0, 0.0f, 0.05f, false}, SCase{"gas station", 2, 0, 0.0f, 0.07f, false},
-                         SCase{"injured", 0, CHARFLAG_INJURED, 0.0f, 0.03f, false},
-                         // Agility 60 less 40.5 rounded up: 19 left, so 19/30 of the pace.
-                         SCase{"worn out", 0, 0, 40.5f, 0.05f * 19.0f / 30.0f, true},
-                         SCase{"exhausted", 0, 0, 60.0f, 0.005f, true}}) {
+  for (const SCase& c :
+       {SCase{"base", 0, 0, 0.0f, 0.05f, false}, SCase{"gas station", 2, 0, 0.0f, 0.07f, false},
+        SCase{"injured", 0, CHARFLAG_INJURED, 0.0f, 0.03f, false},
+        // Agility 60 less 40.5 rounded up: 19 left, so 19/30 of the pace.
+        SCase{"worn out", 0, 0, 40.5f, 0.05f * 19.0f / 30.0f, true},
+        SCase{"exhausted", 0, 0, 60.0f, 0.005f, true}}) {
     a.flags = c.flags;
     a.fatigue = c.fatigue;
     squad.UpdatePerceptionAndSpeed(0, c.gasStations);
@@ -425,8 +426,9 @@ TEST_F(CWorldSquadsTest, HiredMercenariesArriveAtTheNextNoonAtABaseOfTheirSide) 
     bool base;
     uint32_t arrives;  // 0: not at all within two days
   };
-  for (const SCase& c : {SCase{kDay + 11 * 3600, true, 2 * kDay + 43200}, SCase{kDay + 23 * 3600, true, 2 * kDay + 43200},
-                         SCase{kDay, true, kDay + 43200}, SCase{kDay + 11 * 3600, false, 0}}) {
+  for (const SCase& c :
+       {SCase{kDay + 11 * 3600, true, 2 * kDay + 43200}, SCase{kDay + 23 * 3600, true, 2 * kDay + 43200},
+        SCase{kDay, true, kDay + 43200}, SCase{kDay + 11 * 3600, false, 0}}) {
     auto fresh = Make();
     CWorldObjectLocation& base = AddLocation(*fresh, 1, c.base ? 0 : 2, 100.0f, 50.0f, true);
     CWorldObjectPlayer& m = Hire(*fresh, "Ada", c.hired);
@@ -472,9 +474,9 @@ TEST_F(CWorldSquadsTest, NamesByRankAndSideAndHiringAchievements) {
     const char* name;
   };
   // Side 0 draws from side 1; ranks 0 and 6, an empty pool and a side without pools give nothing.
-  for (const SCase& c : {SCase{1, 2, "Raw Recruit"}, SCase{5, 2, "Old Hand"}, SCase{1, 1, "Watchman"},
-                         SCase{1, 0, "Watchman"}, SCase{0, 2, ""}, SCase{6, 2, ""}, SCase{3, 2, ""},
-                         SCase{1, 7, ""}, SCase{1, -1, ""}}) {
+  for (const SCase& c :
+       {SCase{1, 2, "Raw Recruit"}, SCase{5, 2, "Old Hand"}, SCase{1, 1, "Watchman"}, SCase{1, 0, "Watchman"},
+        SCase{0, 2, ""}, SCase{6, 2, ""}, SCase{3, 2, ""}, SCase{1, 7, ""}, SCase{1, -1, ""}}) {
     EXPECT_EQ(troops.CreateCharacterName(c.rank, c.side), c.name) << c.rank << " " << c.side;
   }
   EXPECT_EQ(troops.GetNamePool(6 * 4 + 2), std::vector<std::string>{"Old Hand"});
@@ -575,7 +577,7 @@ TEST_F(CWorldSquadsTest, TroopRecordKeepsSquadsAtTheirIndicesAndSkipsWhatItCanno
   odd << uint32_t(1) << uint32_t(1) << uint32_t(42);
   CWorldObjectPlayerSquad shape(0);
   WriteObject(odd, shape);
-  odd << uint32_t(0);                                        // no computer squads
+  odd << uint32_t(0);                                                             // no computer squads
   odd << uint8_t(1) << uint32_t(9) << uint32_t(0) << uint32_t(0) << uint32_t(1);  // target of kind 9
   CWorldTroopManager reader(config, random, &world->GetWorldMap());
   CBaseMemoryStreamIn oddIn(odd.GetBuffer(), odd.GetPosition(), true, false);

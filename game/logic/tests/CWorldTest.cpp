@@ -15,10 +15,10 @@
 #include "code_shared/base/CBaseRandom.h"
 #include "game/logic/CNetwork.h"
 #include "game/logic/data/CConfigDatabase.h"
+#include "game/logic/data/CLocationDefinition.h"
 #include "game/logic/strategic/CGameOptions.h"
 #include "game/logic/strategic/CWorldAI.h"
 #include "game/logic/strategic/CWorldCharacter.h"
-#include "game/logic/data/CLocationDefinition.h"
 #include "game/logic/strategic/CWorldCommunication.h"
 #include "game/logic/strategic/CWorldFinances.h"
 #include "game/logic/strategic/CWorldLocations.h"
@@ -228,8 +228,7 @@ TEST_F(CWorldTest, ControlPercentageRoundsHalvesUpAndSurvivesAnEmptyMap) {
   const SCase cases[] = {{1, 3, 33}, {1, 2, 50}, {1, 8, 13}, {0, 0, 0}, {2, 3, 67}, {4, 4, 100}};
   for (const SCase& c : cases) {
     auto world = Make();
-    for (int i = 0; i < c.total; ++i)
-      AddLocation(*world, i + 1, i < c.owned ? 0 : 2);
+    for (int i = 0; i < c.total; ++i) AddLocation(*world, i + 1, i < c.owned ? 0 : 2);
     EXPECT_EQ(world->GetControlPercentage(), c.percent) << c.owned << "/" << c.total;
   }
 }
@@ -541,7 +540,8 @@ TEST_F(CWorldTest, LoadingIntoTheSameWorldAndPurgingLeaveNoStaleSquadMembers) {
   ASSERT_TRUE(ReadObject(in, *world));
   // The garrison is the loaded squad of that location; the other location has none.
   ASSERT_NE(world->GetTroops().GetNPCSquad(0), nullptr);
-  EXPECT_EQ(world->GetWorldMap().GetLocations().FindLocationById(1)->garrison, world->GetTroops().GetNPCSquad(0));
+  EXPECT_EQ(world->GetWorldMap().GetLocations().FindLocationById(1)->garrison,
+            world->GetTroops().GetNPCSquad(0));
   EXPECT_EQ(world->GetWorldMap().GetLocations().FindLocationById(2)->garrison, nullptr);
   world->Advance(1.0f);  // the pending-entry search reads every garrison
   EXPECT_EQ(world->GetPendingEntry(), nullptr) << "the loaded garrison holds nobody yet";

@@ -62,7 +62,8 @@ TEST_F(CWorldTraderTest, HourlyRestockComesOnMultiplesOfTheIntervalFromTheFirstH
       t.RestockHourly(list, hour * 3600 + 1800);
       if (t.GetStock().CountStacksOf(kRifle) > before) restocked.push_back(hour);
       // Sold at once from the second stack on, so the stock stays under its maximum of 2.
-      if (t.GetStock().CountStacksOf(kRifle) == 2) t.GetStock().RemoveSlot(t.GetStock().GetSlots().rbegin()->first);
+      if (t.GetStock().CountStacksOf(kRifle) == 2)
+        t.GetStock().RemoveSlot(t.GetStock().GetSlots().rbegin()->first);
     }
     EXPECT_EQ(restocked, c.hours) << c.first;
   }

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "code_shared/base/CBaseRandom.h"
+#include "game/logic/ai/CPerceptionConfig.h"
 #include "game/logic/data/CConfigDatabase.h"
 #include "game/logic/strategic/CGameOptions.h"
-#include "game/logic/ai/CPerceptionConfig.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tests/CRecordingNetwork.h"
 

@@ -49,7 +49,8 @@ TEST(itemsHarbourTest, AGrenadeBetweenTwoEnemiesAndATimedChargeOnTheWall) {
   ASSERT_NE(s.FlagsAt(under), 0xffff);
   CCombatItemDoor* linked = CCombatItemDoor::Create(*s.level, DOOR_HINGED, door.get(), 3, false, -1, 0);
   const int32_t doorId = linked->GetId();
-  CCombatItemExplosivesSpot* spot = CCombatItemExplosivesSpot::Create(*s.level, CMatVector3(65, 5, 81), 3, wall.get());
+  CCombatItemExplosivesSpot* spot =
+      CCombatItemExplosivesSpot::Create(*s.level, CMatVector3(65, 5, 81), 3, wall.get());
   const int32_t spotId = spot->GetId();
   EXPECT_EQ(s.FlagsAt(under) & 16, 16);
   spot->SetMode(1);

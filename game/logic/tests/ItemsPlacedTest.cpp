@@ -19,8 +19,10 @@ using LogicTest::CItemsScene;
 
 TEST(itemsBaseTest, IdsPoseAimPointAndNoise) {
   CItemsScene s;
-  auto* a = CCombatItemBulletImpact::Create(*s.level, 1, -1, false, CMatVector3(10, 2, 10), 0, CMatVector3(0, 1, 0));
-  auto* b = CCombatItemBulletImpact::Create(*s.level, 1, -1, false, CMatVector3(20, 2, 10), 0, CMatVector3(0, 1, 0));
+  auto* a = CCombatItemBulletImpact::Create(*s.level, 1, -1, false, CMatVector3(10, 2, 10), 0,
+                                            CMatVector3(0, 1, 0));
+  auto* b = CCombatItemBulletImpact::Create(*s.level, 1, -1, false, CMatVector3(20, 2, 10), 0,
+                                            CMatVector3(0, 1, 0));
   EXPECT_EQ(b->GetId(), a->GetId() + 1);
   // kind 0 has no template: no body, its own pose, the aim point 1.5 above
   a->Update(0.0f);
@@ -45,7 +47,8 @@ TEST(itemsBaseTest, SetStateToTheSameStateTellsNobody) {
   a->SetState(0, 0);
   EXPECT_TRUE(s.trace.empty());
   a->SetState(3, 0);
-  EXPECT_EQ(s.trace, (std::vector<std::string>{"level:OnCombatItemChanged(" + std::to_string(a->GetId()) + ",0,3)"}));
+  EXPECT_EQ(s.trace,
+            (std::vector<std::string>{"level:OnCombatItemChanged(" + std::to_string(a->GetId()) + ",0,3)"}));
 }
 
 TEST(itemsBaseTest, CamouflagedItemsNeverSpawn) {
@@ -176,7 +179,8 @@ TEST(itemsDoorTest, AccessPointsLieTenEitherSide) {
 
 TEST(itemsContainerTest, APileGoesAfterItIsEmptiedAChestTurnsEmptyAndFull) {
   CItemsScene s;
-  CCombatItemContainer* pile = CCombatItemContainer::Create(*s.level, CMatVector3(40, 3, 40), nullptr, 0, -1, false, 4);
+  CCombatItemContainer* pile =
+      CCombatItemContainer::Create(*s.level, CMatVector3(40, 3, 40), nullptr, 0, -1, false, 4);
   EXPECT_NEAR(pile->GetPosition().y, 0.0f, 0.5f);  // dropped to the floor
   pile->GetContainer().AddStack(CItemStack{LogicTest::kCharMedikit, 1, 0, 3}, true);
   const int32_t pileId = pile->GetId();
@@ -186,7 +190,8 @@ TEST(itemsContainerTest, APileGoesAfterItIsEmptiedAChestTurnsEmptyAndFull) {
   s.Run(1, 0.1f);
   EXPECT_EQ(s.level->GetCombatItem(pileId), nullptr);
 
-  CCombatItemContainer* chest = CCombatItemContainer::Create(*s.level, CMatVector3(60, 0, 40), nullptr, 1, 5, false, 2);
+  CCombatItemContainer* chest =
+      CCombatItemContainer::Create(*s.level, CMatVector3(60, 0, 40), nullptr, 1, 5, false, 2);
   EXPECT_EQ(chest->GetLinkedId(), 5);
   chest->GetContainer().AddStack(CItemStack{LogicTest::kCharMedikit, 1, 0, 3}, true);
   s.Run(1, 0.1f);
@@ -217,8 +222,8 @@ TEST(itemsLadderTest, ClimbersAreCountedFromTheBottomPoint) {
 TEST(itemsLadderTest, ClimbersKeepTheirDistanceAndDirection) {
   CItemsScene s;
   auto marker = LogicTest::ItemsMarker(9, CMatVector3(50, 0, 50), CMatVector3(2, 20, 1), 3.0f);
-  CCombatItemLadder* ladder = CCombatItemLadder::Create(*s.level, marker.get(), CMatVector3(50, 40, 52),
-                                                        CMatVector3(50, 0, 48));
+  CCombatItemLadder* ladder =
+      CCombatItemLadder::Create(*s.level, marker.get(), CMatVector3(50, 40, 52), CMatVector3(50, 0, 48));
   EXPECT_EQ(ladder->GetLowerPoint(), CMatVector3(50, 0, 48));
   EXPECT_EQ(ladder->GetUpperPoint(), CMatVector3(50, 40, 52));
   EXPECT_FLOAT_EQ(ladder->GetLength(), 40.0f);

@@ -34,7 +34,8 @@ void FlyFor(CItemsScene& s, int steps, float dt = 1.0f / 60.0f) {
 
 TEST(itemsProjectileTest, ImpactsLiveASecond) {
   CItemsScene s;
-  auto* impact = CCombatItemBulletImpact::Create(*s.level, 1, -1, false, CMatVector3(5, 1, 5), 3, CMatVector3(0, 1, 0));
+  auto* impact =
+      CCombatItemBulletImpact::Create(*s.level, 1, -1, false, CMatVector3(5, 1, 5), 3, CMatVector3(0, 1, 0));
   const int32_t id = impact->GetId();
   EXPECT_EQ(impact->GetSurfaceKind(), 3);
   s.Run(10, 0.1f);
@@ -45,7 +46,8 @@ TEST(itemsProjectileTest, ImpactsLiveASecond) {
 
 TEST(itemsProjectileTest, AMissileSpeedsUpAndVanishesUnexplodedAfterTenSeconds) {
   CItemsScene s;
-  auto* missile = CCombatItemMissile::Create(*s.level, 1, -1, 50, CMatVector3(10, 1000, 10), CMatVector3(10, 1000, 20));
+  auto* missile =
+      CCombatItemMissile::Create(*s.level, 1, -1, 50, CMatVector3(10, 1000, 10), CMatVector3(10, 1000, 20));
   const int32_t id = missile->GetId();
   s.level->Update(1.0f);
   EXPECT_FLOAT_EQ(missile->GetSpeed(), 25.0f);
@@ -112,8 +114,8 @@ TEST(itemsProjectileTest, TheFirstThreeSamplesNeverBounce) {
 struct CBareLevel {
   CBareLevel() {
     LogicTest::AddCombatTestItems(world);
-    level = std::make_unique<CCombat>(nullptr, &world.database, nullptr, nullptr, &world.random, nullptr, false,
-                                      &world.perception, &world.clock, &world.network);
+    level = std::make_unique<CCombat>(nullptr, &world.database, nullptr, nullptr, &world.random, nullptr,
+                                      false, &world.perception, &world.clock, &world.network);
   }
   LogicTest::CCharacterTestWorld world;
   std::unique_ptr<CCombat> level;
@@ -123,8 +125,8 @@ TEST(itemsProjectileTest, WhatAGrenadeMakesByItsType) {
   struct Case {
     int32_t type;
     int16_t item;
-    int32_t kind;      // of the item it leaves
-    int32_t subKind;   // explosion kind or plume kind; -1 none
+    int32_t kind;     // of the item it leaves
+    int32_t subKind;  // explosion kind or plume kind; -1 none
   };
   const Case cases[] = {
       {GRENADE_SMOKE, LogicTest::kItemsSmoke, ITEMKIND_SMOKE_PLUME, 0},
@@ -158,7 +160,9 @@ TEST(itemsProjectileTest, WhatAGrenadeMakesByItsType) {
       EXPECT_EQ(made[0]->GetPosition(), CMatVector3(10, 3, 10));
       auto* blast = static_cast<CCombatItemExplosion*>(made[0]);
       EXPECT_EQ(blast->GetDamage(), c.type == GRENADE_LAUNCHER ? 100 : c.type == GRENADE_STUN ? 0 : 60);
-      EXPECT_FLOAT_EQ(blast->GetRadius(), c.type == GRENADE_LAUNCHER ? 60.0f : c.type == GRENADE_STUN ? 40.0f : 30.0f);
+      EXPECT_FLOAT_EQ(blast->GetRadius(), c.type == GRENADE_LAUNCHER ? 60.0f
+                                          : c.type == GRENADE_STUN   ? 40.0f
+                                                                     : 30.0f);
     } else {
       EXPECT_EQ(made[0]->GetPosition(), CMatVector3(10, 2, 10));
     }
@@ -175,7 +179,9 @@ struct CBlastFixture {
     torso = pose.GetBodyPoint(3, true);
     s.level->Update(0.0f);  // the level's grid learns where the soldiers are
   }
-  int32_t Lost(float health) const { return static_cast<int32_t>(std::lround(health - victim->GetCharacter().health)); }
+  int32_t Lost(float health) const {
+    return static_cast<int32_t>(std::lround(health - victim->GetCharacter().health));
+  }
   CItemsScene s;
   CPlayer* thrower;
   CPlayer* victim;

@@ -58,8 +58,8 @@ inline void AddCombatTestItems(CCharacterTestWorld& world) {
 }
 
 // A box marker: corner at position, half extents, turned by yaw about the up axis.
-inline std::unique_ptr<Logic::CObject> ItemsMarker(uint32_t id, const CMatVector3& corner, const CMatVector3& half,
-                                                   float yaw = 0.0f) {
+inline std::unique_ptr<Logic::CObject> ItemsMarker(uint32_t id, const CMatVector3& corner,
+                                                   const CMatVector3& half, float yaw = 0.0f) {
   auto o = std::make_unique<Logic::CObject>();
   o->m_id = id;
   o->m_position = corner;
@@ -73,7 +73,9 @@ inline std::unique_ptr<Logic::CObject> ItemsMarker(uint32_t id, const CMatVector
 class CItemsScene : public CShootingScene {
  public:
   CItemsScene() { Init(); }
-  CItemsScene(const CNavBuild& build, const CNavBuildSettings& settings) : CShootingScene(build, settings) { Init(); }
+  CItemsScene(const CNavBuild& build, const CNavBuildSettings& settings) : CShootingScene(build, settings) {
+    Init();
+  }
 
   void Init() {
     AddCombatTestItems(world);

@@ -33,9 +33,9 @@ TEST(itemsSmokeTest, APlumeInTheOpenFillsThePathsOfUpToThreeCells) {
     float distance;
     int32_t generation;
   };
-  const Case cases[] = {{0, 0, 0, 0.0f, 0},     {1, 0, 0, 1.0f, 1},         {1, 1, 1, 1.7321f, 1},
-                        {3, 0, 0, 3.0f, 3},     {2, 2, 0, 2.8284f, 2},      {-1, 2, 0, 2.4142f, 2},
-                        {2, 2, 2, -1.0f, -1},   {2, 2, 1, -1.0f, -1},       {3, 1, 0, -1.0f, -1}};
+  const Case cases[] = {{0, 0, 0, 0.0f, 0},   {1, 0, 0, 1.0f, 1},    {1, 1, 1, 1.7321f, 1},
+                        {3, 0, 0, 3.0f, 3},   {2, 2, 0, 2.8284f, 2}, {-1, 2, 0, 2.4142f, 2},
+                        {2, 2, 2, -1.0f, -1}, {2, 2, 1, -1.0f, -1},  {3, 1, 0, -1.0f, -1}};
   for (const Case& c : cases) {
     const Plume::CCell& cell = plume->GetCell(Plume::CellIndex(c.x, c.y, c.z));
     EXPECT_NEAR(cell.distance, c.distance, 1e-3f) << c.x << c.y << c.z;
@@ -108,8 +108,10 @@ TEST(itemsMineTest, DifficultyFromTheItem) {
     int32_t item;
     int32_t expected;
   };
-  for (const Case& c : {Case{LogicTest::kItemsMine, 60}, Case{150, -2}, Case{999, 100}, Case{LogicTest::kItemsFrag, 100}})
-    EXPECT_EQ(CCombatItemMine::Create(*s.level, 1, -1, c.item, CMatVector3(10, 0, 10))->GetDifficulty(), c.expected)
+  for (const Case& c :
+       {Case{LogicTest::kItemsMine, 60}, Case{150, -2}, Case{999, 100}, Case{LogicTest::kItemsFrag, 100}})
+    EXPECT_EQ(CCombatItemMine::Create(*s.level, 1, -1, c.item, CMatVector3(10, 0, 10))->GetDifficulty(),
+              c.expected)
         << c.item;
 }
 
@@ -117,7 +119,8 @@ TEST(itemsMineTest, ArmsAmongNoneOfItsSideAndBlowsForASecondHostile) {
   CItemsScene s;
   s.Wall(CMatVector3(100, -1, 50), CMatVector3(100, 1, 50), 0);
   s.Soldier(1, 0, 100, 40);
-  CCombatItemMine* mine = CCombatItemMine::Create(*s.level, 0, 1, LogicTest::kItemsMine, CMatVector3(100, 3, 50));
+  CCombatItemMine* mine =
+      CCombatItemMine::Create(*s.level, 0, 1, LogicTest::kItemsMine, CMatVector3(100, 3, 50));
   EXPECT_NEAR(mine->GetPosition().y, 1.0f, 1e-3f);
   const int32_t id = mine->GetId();
   s.Run(3, 0.1f);
@@ -160,7 +163,8 @@ struct CSpotFixture {
 TEST(itemsSpotTest, ATimedChargeBlowsThreeSecondsAfterPlanting) {
   CSpotFixture f;
   CPlayer* planter = f.s.Soldier(1, 0, 100, 20);
-  CCombatItemExplosivesSpot* spot = CCombatItemExplosivesSpot::Create(*f.s.level, CMatVector3(105, 5, 46), 4, f.marker.get());
+  CCombatItemExplosivesSpot* spot =
+      CCombatItemExplosivesSpot::Create(*f.s.level, CMatVector3(105, 5, 46), 4, f.marker.get());
   EXPECT_EQ(f.s.FlagsAt(f.under) & 16, 16);
   EXPECT_EQ(spot->GetLinkedId(), 4);
   const int32_t id = spot->GetId();
@@ -201,7 +205,8 @@ TEST(itemsSpotTest, OneOfAWallsPairTakesItsOwnTurn) {
 
 TEST(itemsSpotTest, WithoutItsChargeTheSpotStillGoesAndOnlyPlantedSpotsBlow) {
   CSpotFixture f;
-  CCombatItemExplosivesSpot* spot = CCombatItemExplosivesSpot::Create(*f.s.level, CMatVector3(105, 5, 46), 4, f.marker.get());
+  CCombatItemExplosivesSpot* spot =
+      CCombatItemExplosivesSpot::Create(*f.s.level, CMatVector3(105, 5, 46), 4, f.marker.get());
   spot->SetState(SPOT_BLOWN, -1);
   EXPECT_EQ(spot->GetState(), SPOT_IN_PLACE);
   spot->SetMode(3);  // no charge of that sub type

@@ -116,7 +116,8 @@ TEST(itemsThrowTest, CountersByGrenadeType) {
     int16_t item;
     int32_t counter;
   };
-  for (const Case& c : {Case{LogicTest::kItemsSmoke, 4}, Case{LogicTest::kItemsStun, 2}, Case{LogicTest::kItemsTearGas, 5}}) {
+  for (const Case& c :
+       {Case{LogicTest::kItemsSmoke, 4}, Case{LogicTest::kItemsStun, 2}, Case{LogicTest::kItemsTearGas, 5}}) {
     CThrowFixture f(c.item);
     ASSERT_NE(f.Throw(CMatVector3(90, 0, 50), 0.7853982f), nullptr);
     EXPECT_EQ(f.p->GetCharacter().statistics.Get(c.counter), 1) << c.item;

@@ -40,7 +40,8 @@ TEST(itemsVehicleTest, ArmourStatesAndKinds) {
   EXPECT_EQ(tank.GetTargetPoint(), CMatVector3(0, 17, 0));
   dummy.TakeDamage(4, 1, 0);
   EXPECT_EQ(dummy.GetState(), VEHICLE_DAMAGED);
-  EXPECT_EQ(std::unique_ptr<CVehicle>(CVehicle::CreateOfKind(9, 1, CMatVector3(), 0.0f))->GetKind(), VEHICLE_PLAIN);
+  EXPECT_EQ(std::unique_ptr<CVehicle>(CVehicle::CreateOfKind(9, 1, CMatVector3(), 0.0f))->GetKind(),
+            VEHICLE_PLAIN);
 }
 
 TEST(itemsVehicleTest, ADestroyedVehicleSharesItsRewardAmongTheMercenaries) {
@@ -130,9 +131,10 @@ TEST(itemsVehicleTest, ValuesOutsideTheirTablesAreRefused) {
   std::memcpy(&infBits, &inf, 4);
   auto worn = ItemsWornTank();
   const std::vector<uint8_t> bytes = LogicTest::TacticalBytesOf(*worn);
-  for (const Case& c : {Case{6, 77u, "side 77"}, Case{6, uint32_t(-1), "side -1"}, Case{18, 99u, "state 99"},
-                        Case{22, uint32_t(-5), "previous state -5"}, Case{bytes.size() - 4, nanBits, "NaN yaw"},
-                        Case{bytes.size() - 4, infBits, "infinite yaw"}}) {
+  for (const Case& c :
+       {Case{6, 77u, "side 77"}, Case{6, uint32_t(-1), "side -1"}, Case{18, 99u, "state 99"},
+        Case{22, uint32_t(-5), "previous state -5"}, Case{bytes.size() - 4, nanBits, "NaN yaw"},
+        Case{bytes.size() - 4, infBits, "infinite yaw"}}) {
     std::vector<uint8_t> bad = bytes;
     std::memcpy(bad.data() + c.offset, &c.value, 4);
     CVehicleTank target(1, CMatVector3(), 0.0f);

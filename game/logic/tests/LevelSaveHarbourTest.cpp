@@ -113,7 +113,8 @@ CCombatItemContainer* ContainerNumbered(CCombat& level, int32_t number) {
   std::vector<CCombatItem*> items;
   level.GetCombatItemsOfKind(items, ITEMKIND_CONTAINER);
   for (CCombatItem* item : items)
-    if (static_cast<CCombatItemContainer*>(item)->GetNumber() == number) return static_cast<CCombatItemContainer*>(item);
+    if (static_cast<CCombatItemContainer*>(item)->GetNumber() == number)
+      return static_cast<CCombatItemContainer*>(item);
   return nullptr;
 }
 
@@ -133,7 +134,8 @@ class levelSaveHarbour : public LogicTest::CSampleHarbourTest {
     CSampleHarbourTest::SetUp();
     // The other content sets read the same world: a damaged content byte switches to one of them.
     for (const char* prefix : {"ao_", "dlc_"})
-      for (const char* file : {"quests.txt", "sectors.txt", "locations.txt", "characters.txt", "worldnavmesh.nav"})
+      for (const char* file :
+           {"quests.txt", "sectors.txt", "locations.txt", "characters.txt", "worldnavmesh.nav"})
         std::filesystem::copy_file(m_root + "/configs/main_" + file, m_root + "/configs/" + prefix + file,
                                    std::filesystem::copy_options::overwrite_existing);
     // The items the harbour's chests name, so that their contents expand into stacks.
@@ -149,8 +151,9 @@ class levelSaveHarbour : public LogicTest::CSampleHarbourTest {
     m_items.push_back(std::make_unique<CItemDescription>(int16_t(610), 2, key));
     CLevelDescription description;
     std::string error;
-    ASSERT_TRUE(ReadLevelDescription(LogicTest::ReadSampleText("levels/harbour/harbour_logic.txt"), description,
-                                     error)) << error;
+    ASSERT_TRUE(ReadLevelDescription(LogicTest::ReadSampleText("levels/harbour/harbour_logic.txt"),
+                                     description, error))
+        << error;
     description.section.navigation = LogicTest::BuildSampleNavigation("levels/harbour/harbour.txt");
     ASSERT_FALSE(description.section.navigation.empty());
     m_section = CLevelSectionWriter::Write(description.section);
@@ -374,7 +377,8 @@ TEST_F(levelSaveHarbour, EveryByteOfALevelSaveDamagedLoadsOrIsRefusedWithNothing
   source.reset();
 
   const char linf[4] = {'f', 'n', 'i', 'l'};
-  const size_t levelPart = size_t(std::search(saved.begin(), saved.end(), std::begin(linf), std::end(linf)) - saved.begin());
+  const size_t levelPart =
+      size_t(std::search(saved.begin(), saved.end(), std::begin(linf), std::end(linf)) - saved.begin());
   ASSERT_LT(levelPart, saved.size());
   const bool full = std::getenv("EF_DAMAGE_PROBE_FULL") != nullptr;
   const bool everyByte = full || std::getenv("EF_DAMAGE_EVERY_BYTE") != nullptr;

@@ -91,8 +91,10 @@ TEST(movementCrowdingTest, BehindAStandingAgentTheWalkerIsStuckAsksForWayAndGive
       if (!r) continue;
       stuck = stuck || walker->GetCrowding().IsStuck();
       const bool asked = blocker->GetCrowding().HasMakeWayRequestFrom(1);
-      if (r->blockedTime <= 0.2f) requestBeforeTime = requestBeforeTime || asked;
-      else requestEveryStep = requestEveryStep && asked;
+      if (r->blockedTime <= 0.2f)
+        requestBeforeTime = requestBeforeTime || asked;
+      else
+        requestEveryStep = requestEveryStep && asked;
       lastBlocked = r->blockedTime;
     }
     ASSERT_FALSE(walking()) << "side " << side << ": the Goto gave up";
@@ -111,9 +113,9 @@ TEST(movementCrowdingTest, BehindAStandingAgentTheWalkerIsStuckAsksForWayAndGive
 
 TEST(movementCrowdingTest, TheBlockerIsTheNeighbourNearestTheWalkStrictlyInsideNinetyDegrees) {
   CMovementScene s;
-  CPlayer* ahead = MovementStandIn(s.t, 2, 58, 53);     // about 20 degrees off
-  CPlayer* nearer = MovementStandIn(s.t, 3, 55, 49);    // about 11 degrees off
-  CPlayer* beside = MovementStandIn(s.t, 4, 50, 56);    // exactly 90 degrees
+  CPlayer* ahead = MovementStandIn(s.t, 2, 58, 53);   // about 20 degrees off
+  CPlayer* nearer = MovementStandIn(s.t, 3, 55, 49);  // about 11 degrees off
+  CPlayer* beside = MovementStandIn(s.t, 4, 50, 56);  // exactly 90 degrees
   CPlayer* behind = MovementStandIn(s.t, 5, 45, 50);
   const CMatVector3 at(50, 0, 50), east(1, 0, 0);
   EXPECT_EQ(CPlayerCrowding::ChooseBlocker(at, east, {ahead, nearer, beside, behind}), nearer);
@@ -168,8 +170,8 @@ TEST(movementCrowdingTest, TheSideStepTakesTheFirstCandidateTheWallsLeaveFree) {
       {"", 100, 60},
       {"box 90 0 54 110 20 56 1 solid\n", 100, 40},
       {"box 90 0 54 110 20 56 1 solid\nbox 90 0 44 110 20 46 1 solid\n", 110, 50},
-      {"box 90 0 54 110 20 56 1 solid\nbox 90 0 44 110 20 46 1 solid\nbox 103 0 40 105 20 60 1 solid\n", 100.75f,
-       49.25f},
+      {"box 90 0 54 110 20 56 1 solid\nbox 90 0 44 110 20 46 1 solid\nbox 103 0 40 105 20 60 1 solid\n",
+       100.75f, 49.25f},
   };
   for (const auto& c : cases) {
     CMovementScene s(MovementSceneText(std::string("box 0 -1 0 200 0 100\n") + c.walls));
@@ -177,13 +179,15 @@ TEST(movementCrowdingTest, TheSideStepTakesTheFirstCandidateTheWallsLeaveFree) {
     MovementStandIn(s.t, 2, 80, 49);
     CMakeWayRequest request{2, CMatVector3(1, 0, 0), 0};
     CMatVector3 aside;
-    ASSERT_TRUE(CPlayerCrowding().FindSideStep(*s.t.level, request, CMatVector3(100, 0, 50), aside)) << c.walls;
+    ASSERT_TRUE(CPlayerCrowding().FindSideStep(*s.t.level, request, CMatVector3(100, 0, 50), aside))
+        << c.walls;
     EXPECT_NEAR(aside.x, c.x, 1e-3f) << c.walls;
     EXPECT_NEAR(aside.z, c.z, 1e-3f) << c.walls;
   }
   CMovementScene s;
   CMatVector3 aside;
-  EXPECT_FALSE(CPlayerCrowding().FindSideStep(*s.t.level, {9, CMatVector3(1, 0, 0), 0}, CMatVector3(100, 0, 50), aside))
+  EXPECT_FALSE(CPlayerCrowding().FindSideStep(*s.t.level, {9, CMatVector3(1, 0, 0), 0},
+                                              CMatVector3(100, 0, 50), aside))
       << "a requester that is gone";
 }
 

@@ -6,12 +6,12 @@
 #include <set>
 
 #include "game/logic/ai/CAIArmyController.h"
+#include "game/logic/ai/CPlayerControlAI.h"
 #include "game/logic/ai/CPlayerPerception.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/strategic/CWorldCharacterExperience.h"
 #include "game/logic/tactical/CCombatItemContainer.h"
 #include "game/logic/tactical/CKnowledge.h"
-#include "game/logic/ai/CPlayerControlAI.h"
 #include "game/logic/tactical/CPlayerActionCallHelp.h"
 #include "game/logic/tactical/CPlayerActionWait.h"
 #include "game/logic/tactical/CPlayerControl.h"
@@ -109,7 +109,8 @@ TEST(movementDamageTest, AnOrderGivenDuringAStaggerStartsWhenTheStaggerEnds) {
       frame();
       furthest = std::max(furthest, p->GetPosition().x);
     }
-    EXPECT_LT(furthest, std::max(hitX, 30.0f) + 10.0f) << "no walk on toward the old point at x 180 " << guarding;
+    EXPECT_LT(furthest, std::max(hitX, 30.0f) + 10.0f)
+        << "no walk on toward the old point at x 180 " << guarding;
     EXPECT_LT(LogicTest::HorizontalDistance(p->GetPosition(), CMatVector3(30, 0, 80)), 5.0f) << guarding;
   }
 }
@@ -162,7 +163,8 @@ TEST(movementDamageTest, ReportDamageTellsTheListenersThenPostsItsEvents) {
   const struct {
     uint32_t flags;
     int32_t event;
-  } cases[] = {{0, 0}, {CHARFLAG_INJURED, 1}, {CHARFLAG_BLEEDING, 2}, {CHARFLAG_DYING, 3}, {CHARFLAG_STUNNED, 5}};
+  } cases[] = {
+      {0, 0}, {CHARFLAG_INJURED, 1}, {CHARFLAG_BLEEDING, 2}, {CHARFLAG_DYING, 3}, {CHARFLAG_STUNNED, 5}};
   int32_t id = 10;
   for (const auto& c : cases) {
     CPlayer* q = s.t.Spawn(++id, 0, 20.0f + float(id), 80);
@@ -313,7 +315,8 @@ TEST(movementDeathTest, AboutHalfTheDeadCarryAnExtraStackOfItem809) {
     for (const auto& [key, stack] : c->GetContainer().GetSlots()) {
       if (stack.id != 809) continue;
       ++with;
-      EXPECT_TRUE(stack.count == 12 || stack.count == 24 || stack.count == 36 || stack.count == 48) << stack.count;
+      EXPECT_TRUE(stack.count == 12 || stack.count == 24 || stack.count == 36 || stack.count == 48)
+          << stack.count;
     }
   }
   EXPECT_GE(with, 4) << "of 21";

@@ -70,7 +70,8 @@ TEST(movementGotoTest, AGotoAcrossTheFloorArrivesWithinStoppingDistanceAndTolera
     const int frames = s.RunUntilIdle(*p, 60 * 40);
     ASSERT_LT(frames, 60 * 40) << "side " << side;
     const float stopping = p->GetAgent()->GetStoppingDistance();
-    EXPECT_LE(LogicTest::HorizontalDistance(p->GetPosition(), CMatVector3(170, 0, 60)), stopping + tolerance + 1.0f);
+    EXPECT_LE(LogicTest::HorizontalDistance(p->GetPosition(), CMatVector3(170, 0, 60)),
+              stopping + tolerance + 1.0f);
     EXPECT_GT(frames, 60) << "a walk of 150 takes its time";
   }
 }
@@ -113,7 +114,8 @@ TEST(movementGotoTest, NoiseKindsByStanceAndModeTimesTheSneakingShareOnEveryUpda
       a->Update(0.0f, p->GetCharacter().events, none);
       EXPECT_FLOAT_EQ(p->noiseInput, float(kinds[stance][mode]) * share) << stance << "," << mode;
       a->Update(0.0f, p->GetCharacter().events, none);
-      EXPECT_FLOAT_EQ(p->noiseInput, 2.0f * float(kinds[stance][mode]) * share) << "even without time passing";
+      EXPECT_FLOAT_EQ(p->noiseInput, 2.0f * float(kinds[stance][mode]) * share)
+          << "even without time passing";
     }
   }
 }
@@ -209,8 +211,8 @@ TEST(movementGotoTest, ALadderOnAnOffMeshLinkQueuesAClimbOnTheFirstLadderOfItsId
   Logic::CObject other, marker;
   other.m_idLists[1] = {2};
   marker.m_idLists[1] = {1};  // the crane platform's link
-  s.t.level->AddCombatItem(new CCombatItemLadder(*s.t.level, CMatVector3(200, 0, 20), &other, CMatVector3(),
-                                                 CMatVector3(), 0.0f));
+  s.t.level->AddCombatItem(
+      new CCombatItemLadder(*s.t.level, CMatVector3(200, 0, 20), &other, CMatVector3(), CMatVector3(), 0.0f));
   auto* ladder = new CCombatItemLadder(*s.t.level, CMatVector3(250, 0, 60), &marker, CMatVector3(246, 0, 60),
                                        CMatVector3(254, 40, 60), 0.0f);
   s.t.level->AddCombatItem(ladder);
@@ -222,7 +224,8 @@ TEST(movementGotoTest, ALadderOnAnOffMeshLinkQueuesAClimbOnTheFirstLadderOfItsId
     s.Frame();
     ++frames;
   }
-  ASSERT_EQ(p->GetAction(), walk) << frames << " frames, at " << p->GetPosition().x << "," << p->GetPosition().z;
+  ASSERT_EQ(p->GetAction(), walk) << frames << " frames, at " << p->GetPosition().x << ","
+                                  << p->GetPosition().z;
   ASSERT_EQ(walk->GetPreSteps().size(), 1u);
   auto* climb = dynamic_cast<CPlayerActionClimb*>(walk->GetPreSteps().front());
   ASSERT_NE(climb, nullptr);

@@ -63,7 +63,8 @@ TEST(movementHarbourTest, TwoMercenariesWalkIntoTheNetShedWhileTheThirdMakesWayI
     s.Frame();
     madeWay = madeWay || doorman->IsMakingWay();
     farthest = std::max(farthest, LogicTest::HorizontalDistance(mercs[2]->GetPosition(), home));
-    if (!mercs[0]->GetAction() && !mercs[1]->GetAction() && !mercs[2]->GetAction() && doorman->GetQueue().empty())
+    if (!mercs[0]->GetAction() && !mercs[1]->GetAction() && !mercs[2]->GetAction() &&
+        doorman->GetQueue().empty())
       break;
   }
   ASSERT_LT(frame, 60 * 60) << "everyone came to rest";
@@ -83,7 +84,7 @@ TEST(movementHarbourTest, SceneFlagsLinesGiveAnAreasPolygonsTheirFlagsAndBadOnes
   const struct {
     const char* line;
     bool ok;
-  } cases[] = {{"flags 4 9", true},   {"flags 63 65535", true}, {"flags 0 0", true},    {"flags 64 1", false},
+  } cases[] = {{"flags 4 9", true},   {"flags 63 65535", true}, {"flags 0 0", true},   {"flags 64 1", false},
                {"flags -1 1", false}, {"flags 4 65536", false}, {"flags 4 -2", false}, {"flags 4", false}};
   for (const auto& c : cases) {
     CNavBuild build;

@@ -24,7 +24,9 @@ namespace {
 class CMovementStubbornStep : public CPlayerAction {
  public:
   CMovementStubbornStep(CCombat& level, CPlayer& player) : CPlayerAction(level, player, 0.2f, ACTION_WAIT) {}
-  int32_t Update(float, CCharacterEventQueue&, const CListeners& listeners) override { return UpdateTimed(listeners); }
+  int32_t Update(float, CCharacterEventQueue&, const CListeners& listeners) override {
+    return UpdateTimed(listeners);
+  }
   void Notify(CPlayerListener&) override {}
   int32_t GetInterruptProtection() override { return 3; }
 };
@@ -88,7 +90,10 @@ TEST(movementStepTest, TurningGoesTheShorterWayByTurnsPerSecondAndLandsOnTheTarg
   const float step = 0.8f * 6.2831853f * LogicTest::kMovementStep;  // upright, idle
   const struct {
     float from, to, afterOne;
-  } cases[] = {{0.0f, 1.0f, step}, {3.0f, -3.0f, 3.0f + step}, {3.1f, -3.0f, 3.1f + step - 6.2831853f}, {-0.5f, -1.5f, -0.5f - step}};
+  } cases[] = {{0.0f, 1.0f, step},
+               {3.0f, -3.0f, 3.0f + step},
+               {3.1f, -3.0f, 3.1f + step - 6.2831853f},
+               {-0.5f, -1.5f, -0.5f - step}};
   for (const auto& c : cases) {
     CMovementScene s;
     CPlayer* p = s.t.Spawn(1, 0, 50, 50);
@@ -143,7 +148,7 @@ TEST(movementStepTest, ArmourAndCamouflageOfAMercenaryByTheWorldMeshAreaUnderIt)
   const struct {
     float centreX;
     float camouflage;
-  } cases[] = {{45, 0.2f}, {75, 0.1f}, {105, 0.3f}, {135, 0.1f}, {165, 0.3f},
+  } cases[] = {{45, 0.2f},  {75, 0.1f},  {105, 0.3f}, {135, 0.1f}, {165, 0.3f},
                {195, 0.2f}, {225, 0.0f}, {285, 0.0f}, {1000, 0.0f}};
   for (const auto& c : cases) {
     // The soldier at level (50, 50) lies 5 map units on in both map coordinates from the centre.
@@ -163,9 +168,7 @@ TEST(movementStepTest, BodyStateByAlertLevelAndSideWithAnIdlePoseOnEachChange) {
   CMovementScene s;
   CPlayer* p = s.t.Spawn(1, 5, 50, 50);
   s.Listen(*p, "p");
-  const struct {
-    int32_t alert, state;
-  } cases[] = {{1, 1}, {1, 1}, {7, 2}, {9, 2}, {6, 0}, {1, 1}};
+  const struct { int32_t alert, state; } cases[] = {{1, 1}, {1, 1}, {7, 2}, {9, 2}, {6, 0}, {1, 1}};
   int poses = 0;
   for (const auto& c : cases) {
     const int32_t before = p->GetBodyState();
@@ -215,8 +218,8 @@ TEST(movementStepTest, TheMoveModeFollowsTheGotoAndItsExceptions) {
   p->GetCharacter().stunTimer = 0.0f;
   s.Frame();
   EXPECT_EQ(p->GetMoveMode(), 0);
-  CCombatItemLadder* ladder = CCombatItemLadder::Create(*s.t.level, nullptr, p->GetPosition() + CMatVector3(5, 0, 0),
-                                                        p->GetPosition() + CMatVector3(5, 40, 2));
+  CCombatItemLadder* ladder = CCombatItemLadder::Create(
+      *s.t.level, nullptr, p->GetPosition() + CMatVector3(5, 0, 0), p->GetPosition() + CMatVector3(5, 40, 2));
   p->GetAction()->PushPreStep(new CPlayerActionAccessLadder(*s.t.level, *p, ladder->GetId(), 1));
   s.Frames(2);  // the grant puts the (absent) weapon away first
   EXPECT_EQ(p->GetMoveMode(), 6) << "on a ladder";

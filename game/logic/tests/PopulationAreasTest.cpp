@@ -97,9 +97,9 @@ TEST_F(populationAreas, AnUnlinkedAreaListsHostilesSeenInsideMomentsAgo) {
     bool listed;
   };
   const SCase cases[] = {
-      {2, 2.0f, PERCEIVED_SEEN, 0, true},          {2, 3.0f, PERCEIVED_SEEN, 0, false},
-      {2, 2.0f, PERCEIVED_HEARD, 0, false},        {2, 2.0f, PERCEIVED_SEEN, CHARFLAG_DEAD, false},
-      {5, 2.0f, PERCEIVED_SEEN, 0, false},         {3, 0.0f, PERCEIVED_SEEN, 0, true},
+      {2, 2.0f, PERCEIVED_SEEN, 0, true},   {2, 3.0f, PERCEIVED_SEEN, 0, false},
+      {2, 2.0f, PERCEIVED_HEARD, 0, false}, {2, 2.0f, PERCEIVED_SEEN, CHARFLAG_DEAD, false},
+      {5, 2.0f, PERCEIVED_SEEN, 0, false},  {3, 0.0f, PERCEIVED_SEEN, 0, true},
   };
   int32_t id = 20;
   for (const SCase& c : cases) {

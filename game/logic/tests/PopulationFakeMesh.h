@@ -42,10 +42,12 @@ class CPopulationFakeMesh : public Navigation::CNavMesh {
   }
   CMatVector2 GetMinXZ() override { return CMatVector2(0, 0); }
   CMatVector2 GetMaxXZ() override { return CMatVector2(1000, 1000); }
-  bool IsPolygonUnderFootprint(uint32_t, const Navigation::CNavFootprintObject&, int, bool) override { return false; }
+  bool IsPolygonUnderFootprint(uint32_t, const Navigation::CNavFootprintObject&, int, bool) override {
+    return false;
+  }
   void ToggleFlagsUnderFootprint(const Navigation::CNavFootprintObject&, uint16_t, int, bool) override {}
-  void ChangeFlagsUnderFootprint(const Navigation::CNavFootprintObject& object, uint16_t flags, uint8_t mode, int,
-                                 bool) override {
+  void ChangeFlagsUnderFootprint(const Navigation::CNavFootprintObject& object, uint16_t flags, uint8_t mode,
+                                 int, bool) override {
     footprints.push_back({object, flags, mode});
   }
   uint16_t GetPolyFlags(uint32_t) override { return 0; }
@@ -62,8 +64,8 @@ class CPopulationFakeMesh : public Navigation::CNavMesh {
   std::vector<Navigation::CNavPolygonReach> QueryPolygons(const CMatVector3&, float, int, bool) override {
     return reached;
   }
-  bool GetDistanceToWall(const CMatVector3& position, float& distance, CMatVector3&, CMatVector3&, float radius,
-                         int) override {
+  bool GetDistanceToWall(const CMatVector3& position, float& distance, CMatVector3&, CMatVector3&,
+                         float radius, int) override {
     distance = wallDistance ? std::min(radius, wallDistance(position)) : radius;
     return true;
   }
@@ -86,7 +88,9 @@ class CPopulationFakeMesh : public Navigation::CNavMesh {
     out = centre;
     return out;
   }
-  Navigation::CNavPolygonOutline& GetPolyOutline(Navigation::CNavPolygonOutline& out, uint32_t) override { return out; }
+  Navigation::CNavPolygonOutline& GetPolyOutline(Navigation::CNavPolygonOutline& out, uint32_t) override {
+    return out;
+  }
   void ToggleFlags(uint32_t, uint16_t) override {}
   bool FindPath(CMatVector3&, CMatVector3&, int, std::vector<uint32_t>&) override { return false; }
 
@@ -94,7 +98,7 @@ class CPopulationFakeMesh : public Navigation::CNavMesh {
   std::vector<Navigation::CNavPolygonReach> reached;
   std::function<bool(const CMatVector3&)> onMesh;         // none: every point is on the mesh
   std::function<float(const CMatVector3&)> wallDistance;  // none: no wall anywhere
-  std::vector<Navigation::CNavPathPoint> marks;            // position, class x 1000 + flags
+  std::vector<Navigation::CNavPathPoint> marks;           // position, class x 1000 + flags
   std::vector<SFootprintCall> footprints;
   int nearestQueries = 0;
 };

@@ -140,8 +140,10 @@ TEST(populationGrid, TheLatticeTakesCornersAndTheInsideButNotEdgeMiddles) {
     float x, z;
     bool inside;
   };
-  const SCase cases[] = {{0, 0, true}, {10, 10, true}, {5, 5, true}, {0, 5, false}, {5, 10, false}, {15, 5, false}};
-  for (const SCase& c : cases) EXPECT_EQ(CGrid::IsLatticePointInside(c.x, c.z, square), c.inside) << c.x << c.z;
+  const SCase cases[] = {{0, 0, true},  {10, 10, true}, {5, 5, true},
+                         {0, 5, false}, {5, 10, false}, {15, 5, false}};
+  for (const SCase& c : cases)
+    EXPECT_EQ(CGrid::IsLatticePointInside(c.x, c.z, square), c.inside) << c.x << c.z;
 
   LogicTest::CPopulationFakeMesh mesh;
   mesh.polygons = {{7, square, 2.5f}, {8, {{21, 0, 21}, {21, 0, 23}, {23, 0, 23}, {23, 0, 21}}, 0.0f}};

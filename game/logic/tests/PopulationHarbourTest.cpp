@@ -60,8 +60,8 @@ class populationHarbour : public LogicTest::CSampleHarbourTest {
   static std::vector<uint8_t> HarbourSection() {
     CLevelDescription description;
     std::string error;
-    EXPECT_TRUE(ReadLevelDescription(LogicTest::ReadSampleText("levels/harbour/harbour_logic.txt"), description,
-                                     error))
+    EXPECT_TRUE(ReadLevelDescription(LogicTest::ReadSampleText("levels/harbour/harbour_logic.txt"),
+                                     description, error))
         << error;
     EXPECT_EQ(description.navigationFile, "harbour.nav");
     description.section.navigation = LogicTest::BuildSampleNavigation("levels/harbour/harbour.txt");
@@ -127,7 +127,8 @@ TEST_F(populationHarbour, TheHarbourEnteredFromTheWorldHoldsItsItemsPathsGridAnd
   EXPECT_EQ(saltmere.GetId(), 1);
   ASSERT_EQ(saltmere.GetGroups().size(), 1u);
   size_t paths = 0;
-  for (int32_t c = 0; c < CGroupPath::kCategoryCount; ++c) paths += saltmere.GetGroups()[0]->GetPaths(c).size();
+  for (int32_t c = 0; c < CGroupPath::kCategoryCount; ++c)
+    paths += saltmere.GetGroups()[0]->GetPaths(c).size();
   EXPECT_EQ(paths, 8u);
 
   ASSERT_NE(instance.GetGrid(), nullptr);

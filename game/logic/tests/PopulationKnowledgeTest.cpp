@@ -66,14 +66,14 @@ TEST(populationKnowledge, FresherSightingsHearingsAndDeathsReplaceARecordByTheir
     bool replaced;
   };
   const SCase cases[] = {
-      {PERCEIVED_SEEN, 12.0f, 0, PERCEIVED_HEARD, 3.0f, 0, true},   // a fresh hearing beats an old sighting
-      {PERCEIVED_SEEN, 8.0f, 0, PERCEIVED_HEARD, 3.0f, 0, false},   // not a sighting under 10 s
+      {PERCEIVED_SEEN, 12.0f, 0, PERCEIVED_HEARD, 3.0f, 0, true},  // a fresh hearing beats an old sighting
+      {PERCEIVED_SEEN, 8.0f, 0, PERCEIVED_HEARD, 3.0f, 0, false},  // not a sighting under 10 s
       {PERCEIVED_SEEN, 12.0f, CHARFLAG_DEAD, PERCEIVED_HEARD, 3.0f, 0, false},  // nor one of a death
       {PERCEIVED_HEARD, 500.0f, 0, PERCEIVED_SEEN, 4.0f, 0, true},  // a sighting under 5 s beats any hearing
       {PERCEIVED_HEARD, 1.0f, 0, PERCEIVED_SEEN, 4.0f, 0, true},
       {PERCEIVED_HEARD, 1.0f, 0, PERCEIVED_SEEN, 6.0f, 0, false},
       {PERCEIVED_HEARD, 1.0f, 0, PERCEIVED_SEEN, 6.0f, CHARFLAG_DEAD, true},  // a death always wins
-      {PERCEIVED_SEEN, 5.0f, 0, PERCEIVED_SEEN, 2.0f, 0, true},     // fresher news of the same kind
+      {PERCEIVED_SEEN, 5.0f, 0, PERCEIVED_SEEN, 2.0f, 0, true},               // fresher news of the same kind
       {PERCEIVED_SEEN, 2.0f, 0, PERCEIVED_SEEN, 5.0f, 0, false},
   };
   for (const SCase& c : cases) {
@@ -119,8 +119,8 @@ TEST(populationKnowledge, AFreshImpactTheOwnerNoticedRevealsTheShooterWithTheCer
       CKnowledge& k = observer->GetPerception()->GetKnowledge();
       k.Reset();
       const float certainty = 50.0f;
-      CKnowledge::HandleEvent(
-          k, PopulationItem(30, ITEMKIND_BULLET_IMPACT, c.age, c.ownObserver ? 1 : 5, shooter->GetId(), certainty));
+      CKnowledge::HandleEvent(k, PopulationItem(30, ITEMKIND_BULLET_IMPACT, c.age, c.ownObserver ? 1 : 5,
+                                                shooter->GetId(), certainty));
       const bool revealed = c.draws && expected.NextRange(0.0f, 100.0f) < certainty;
       EXPECT_EQ(k.FindPlayer(2) != nullptr, revealed) << seed << " " << c.age;
       if (revealed) {
@@ -158,7 +158,8 @@ TEST(populationKnowledge, MinesStayAndGrenadesGoInTheFirstUpdatePastFiveSecondsS
 
 TEST(populationKnowledge, SharingFromSideTwoIntoSideZeroPassesSidesTwoToFive) {
   CKnowledge source(2, 11, nullptr);
-  for (int32_t side = 0; side <= 5; ++side) source.UpdatePlayer(PopulationRecord(20 + side, PERCEIVED_SEEN, 1.0f, side));
+  for (int32_t side = 0; side <= 5; ++side)
+    source.UpdatePlayer(PopulationRecord(20 + side, PERCEIVED_SEEN, 1.0f, side));
   source.UpdateItem(PopulationItem(40, ITEMKIND_MINE, 0.0f));
   source.UpdateItem(PopulationItem(41, ITEMKIND_DOOR, 0.0f));  // doors are not recorded from events
   CKnowledge target(0, -1, nullptr);
@@ -175,7 +176,8 @@ TEST(populationKnowledge, SharingFromSideTwoIntoSideZeroPassesSidesTwoToFive) {
 
 TEST(populationKnowledge, SaveAndLoadKeepTimersAndEveryFieldAndEmptyTheFallenList) {
   CKnowledge k(0, -1, nullptr);
-  CKnowledge::HandleEvent(k, PopulationItem(99, ITEMKIND_EMISSION_GAS, 7.0f));  // sets a timer, keeps no record
+  CKnowledge::HandleEvent(k,
+                          PopulationItem(99, ITEMKIND_EMISSION_GAS, 7.0f));  // sets a timer, keeps no record
   CKnowledgePlayer p = PopulationRecord(12, PERCEIVED_HEARD, 3.5f, 3, CHARFLAG_INJURED);
   p.observer = 44;
   p.aiValue1 = 0.25f;
@@ -238,8 +240,8 @@ TEST(populationKnowledge, LoadChecksCountsTagsAndTableIndices) {
     out << timerCount;
     for (uint32_t i = 0; i < timerCount; ++i) out << float(i);
     out << uint32_t(0) << uint32_t(1) << tag << itemVersion;
-    out << int32_t(-1) << int32_t(-1) << kind << int32_t(5) << 1.0f << 2.0f << 3.0f << 0.5f << ownerSide << true
-        << 80.0f;
+    out << int32_t(-1) << int32_t(-1) << kind << int32_t(5) << 1.0f << 2.0f << 3.0f << 0.5f << ownerSide
+        << true << 80.0f;
     if (itemVersion >= 2) out << perception;
     return std::vector<uint8_t>(out.GetBuffer(), out.GetBuffer() + out.GetPosition());
   };

@@ -160,7 +160,8 @@ TEST_F(populationLevel, AFirstVisitPlacesTheLevelsDoorsContainersMinesSpotsAndAr
   CCombat& combat = instance->GetCombat();
 
   std::vector<int32_t> doors;
-  for (CCombatItem* d : Items(*instance, ITEMKIND_DOOR)) doors.push_back(static_cast<CCombatItemDoor*>(d)->GetNumber());
+  for (CCombatItem* d : Items(*instance, ITEMKIND_DOOR))
+    doors.push_back(static_cast<CCombatItemDoor*>(d)->GetNumber());
   EXPECT_EQ(doors, (std::vector<int32_t>{3, 0}));  // markers come by name
 
   std::vector<std::pair<int32_t, int32_t>> containers;  // number, lock
@@ -266,8 +267,10 @@ TEST_F(populationLevel, TheSpawnSearchShrinksItsCirclesInOrder) {
 
   std::vector<CMatVector3> ring;
   CSystemLevelInstance::GetRingPoints(1, 2.0f, CMatVector3(10, 0, 10), ring);
-  EXPECT_EQ(ring, (std::vector<CMatVector3>{{10, 0, 12}, {10, 0, 8}, {8, 0, 10}, {12, 0, 10}, {12, 0, 12},
-                                            {8, 0, 12}, {12, 0, 8}, {8, 0, 8}}));
+  EXPECT_EQ(
+      ring,
+      (std::vector<CMatVector3>{
+          {10, 0, 12}, {10, 0, 8}, {8, 0, 10}, {12, 0, 10}, {12, 0, 12}, {8, 0, 12}, {12, 0, 8}, {8, 0, 8}}));
   ring.clear();
   CSystemLevelInstance::GetRingPoints(2, 1.0f, CMatVector3(), ring);
   EXPECT_EQ(ring.size(), 16u);

@@ -100,7 +100,8 @@ TEST(populationPaths, WithoutGroupsPathMarkersOfCategoriesZeroToTwoBecomeSpawnPo
   std::vector<std::unique_ptr<Logic::CObject>> markers;
   const int16_t categories[] = {2, 3, 0, -1, 1};
   for (int i = 0; i < 5; ++i)
-    markers.push_back(PopulationMarker(2, 0, "m" + std::to_string(i), CMatVector3(float(i), 0, 0), categories[i]));
+    markers.push_back(
+        PopulationMarker(2, 0, "m" + std::to_string(i), CMatVector3(float(i), 0, 0), categories[i]));
   for (const auto& m : markers) paths.AddPathObject(&w.mesh, *m);
   std::vector<std::string> names;
   for (const CSpawnPoint& p : paths.GetSpawnPoints()) names.push_back(p.name);
@@ -115,8 +116,8 @@ TEST(populationPaths, AreasGoToTheFirstLocationHoldingThemAndTiesToTheFirstGroup
   // Both locations hold map x 0..10; the second also 10..20.
   paths.CreateGroup(w.sector, w.Location(7, {0, 0, 10, 100}, 2), nullptr);
   paths.CreateGroup(w.sector, w.Location(8, {0, 0, 20, 100}, 2), nullptr);
-  const auto area = PopulationMarker(7, 0, "a", CMatVector3(0, 0, 0));      // map (1, 1): location 7
-  const auto far = PopulationMarker(7, 0, "b", CMatVector3(0, 0, 120));     // map (13, 1): location 8
+  const auto area = PopulationMarker(7, 0, "a", CMatVector3(0, 0, 0));       // map (1, 1): location 7
+  const auto far = PopulationMarker(7, 0, "b", CMatVector3(0, 0, 120));      // map (13, 1): location 8
   const auto nowhere = PopulationMarker(7, 0, "c", CMatVector3(0, 0, 500));  // in no rectangle: dropped
   for (const auto* m : {area.get(), far.get(), nowhere.get()}) paths.AddAreaObject(w.sector, *m);
   ASSERT_EQ(paths.GetGroups()[0]->GetGroups().size(), 1u);

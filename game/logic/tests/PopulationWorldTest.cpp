@@ -64,7 +64,8 @@ class populationWorld : public ::testing::Test {
     sector = std::make_unique<CLevelSector>(world->GetWorldMap(), info, false);
   }
 
-  CPlayer* Soldier(const std::string& name, int32_t squadKey, float x, float z, int32_t orderKind = AIORDER_DEFAULT) {
+  CPlayer* Soldier(const std::string& name, int32_t squadKey, float x, float z,
+                   int32_t orderKind = AIORDER_DEFAULT) {
     CWorldCharacter* c = world->GetOrCreateCharacter(name, 6, false);
     c->playerId = ++nextId;
     CPlacement at;
@@ -78,7 +79,8 @@ class populationWorld : public ::testing::Test {
     return p;
   }
   CWorldObjectPlayerSquad& Hire(const std::string& name, const CMatVector2& at) {
-    CWorldObjectPlayer& merc = world->GetTroops().AddMercenary(*world->GetOrCreateCharacter(name, 6, false), 0);
+    CWorldObjectPlayer& merc =
+        world->GetTroops().AddMercenary(*world->GetOrCreateCharacter(name, 6, false), 0);
     merc.SetPosition(at.x, at.y);
     CWorldObjectPlayerSquad& squad = world->GetTroops().GetFreePlayerSquad();
     squad.AddMember(merc);
@@ -167,7 +169,8 @@ TEST_F(populationWorld, ALocationPassesToItsHolderUnlessALiveTankOfTheOwnerStand
 
 TEST_F(populationWorld, ALoneMercenaryAtACapturedLocationEndsInAPlayerSquad) {
   CWorldObjectLocation& town = Location(4, 2);
-  CWorldObjectPlayer& merc = world->GetTroops().AddMercenary(*world->GetOrCreateCharacter("Birte", 6, false), 0);
+  CWorldObjectPlayer& merc =
+      world->GetTroops().AddMercenary(*world->GetOrCreateCharacter("Birte", 6, false), 0);
   merc.position = CMatVector2(15, 15);
   merc.ClearAssignment();
   town.loneMercenaries = 1;
@@ -200,7 +203,8 @@ TEST_F(populationWorld, AHoldingSquadByARetakenLocationBecomesItsGarrisonWithinI
     if (squad.get() != &enemies && !squad->members.empty()) rest = squad.get();
   ASSERT_NE(rest, nullptr);
   EXPECT_EQ(rest->members, std::vector<std::string>{"Grunt"});
-  EXPECT_EQ(sync->GetGroups().at(CLevelWorldSync::kNPCSquadKey + rest->index), std::vector<int32_t>{grunt->GetId()});
+  EXPECT_EQ(sync->GetGroups().at(CLevelWorldSync::kNPCSquadKey + rest->index),
+            std::vector<int32_t>{grunt->GetId()});
 }
 
 TEST_F(populationWorld, LeavingIsRefusedWithAnEnemyGroupWithinEightyMapUnits) {

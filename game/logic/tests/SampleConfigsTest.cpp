@@ -10,12 +10,12 @@
 #include "game/logic/data/CConfigDatabase.h"
 #include "game/logic/strategic/CGameOptions.h"
 #include "game/logic/strategic/CWorld.h"
-#include "game/logic/strategic/CWorldTroopManager.h"
 #include "game/logic/strategic/CWorldCommunication.h"
 #include "game/logic/strategic/CWorldFinances.h"
 #include "game/logic/strategic/CWorldLocations.h"
 #include "game/logic/strategic/CWorldMap.h"
 #include "game/logic/strategic/CWorldObjectNPCSquad.h"
+#include "game/logic/strategic/CWorldTroopManager.h"
 #include "game/logic/tests/CRecordingNetwork.h"
 
 using namespace Logic::BK;
@@ -108,9 +108,11 @@ TEST(SampleConfigsTest, ANewSampleWorldHasItsGarrisonsSpecialItemsAndAFarmThatPa
   CWorld world(0, options, db, nullptr, random, network, nullptr);
   world.SetupStandardStart();
   // Every rank of side 2 and the militia of side 1 have names to draw.
-  for (int32_t rank = 1; rank <= 5; ++rank) EXPECT_FALSE(world.GetTroops().GetNamePool(6 * (rank - 1) + 2).empty());
+  for (int32_t rank = 1; rank <= 5; ++rank)
+    EXPECT_FALSE(world.GetTroops().GetNamePool(6 * (rank - 1) + 2).empty());
   // Every side-1 definition of a rank counts, the named one as well, in name order.
-  EXPECT_EQ(world.GetTroops().GetNamePool(1), (std::vector<std::string>{"Militia Volunteer", "Wenna Harrow"}));
+  EXPECT_EQ(world.GetTroops().GetNamePool(1),
+            (std::vector<std::string>{"Militia Volunteer", "Wenna Harrow"}));
   const CWorldLocations& locations = world.GetWorldMap().GetLocations();
   const CWorldObjectLocation& saltmere = *locations.FindLocationById(1);
   EXPECT_TRUE(saltmere.known);

@@ -45,7 +45,8 @@ inline void SampleHarbourIgnoreExit(int) {}
 class CSampleHarbourTest : public ::testing::Test {
  protected:
   explicit CSampleHarbourTest(const std::string& folder)
-      : m_root(std::filesystem::temp_directory_path().string() + "/" + folder + "_" + std::to_string(getpid())) {}
+      : m_root(std::filesystem::temp_directory_path().string() + "/" + folder + "_" +
+               std::to_string(getpid())) {}
 
   void SetUp() override {
     std::filesystem::remove_all(m_root);

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "game/logic/data/CItemDescription.h"
-#include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/strategic/CCharacterEventQueue.h"
+#include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CPlayerActionAim.h"
 #include "game/logic/tactical/CPlayerActionGuard.h"
 #include "game/logic/tests/ShootingScene.h"
@@ -35,7 +35,8 @@ TEST_P(shootingAimTimeTest, FromStanceCadenceAndRange) {
   w.bestRange = c.bestRange;
   s.world.Add(std::make_unique<Logic::BK::CItemDescription>(int16_t(95), 0, w), 100);
   Logic::BK::CPlayer* p = s.Soldier(4, 1, 50, 50, 95);
-  EXPECT_NEAR(Logic::BK::ComputeAimTime(c.stance, p->GetCharacter(), c.target, c.distance), c.expected, 1e-4f);
+  EXPECT_NEAR(Logic::BK::ComputeAimTime(c.stance, p->GetCharacter(), c.target, c.distance), c.expected,
+              1e-4f);
 }
 
 // RPM 240: cadence 2 / sqrt(4) = 1; RPM 60: 2 (below the cap 3); RPM 6000: 0.2, clamped to 0.5. RPM 0 or
@@ -48,9 +49,10 @@ INSTANTIATE_TEST_SUITE_P(
                       AimCase{4, 240, 10, false, 0, 2.0f}, AimCase{5, 240, 10, false, 0, 0.6f},
                       AimCase{9, 240, 10, false, 0, 2.0f}, AimCase{-1, 240, 10, false, 0, 2.0f},
                       AimCase{2, 60, 10, false, 0, 1.0f}, AimCase{2, 6000, 10, false, 0, 0.25f},
-                      AimCase{2, 0, 10, false, 0, 0.5f * 0.6324555f}, AimCase{2, -5, 10, false, 0, 0.5f * 0.6324555f},
-                      AimCase{2, 240, 10, true, 50, 0.525f}, AimCase{2, 240, 10, true, 250, 0.625f * 3.0f},
-                      AimCase{2, 240, 0, true, 250, 0.625f}, AimCase{2, 240, 1e-9f, true, 250, 0.625f}));
+                      AimCase{2, 0, 10, false, 0, 0.5f * 0.6324555f},
+                      AimCase{2, -5, 10, false, 0, 0.5f * 0.6324555f}, AimCase{2, 240, 10, true, 50, 0.525f},
+                      AimCase{2, 240, 10, true, 250, 0.625f * 3.0f}, AimCase{2, 240, 0, true, 250, 0.625f},
+                      AimCase{2, 240, 1e-9f, true, 250, 0.625f}));
 
 TEST(shootingAimTimeTest, AttachmentShortensTheTimeAndDoublesTheIdealRange) {
   LogicTest::CShootingScene s;

@@ -26,8 +26,12 @@ struct CAttackTestShooter {
     c.inventory.GetSlotStack(Logic::BK::SLOT_AMMUNITION, 0) =
         loaded > 0 ? Logic::BK::CItemStack{LogicTest::kCharRounds, loaded, 0, 0} : Logic::BK::CItemStack{};
   }
-  Logic::BK::CItemStack& Loaded() { return p->GetCharacter().inventory.GetSlotStack(Logic::BK::SLOT_AMMUNITION, 0); }
-  Logic::BK::CItemStack& Weapon() { return p->GetCharacter().inventory.GetSlotStack(Logic::BK::SLOT_WEAPON, 0); }
+  Logic::BK::CItemStack& Loaded() {
+    return p->GetCharacter().inventory.GetSlotStack(Logic::BK::SLOT_AMMUNITION, 0);
+  }
+  Logic::BK::CItemStack& Weapon() {
+    return p->GetCharacter().inventory.GetSlotStack(Logic::BK::SLOT_WEAPON, 0);
+  }
 
   LogicTest::CShootingScene s;
   Logic::BK::CPlayer* p = nullptr;
@@ -52,9 +56,9 @@ TEST(shootingAttackTest, ShotsByFireModeAndLoadedRounds) {
     int16_t loaded;
     uint32_t shots;
   };
-  for (const Case& c : {Case{0, 3, 10, 30, 1}, Case{1, 3, 10, 30, 3}, Case{1, 3, 10, 2, 2}, Case{1, 0, 10, 30, 1},
-                        Case{2, 3, 10, 30, 10}, Case{2, 3, 10, 4, 4}, Case{2, 3, 0, 30, 0}, Case{0, 3, 10, 0, 0},
-                        Case{1, 3, 10, 0, 0}}) {
+  for (const Case& c : {Case{0, 3, 10, 30, 1}, Case{1, 3, 10, 30, 3}, Case{1, 3, 10, 2, 2},
+                        Case{1, 0, 10, 30, 1}, Case{2, 3, 10, 30, 10}, Case{2, 3, 10, 4, 4},
+                        Case{2, 3, 0, 30, 0}, Case{0, 3, 10, 0, 0}, Case{1, 3, 10, 0, 0}}) {
     CAttackTestShooter t(AttackTestWeapon(600, c.burst, c.autoFire), c.loaded, c.fireMode);
     CPlayerActionAttack attack(*t.s.level, *t.p, CMatVector3(100, 10, 50));
     EXPECT_EQ(attack.GetShotsInAttack(), c.shots) << c.fireMode << " " << c.loaded;
@@ -63,7 +67,8 @@ TEST(shootingAttackTest, ShotsByFireModeAndLoadedRounds) {
     auto& queue = t.p->GetCharacter().events;
     EXPECT_EQ(attack.Start(queue), 1);
     ASSERT_EQ(attack.GetPreSteps().size(), c.shots == 0 ? 2u : 1u);
-    EXPECT_EQ(attack.GetPreSteps().front()->GetType(), c.shots == 0 ? Logic::BK::ACTION_RELOAD : Logic::BK::ACTION_AIM);
+    EXPECT_EQ(attack.GetPreSteps().front()->GetType(),
+              c.shots == 0 ? Logic::BK::ACTION_RELOAD : Logic::BK::ACTION_AIM);
     EXPECT_EQ(attack.GetPreSteps().back()->GetType(), Logic::BK::ACTION_AIM);
     if (c.shots == 0) EXPECT_EQ(attack.Update(0.1f, queue, {}), 0);
   }

@@ -10,9 +10,9 @@
 #include "game/logic/tactical/CKnowledge.h"
 #include "game/logic/tactical/CPlayerActionAttack.h"
 #include "game/logic/tactical/CPlayerPose.h"
-#include "platform/win32/WinKernel.h"
 #include "game/logic/tests/ShootingScene.h"
 #include "game/logic/tests/TacticalHarbour.h"
+#include "platform/win32/WinKernel.h"
 
 namespace {
 
@@ -67,7 +67,8 @@ SHarbourBurst FireHarbourBurst(int64_t clock) {
   RegisterHarbourRifle(s.world);
   s.world.database.LoadCharacters(LogicTest::ReadSampleText("configs/main_characters.txt"));
   const Logic::BK::CCharacterDefinition* mercenary = s.world.database.FindCharacterDefinition("Ansel Brook");
-  const Logic::BK::CCharacterDefinition* garrison = s.world.database.FindCharacterDefinition("Garrison Soldier");
+  const Logic::BK::CCharacterDefinition* garrison =
+      s.world.database.FindCharacterDefinition("Garrison Soldier");
   EXPECT_TRUE(mercenary && garrison);
   if (!mercenary || !garrison) return run;
   // along the quay between the bollards and the sheds

@@ -24,7 +24,8 @@ TEST(shootingLaunchTest, ARocketLeavesBesideTheShoulderAlongTheShot) {
     CShotTestRange t(0, 2, 120);
     t.LoadRounds(14);
     t.shooter->SetHeading(heading);
-    const CMatVector3 at = t.shooter->GetPosition() + CMatVector3(std::cos(heading), 0, std::sin(heading)) * 30.0f +
+    const CMatVector3 at = t.shooter->GetPosition() +
+                           CMatVector3(std::cos(heading), 0, std::sin(heading)) * 30.0f +
                            CMatVector3(0, 12, 0);
     CPlayerActionAttack attack(*t.s.level, *t.shooter, at, 1);
     ASSERT_TRUE(attack.Fire(t.shooter->GetCharacter().events));
@@ -43,7 +44,8 @@ TEST(shootingLaunchTest, ARocketLeavesBesideTheShoulderAlongTheShot) {
     EXPECT_EQ(missile->GetSpeed(), 0.0f);
     // it looks along the shot: from the weapon point to the aim point
     const Logic::BK::CPlayerPose pose = t.ShooterPose(at);
-    const CMatVector3 shot = (at - pose.GetBodyPoint(Logic::BK::CPlayerPose::kPointWeapon, true)).Normalized();
+    const CMatVector3 shot =
+        (at - pose.GetBodyPoint(Logic::BK::CPlayerPose::kPointWeapon, true)).Normalized();
     EXPECT_NEAR((missile->GetItemPose().rotation.row[2] - shot).Length(), 0.0f, 1e-4f);
     EXPECT_EQ(t.Counter(6), 1);
     EXPECT_EQ(t.Counter(7), 0);  // no bullet traced
@@ -96,7 +98,8 @@ TEST(shootingLaunchTest, ALauncherGrenadeStartsAheadOfTheWeaponWithSixHundredTim
     Logic::BK::CAttackerPose pose;
     pose.InitFromPlayer(*t.shooter);
     pose.SetAimPoint(at);
-    const CMatVector3 start = pose.GetBodyPoint(Logic::BK::CPlayerPose::kPointWeapon, true) + pose.GetFacing() * 3.0f;
+    const CMatVector3 start =
+        pose.GetBodyPoint(Logic::BK::CPlayerPose::kPointWeapon, true) + pose.GetFacing() * 3.0f;
     EXPECT_NEAR((grenade->GetPosition() - start).Length(), 0.0f, 1e-4f);
     EXPECT_EQ(grenade->GetGrenadeType(), Logic::BK::GRENADE_LAUNCHER);
     EXPECT_EQ(grenade->GetItemId(), LogicTest::kShotTestGun);

@@ -49,8 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, shootingPoseTableTest,
     ::testing::Values(StandardCase{0, 0, true, {0, 2.0f, 8.5f}}, StandardCase{0, 0, false, {0, 2.0f, 0}},
                       StandardCase{9, 0, true, {0, 2.0f, -1.5f}}, StandardCase{12, 1, true, {0, 11.6f, 3.0f}},
-                      StandardCase{12, 3, true, {0, 15.3f, 3.0f}}, StandardCase{14, 2, true, {0, 23.0f, 4.2f}},
-                      StandardCase{15, 0, true, {0, 4.0f, 0}}, StandardCase{12, 4, true, {0, 15.3f, 3.0f}},
+                      StandardCase{12, 3, true, {0, 15.3f, 3.0f}},
+                      StandardCase{14, 2, true, {0, 23.0f, 4.2f}}, StandardCase{15, 0, true, {0, 4.0f, 0}},
+                      StandardCase{12, 4, true, {0, 15.3f, 3.0f}},
                       StandardCase{12, -3, true, {0, 15.3f, 3.0f}},
                       StandardCase{12, 1000, false, {0, 15.3f, 0}}));
 
@@ -159,7 +160,9 @@ class shootingGroundTest : public PskTest {
     PskTest::TearDown();
   }
   // A static plate whose top lies at height top under (x, z).
-  void Plate(float x, float z, float top) { Box(CMatVector3(0.5f, 0.5f, 0.5f), CMatVector3(x, top - 0.5f, z), m_ground, true, 0, 0); }
+  void Plate(float x, float z, float top) {
+    Box(CMatVector3(0.5f, 0.5f, 0.5f), CMatVector3(x, top - 0.5f, z), m_ground, true, 0, 0);
+  }
   CPskMaterial* m_ground = nullptr;
 };
 

@@ -12,7 +12,8 @@ using Logic::BK::CPlayerPose;
 
 namespace {
 
-CPlayerCommand Command(int32_t type, int32_t first = 0, const CMatVector3& p0 = {}, const CMatVector3& p1 = {}) {
+CPlayerCommand Command(int32_t type, int32_t first = 0, const CMatVector3& p0 = {},
+                       const CMatVector3& p1 = {}) {
   CPlayerCommand c;
   c.type = type;
   c.first = first;
@@ -26,7 +27,8 @@ TEST(shootingPreviewTest, StanceCommandsStayInRange) {
   struct Case {
     int32_t type, first, from, to;
   };
-  for (const Case& c : {Case{0, 0, 3, 3}, Case{0, 0, 1, 2}, Case{1, 0, 0, 0}, Case{1, 0, 2, 1}, Case{2, 1, 3, 1}}) {
+  for (const Case& c :
+       {Case{0, 0, 3, 3}, Case{0, 0, 1, 2}, Case{1, 0, 0, 0}, Case{1, 0, 2, 1}, Case{2, 1, 3, 1}}) {
     CPlayerPose pose;
     pose.InitFromValues(4, CMatVector3(), c.from, CMatVector3(1, 0, 0), true);
     EXPECT_FALSE(Command(c.type, c.first).ApplyToPose(*s.level, pose));
@@ -70,8 +72,7 @@ TEST(shootingPreviewTest, PositionsAndAimsByCommand) {
   EXPECT_TRUE(Command(22, 0, CMatVector3(70, 0, 40), CMatVector3(70, 0, 90)).ApplyToPose(*s.level, pose));
   EXPECT_EQ(pose.GetPosition(), CMatVector3(70, 0, 40));
   EXPECT_NEAR(pose.GetFacing().z, 1.0f, 1e-5f);
-  for (int32_t type : {3, 4, 21, 28, 32, 40})
-    EXPECT_FALSE(Command(type).ApplyToPose(*s.level, pose));
+  for (int32_t type : {3, 4, 21, 28, 32, 40}) EXPECT_FALSE(Command(type).ApplyToPose(*s.level, pose));
   EXPECT_EQ(pose.GetPosition(), CMatVector3(70, 0, 40));
   // intercept: 10 before the path's end, looking at the soldier
   CPlayerPose chase;

@@ -39,7 +39,8 @@ struct CShotTestRange {
     shooter->SetHeading(0.0f);
     auto& inventory = shooter->GetCharacter().inventory;
     inventory.GetSlotStack(Logic::BK::SLOT_WEAPON, 0).condition = 100;
-    inventory.GetSlotStack(Logic::BK::SLOT_AMMUNITION, 0) = Logic::BK::CItemStack{LogicTest::kCharRounds, 30, 0, 0};
+    inventory.GetSlotStack(Logic::BK::SLOT_AMMUNITION, 0) =
+        Logic::BK::CItemStack{LogicTest::kCharRounds, 30, 0, 0};
     inventory.GetSlotStack(Logic::BK::SLOT_ATTACHMENT, 0) = Logic::BK::CItemStack{kShotTestSight, 1, 0, 0};
   }
   // Loads 30 rounds of the caliber (and damage type) in place of the plain ones.

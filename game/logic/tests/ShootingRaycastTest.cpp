@@ -32,15 +32,17 @@ TEST_P(shootingRayKindTest, PassThroughBySurfaceFlags) {
   LogicTest::CShootingScene s;
   s.Wall(CMatVector3(20, 10, 0), CMatVector3(1, 10, 10), c.bushFlags);
   s.Wall(CMatVector3(40, 10, 0), CMatVector3(1, 10, 10), 0);
-  const CPskRaycastHit hit = CRaycast::TypedRaycast(c.kind, 9, 3, CMatVector3(0, 10, 0), CMatVector3(1, 0, 0), 100);
+  const CPskRaycastHit hit =
+      CRaycast::TypedRaycast(c.kind, 9, 3, CMatVector3(0, 10, 0), CMatVector3(1, 0, 0), 100);
   ASSERT_TRUE(hit.m_hit);
   EXPECT_NEAR(hit.m_position.x, c.stopsAtBush ? 19.0f : 39.0f, 1e-3f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, shootingRayKindTest,
                          ::testing::Values(PassCase{1, 2, false}, PassCase{1, 4, true}, PassCase{0, 2, true},
-                                           PassCase{0, 8, false}, PassCase{3, 2, true}, PassCase{3, 10, false},
-                                           PassCase{3, 14, false}, PassCase{6, 4, false}, PassCase{5, 8, true},
+                                           PassCase{0, 8, false}, PassCase{3, 2, true},
+                                           PassCase{3, 10, false}, PassCase{3, 14, false},
+                                           PassCase{6, 4, false}, PassCase{5, 8, true},
                                            PassCase{4, 8, false}));
 
 TEST(shootingRaycastTest, KindTableAndCastForms) {
@@ -57,15 +59,16 @@ TEST(shootingRaycastTest, KindTableAndCastForms) {
     int kind, id, senderKind;
     bool plain;
   };
-  for (const Case& c : {Case{5, -1, 11, true}, Case{5, 0, 3, true}, Case{5, 4, 11, true}, Case{5, 4, 3, false},
-                        Case{0, -1, 11, false}, Case{3, 4, 3, false}}) {
+  for (const Case& c : {Case{5, -1, 11, true}, Case{5, 0, 3, true}, Case{5, 4, 11, true},
+                        Case{5, 4, 3, false}, Case{0, -1, 11, false}, Case{3, 4, 3, false}}) {
     const uint64_t plain = CRaycast::GetPlainCasts(), filtered = CRaycast::GetFilteredCasts();
     CRaycast::TypedRaycast(c.kind, c.id, c.senderKind, CMatVector3(), CMatVector3(1, 0, 0), 10);
     EXPECT_EQ(CRaycast::GetPlainCasts() - plain, c.plain ? 1u : 0u) << c.kind << " " << c.id;
     EXPECT_EQ(CRaycast::GetFilteredCasts() - filtered, c.plain ? 0u : 1u) << c.kind << " " << c.id;
   }
   // unknown kinds cast nothing
-  for (int kind : {-1, 7, 100}) EXPECT_FALSE(CRaycast::TypedRaycast(kind, 4, 3, CMatVector3(), CMatVector3(1, 0, 0), 10).m_hit);
+  for (int kind : {-1, 7, 100})
+    EXPECT_FALSE(CRaycast::TypedRaycast(kind, 4, 3, CMatVector3(), CMatVector3(1, 0, 0), 10).m_hit);
 }
 
 TEST(shootingRaycastTest, FilterRejectsOnlyTheSendersBodies) {
@@ -130,8 +133,8 @@ TEST(shootingLineOfFireTest, FullFractionOnLineZeroTriesNoOtherLine) {
   // the muzzle-to-body return segment without sender reaches the shooter's own torso: still free
   CMatVector3 point;
   int32_t id = -1;
-  ASSERT_TRUE(CRaycast::RaycastSegment(me.GetSamplePoint(true, 3, 0), me.GetSamplePoint(false, 3, 0), 3, point, id,
-                                       -1, 11));
+  ASSERT_TRUE(CRaycast::RaycastSegment(me.GetSamplePoint(true, 3, 0), me.GetSamplePoint(false, 3, 0), 3,
+                                       point, id, -1, 11));
   EXPECT_EQ(id, 4);
   const uint64_t before = CRaycast::GetPlainCasts() + CRaycast::GetFilteredCasts();
   float fraction = -1;

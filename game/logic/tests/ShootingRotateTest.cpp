@@ -21,8 +21,9 @@ TEST(shootingRotateTest, TowardAPoint) {
     float heading;
     int32_t start;
   };
-  for (const Case& c : {Case{{10, 0, 0}, 0.0f, 2}, Case{{10, 0, 0}, 0.0174f, 2}, Case{{10, 0, 0}, 0.0176f, 1},
-                        Case{{-10, 5, 0}, 0.0f, 1}, Case{{0, 30, 0}, 0.0f, 0}, Case{{0, 0, 10}, 1.5707964f, 2}}) {
+  for (const Case& c :
+       {Case{{10, 0, 0}, 0.0f, 2}, Case{{10, 0, 0}, 0.0174f, 2}, Case{{10, 0, 0}, 0.0176f, 1},
+        Case{{-10, 5, 0}, 0.0f, 1}, Case{{0, 30, 0}, 0.0f, 0}, Case{{0, 0, 10}, 1.5707964f, 2}}) {
     p->SetHeading(c.heading);
     CPlayerActionRotateTo a(*s.level, *p, at + c.offset);
     EXPECT_EQ(a.GetDuration(), 10.0f);

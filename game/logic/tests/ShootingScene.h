@@ -18,7 +18,8 @@ class CShootingScene : public CTacticalTestLevel {
  public:
   CShootingScene() { MakeBodyMaterial(); }
   // Over a navigation scene whose boxes also stand in the physics scene, as walls of surface flags 0.
-  CShootingScene(const CNavBuild& build, const CNavBuildSettings& settings) : CTacticalTestLevel(build, false, settings) {
+  CShootingScene(const CNavBuild& build, const CNavBuildSettings& settings)
+      : CTacticalTestLevel(build, false, settings) {
     MakeBodyMaterial();
     for (const CNavBuildBox& box : build.GetBoxes()) {
       const CMatVector3 low(box.min[0], box.min[1], box.min[2]), high(box.max[0], box.max[1], box.max[2]);
@@ -62,7 +63,8 @@ class CShootingScene : public CTacticalTestLevel {
   }
 
   // An upright pose of the soldier facing the point (points from the table).
-  static Logic::BK::CPlayerPose PoseToward(const Logic::BK::CPlayer& p, const CMatVector3& point, int stance = 2) {
+  static Logic::BK::CPlayerPose PoseToward(const Logic::BK::CPlayer& p, const CMatVector3& point,
+                                           int stance = 2) {
     Logic::BK::CPlayerPose pose;
     pose.InitFromPlayer(p);
     pose.SetStance(stance);

@@ -6,21 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "game/logic/ai/CPlayerPerception.h"
 #include "game/logic/data/CItemDescription.h"
 #include "game/logic/strategic/CCharacterEventQueue.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CCombat.h"
-#include "game/logic/tactical/CPlayerActionAttack.h"
-#include "game/logic/tactical/CPlayerPose.h"
-#include "game/logic/tactical/CShotSpread.h"
-#include "game/logic/tests/CharacterTestItems.h"
-#include "game/logic/tests/ShootingRange.h"
-#include "game/logic/ai/CPlayerPerception.h"
 #include "game/logic/tactical/CCombatItemBulletImpact.h"
 #include "game/logic/tactical/CKnowledge.h"
+#include "game/logic/tactical/CPlayerActionAttack.h"
 #include "game/logic/tactical/CPlayerCommand.h"
 #include "game/logic/tactical/CPlayerControl.h"
+#include "game/logic/tactical/CPlayerPose.h"
+#include "game/logic/tactical/CShotSpread.h"
 #include "game/logic/tactical/CVehicle.h"
+#include "game/logic/tests/CharacterTestItems.h"
+#include "game/logic/tests/ShootingRange.h"
 #include "game/logic/tests/TacticalTestListeners.h"
 
 namespace {
@@ -39,9 +39,9 @@ TEST(shootingShotTest, DamageByPartHitZoneAndDistance) {
   };
   // The head part hit deals twice the base; a torso hit off every part point 0.75 x (0.9 .. 1.1); damage
   // is full to ten times the effective best range, falls linearly to 0 at twenty times.
-  for (const Case& c : {Case{0, 0.0f, 4.0f, 1.0f, true}, Case{1, 0.0f, 4.0f, 0.75f, true},
-                        Case{1, 1.8f, 4.0f, 0.75f, false}, Case{0, 0.0f, 1.0f / 1.5f, 1.0f, true},
-                        Case{0, 0.0f, 1.0f / 2.5f, 1.0f, true}}) {
+  for (const Case& c :
+       {Case{0, 0.0f, 4.0f, 1.0f, true}, Case{1, 0.0f, 4.0f, 0.75f, true}, Case{1, 1.8f, 4.0f, 0.75f, false},
+        Case{0, 0.0f, 1.0f / 1.5f, 1.0f, true}, Case{0, 0.0f, 1.0f / 2.5f, 1.0f, true}}) {
     float bestRange = 10.0f;
     float distance = 0.0f;
     {
@@ -71,7 +71,8 @@ TEST(shootingShotTest, DamageByPartHitZoneAndDistance) {
       EXPECT_EQ(dealt, 0.0f);
     } else {
       ASSERT_EQ(attack.GetDamageRecords().size(), 1u);
-      EXPECT_EQ((attack.GetDamageRecords()[0].flags & CPlayerActionAttack::kCriticalHitFlag) != 0, c.critical);
+      EXPECT_EQ((attack.GetDamageRecords()[0].flags & CPlayerActionAttack::kCriticalHitFlag) != 0,
+                c.critical);
       EXPECT_FLOAT_EQ(t.target->GetCharacter().health, 1000.0f - dealt);
     }
     // beyond twenty times the best range the bullet does not even reach
@@ -177,7 +178,8 @@ TEST(shootingShotTest, EveryHitLeavesAnImpactHeardByItsSilencer) {
     silencer.accuracy = 100;
     silencer.silencing = c.silencing;
     t.s.world.Add(std::make_unique<Logic::BK::CItemDescription>(96, 0, silencer), 100);
-    t.shooter->GetCharacter().inventory.GetSlotStack(Logic::BK::SLOT_ATTACHMENT, 0) = Logic::BK::CItemStack{96, 1, 0, 0};
+    t.shooter->GetCharacter().inventory.GetSlotStack(Logic::BK::SLOT_ATTACHMENT, 0) =
+        Logic::BK::CItemStack{96, 1, 0, 0};
     t.s.Wall(CMatVector3(130, 10, 80), CMatVector3(2, 10, 10), 4);
     CPlayerActionAttack wall(*t.s.level, *t.shooter, CMatVector3(130, 10, 80), 0);
     ASSERT_TRUE(wall.Fire(t.shooter->GetCharacter().events));
@@ -333,7 +335,8 @@ TEST(shootingShotTest, CriticalBulletsWoundAtTheCharactersRate) {
     bool critical;
   };
   constexpr int kRuns = 200;
-  for (const Case& c : {Case{0, 0.0f, 30.0f, true}, Case{0, 0.0f, 1000.0f, true}, Case{1, 1.8f, 30.0f, false}}) {
+  for (const Case& c :
+       {Case{0, 0.0f, 30.0f, true}, Case{0, 0.0f, 1000.0f, true}, Case{1, 1.8f, 30.0f, false}}) {
     int shotWounds = 0, ruleWounds = 0;
     for (int i = 0; i < kRuns; ++i) {
       CShotTestRange t(0, 2, 10);
@@ -348,7 +351,8 @@ TEST(shootingShotTest, CriticalBulletsWoundAtTheCharactersRate) {
       ASSERT_EQ((record.flags & CPlayerActionAttack::kCriticalHitFlag) != 0, c.critical);
       const bool wounded = victim.bleeding > 0;
       shotWounds += wounded;
-      EXPECT_EQ((record.flags & Logic::BK::CHARFLAG_BLEEDING) != 0, wounded) << "the record keeps what it did";
+      EXPECT_EQ((record.flags & Logic::BK::CHARFLAG_BLEEDING) != 0, wounded)
+          << "the record keeps what it did";
       // The same damage handed to the character's rule with the wound flag, from a fresh state.
       CShotTestRange r(0, 2, 10);
       Logic::BK::CWorldCharacter& same = r.target->GetCharacter();
@@ -378,7 +382,8 @@ TEST(shootingShotTest, DamageAtTheEndOfItsRangeIsHeldThere) {
     CPlayerActionAttack attack(*t.s.level, *t.shooter, t.PartPoint(part), 1);
     ASSERT_TRUE(attack.Fire(t.shooter->GetCharacter().events));
     ASSERT_EQ(attack.GetDamageRecords().size(), 1u) << part;
-    EXPECT_GT(attack.GetDamageRecords()[0].damage, 1.0e9f) << "held at the limit, not wrapped to nothing " << part;
+    EXPECT_GT(attack.GetDamageRecords()[0].damage, 1.0e9f)
+        << "held at the limit, not wrapped to nothing " << part;
     EXPECT_LT(t.target->GetCharacter().health, 0.0f) << part;
   }
 }

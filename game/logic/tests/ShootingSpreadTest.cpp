@@ -49,8 +49,10 @@ TEST(shootingSpreadTest, SpreadFromSkillStanceAndWeapon) {
   for (int stance = 0; stance < 4; ++stance) {
     CPlayerPose pose;
     pose.InitFromValues(4, plain->GetPosition(), stance, CMatVector3(1, 0, 0), true);
-    EXPECT_NEAR(Logic::BK::GetSpread(pose, 1, c), std::min(1.0f / (marks * factors[stance]) * a, 1.0471976f), 1e-6f);
-    EXPECT_NEAR(Logic::BK::GetSpread(pose, 2, c), std::min(2.0f / (marks * factors[stance]) * a, 1.0471976f), 1e-6f);
+    EXPECT_NEAR(Logic::BK::GetSpread(pose, 1, c), std::min(1.0f / (marks * factors[stance]) * a, 1.0471976f),
+                1e-6f);
+    EXPECT_NEAR(Logic::BK::GetSpread(pose, 2, c), std::min(2.0f / (marks * factors[stance]) * a, 1.0471976f),
+                1e-6f);
   }
   CPlayerPose upright;
   upright.InitFromValues(5, slinger->GetPosition(), 2, CMatVector3(1, 0, 0), true);

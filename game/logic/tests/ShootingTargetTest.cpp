@@ -91,8 +91,8 @@ TEST_F(shootingTargetTest, BestTargetByWeightTimesChance) {
     int expected;
   };
   // equal scores keep the earlier record
-  for (const Case& c : {Case{1.0f, even * 1.05f, 8}, Case{1.0f, even * 0.95f, 7}, Case{1.0f, 1.0f, 7},
-                        Case{0.0f, 0.0f, 7}}) {
+  for (const Case& c :
+       {Case{1.0f, even * 1.05f, 8}, Case{1.0f, even * 0.95f, 7}, Case{1.0f, 1.0f, 7}, Case{0.0f, 0.0f, 7}}) {
     const std::vector<Logic::BK::CKnowledgePlayer> records = {Known(*friendSide, 5.0f), Known(*near, c.wNear),
                                                               Known(*far, c.wFar)};
     const Logic::BK::CTargetEvaluation e = Logic::BK::SelectBestTarget(attacker, records, *s.level, false);
@@ -116,9 +116,12 @@ Logic::BK::CTargetEvaluation TargetTestEvaluateAll(const Logic::BK::CAttackerPos
   Logic::BK::CTargetEvaluation best;
   float bestScore = -1.0f;
   for (const Logic::BK::CKnowledgePlayer& r : records) {
-    if ((r.flags & 6u) || Logic::BK::GetSideRelation(attacker.side, r.side) != Logic::BK::RELATION_HOSTILE) continue;
+    if ((r.flags & 6u) || Logic::BK::GetSideRelation(attacker.side, r.side) != Logic::BK::RELATION_HOSTILE)
+      continue;
     const Logic::BK::CTargetEvaluation e = Logic::BK::EvaluateTarget(attacker, r, level, true);
-    const float score = e.chance > 1.1920929e-7f ? r.aiValue1 * e.chance : e.inCover ? r.aiValue1 * 0.01f : 0.0f;
+    const float score = e.chance > 1.1920929e-7f ? r.aiValue1 * e.chance
+                        : e.inCover              ? r.aiValue1 * 0.01f
+                                                 : 0.0f;
     if (score > bestScore) bestScore = score, best = e;
   }
   return best;
@@ -138,7 +141,7 @@ TEST_F(shootingTargetTest, TheChoiceLeavesOutRecordsThatCannotWinAndAgreesWithEv
   struct Case {
     float wNear, wFar, wHidden;
     bool fewerRays;  // the winner's bound beats every other record's
-  } cases[] = {{1.0f, 1.0f, 1.0f, true},   {1.0f, even, 0.5f, false}, {0.5f, 3.0f, 0.1f, false},
+  } cases[] = {{1.0f, 1.0f, 1.0f, true},     {1.0f, even, 0.5f, false}, {0.5f, 3.0f, 0.1f, false},
                {-1.0f, -1.0f, -1.0f, false}, {0.0f, 0.0f, 5.0f, false}, {2.0f, 0.2f, 0.0f, true}};
   for (const Case& c : cases) {
     std::vector<Logic::BK::CKnowledgePlayer> records = {Known(*hidden, c.wHidden), Known(*far, c.wFar),
@@ -147,9 +150,11 @@ TEST_F(shootingTargetTest, TheChoiceLeavesOutRecordsThatCannotWinAndAgreesWithEv
     const uint64_t before = Logic::BK::CRaycast::GetFilteredCasts() + Logic::BK::CRaycast::GetPlainCasts();
     const Logic::BK::CTargetEvaluation all = TargetTestEvaluateAll(attacker, records, *s.level);
     const uint64_t between = Logic::BK::CRaycast::GetFilteredCasts() + Logic::BK::CRaycast::GetPlainCasts();
-    const Logic::BK::CTargetEvaluation chosen = Logic::BK::SelectBestTarget(attacker, records, *s.level, true);
+    const Logic::BK::CTargetEvaluation chosen =
+        Logic::BK::SelectBestTarget(attacker, records, *s.level, true);
     const uint64_t after = Logic::BK::CRaycast::GetFilteredCasts() + Logic::BK::CRaycast::GetPlainCasts();
-    const std::string tag = std::to_string(c.wNear) + " " + std::to_string(c.wFar) + " " + std::to_string(c.wHidden);
+    const std::string tag =
+        std::to_string(c.wNear) + " " + std::to_string(c.wFar) + " " + std::to_string(c.wHidden);
     EXPECT_EQ(chosen.record, all.record) << tag;
     EXPECT_EQ(chosen.chance, all.chance) << tag;
     EXPECT_EQ(chosen.inCover, all.inCover) << tag;
@@ -169,7 +174,8 @@ TEST_F(shootingTargetTest, HitDistributionCastsHundredTwentyOneRays) {
   Logic::BK::SampleHitDistribution(0, pose, tally, shooter->GetCharacter(), 0,
                                    enemy->GetPosition() + CMatVector3(0, 10, 0), 3);
   // two casts test the sample line
-  EXPECT_EQ(Logic::BK::CRaycast::GetFilteredCasts() + Logic::BK::CRaycast::GetPlainCasts() - before, 2u + 121u);
+  EXPECT_EQ(Logic::BK::CRaycast::GetFilteredCasts() + Logic::BK::CRaycast::GetPlainCasts() - before,
+            2u + 121u);
   ASSERT_EQ(tally.count(7), 1u);
   EXPECT_GE(tally[7], 0.0082644625f);
   EXPECT_LE(tally[7], 1.0001f);

@@ -18,8 +18,8 @@ TEST(shootingTrajectoryTest, VelocityCarriesTheArcThroughTheTarget) {
     float elevation;
   };
   const CMatVector3 from(10, 5, -3);
-  for (const Case& c : {Case{{110, 5, -3}, 0.7853982f}, Case{{40, -20, 37}, 0.3490659f}, Case{{-60, 30, 0}, 1.0f},
-                        Case{{10, -40, 60}, 0.0f}}) {
+  for (const Case& c : {Case{{110, 5, -3}, 0.7853982f}, Case{{40, -20, 37}, 0.3490659f},
+                        Case{{-60, 30, 0}, 1.0f}, Case{{10, -40, 60}, 0.0f}}) {
     CMatVector3 v;
     ASSERT_TRUE(Logic::BK::TryComputeBallisticVelocity(from, c.to, c.elevation, v));
     const float t = Logic::BK::GetFlightTime(from, v, c.to);

@@ -17,10 +17,12 @@ inline void GiveStandingBody(CPskMain& physics, CPskMaterial* material, Logic::B
     int zone;
     float radius, height, centre;
   };
-  for (const Part& part : {Part{0, 1.5f, 0.0f, 17.0f}, Part{1, 2.5f, 5.0f, 10.5f}, Part{2, 1.2f, 3.0f, 3.0f}}) {
+  for (const Part& part :
+       {Part{0, 1.5f, 0.0f, 17.0f}, Part{1, 2.5f, 5.0f, 10.5f}, Part{2, 1.2f, 3.0f, 3.0f}}) {
     CPskActorLayout* layout = physics.CreateActorLayout("body", true, false, 3);
     layout->AddCapsule(material, part.radius, part.height, CMatMatrix43());
-    CPskActor* actor = physics.CreateActor(layout, CMatMatrix43(CMatMatrix33(), at + CMatVector3(0, part.centre, 0)));
+    CPskActor* actor =
+        physics.CreateActor(layout, CMatMatrix43(CMatMatrix33(), at + CMatVector3(0, part.centre, 0)));
     layout->Release();
     if (actor) actor->m_userId = (part.zone << 24) | p.GetId();
   }

@@ -95,7 +95,7 @@ TEST_F(tacticalActionTest, TheTimedPartEndsStrictlyAfterItsDurationAndReportsTwi
   EXPECT_EQ(Tick(a, 0.5f), ACTION_RUNNING);
   EXPECT_FALSE(a.IsDone());
   EXPECT_EQ(Tick(a, 0.5f), ACTION_RUNNING);
-  EXPECT_FALSE(a.IsDone());  // 1.0 is not above 1.0
+  EXPECT_FALSE(a.IsDone());                  // 1.0 is not above 1.0
   EXPECT_EQ(Tick(a, 0.5f), ACTION_RUNNING);  // the finishing update still reports running
   EXPECT_TRUE(a.IsDone());
   EXPECT_EQ(Tick(a, 0.5f), ACTION_FINISHED);

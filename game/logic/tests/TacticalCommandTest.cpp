@@ -309,11 +309,16 @@ TEST_F(tacticalControlTest, ASavedCommandOutsideItsRangeIsRefusedWhenExecuted) {
   };
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const Case cases[] = {
-      {CMD_TAKE_STANCE, 0, 0, 0, true},          {CMD_TAKE_STANCE, 3, 0, 0, true},
-      {CMD_TAKE_STANCE, 4, 0, 0, false},         {CMD_TAKE_STANCE, -1, 0, 0, false},
-      {CMD_TAKE_STANCE, -100000, 0, 0, false},   {CMD_TAKE_STANCE, INT32_MIN, 0, 0, false},
-      {CMD_TAKE_STANCE, INT32_MAX, 0, 0, false}, {CMD_HANDLE_DOOR, 1, 5, 0, false},
-      {CMD_HANDLE_DOOR, 1, -1, 0, false},        {CMD_WAIT, 0, 0, nan, false},
+      {CMD_TAKE_STANCE, 0, 0, 0, true},
+      {CMD_TAKE_STANCE, 3, 0, 0, true},
+      {CMD_TAKE_STANCE, 4, 0, 0, false},
+      {CMD_TAKE_STANCE, -1, 0, 0, false},
+      {CMD_TAKE_STANCE, -100000, 0, 0, false},
+      {CMD_TAKE_STANCE, INT32_MIN, 0, 0, false},
+      {CMD_TAKE_STANCE, INT32_MAX, 0, 0, false},
+      {CMD_HANDLE_DOOR, 1, 5, 0, false},
+      {CMD_HANDLE_DOOR, 1, -1, 0, false},
+      {CMD_WAIT, 0, 0, nan, false},
       {CMD_WAIT, 0, 0, 1.0f, true},
   };
   int32_t id = 10;

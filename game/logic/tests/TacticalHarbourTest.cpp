@@ -44,7 +44,8 @@ SHarbourRun RunHarbour(uint32_t seed) {
     ++id;
     CPlayer* p = t.SpawnFrom(*def, id, c.x, c.z);
     EXPECT_NE(p->GetAgent(), nullptr) << c.name;
-    listeners.push_back(std::make_unique<LogicTest::CRecordingPlayerListener>(run.trace, "p" + std::to_string(id)));
+    listeners.push_back(
+        std::make_unique<LogicTest::CRecordingPlayerListener>(run.trace, "p" + std::to_string(id)));
     p->AddListener(listeners.back().get());
     CPlayerControlLocal* control = army.AddLocalControl(*p, *t.level, id <= 3 ? 0 : -1);
     control->SetPlanning(true);

@@ -37,7 +37,8 @@ class CTracedItem : public CCombatItem {
 // Looks the removed soldier up through the level, as a presentation would.
 class CLookupListener : public CRecordingCombatListener {
  public:
-  CLookupListener(std::vector<std::string>& trace, CCombat& level) : CRecordingCombatListener(trace), m_level(level) {}
+  CLookupListener(std::vector<std::string>& trace, CCombat& level)
+      : CRecordingCombatListener(trace), m_level(level) {}
   void OnPlayerRemoved(int32_t id) override {
     found = m_level.GetPlayer(id) != nullptr;
     CRecordingCombatListener::OnPlayerRemoved(id);
@@ -122,8 +123,8 @@ TEST_F(tacticalLevelTest, LinkedRemovalInsideTheItemLoopLeavesOnlyLiveItems) {
   auto* linked = new CTracedItem(*t.level, trace, ITEMKIND_CONTAINER, &linkedMarker);
   auto* other = new CTracedItem(*t.level, trace, ITEMKIND_CONTAINER, &otherMarker);
   door->stateEvent = true;
-  for (CCombatItem* i : {static_cast<CCombatItem*>(door), static_cast<CCombatItem*>(linked),
-                         static_cast<CCombatItem*>(other)})
+  for (CCombatItem* i :
+       {static_cast<CCombatItem*>(door), static_cast<CCombatItem*>(linked), static_cast<CCombatItem*>(other)})
     t.level->AddCombatItem(i);
   std::vector<int32_t> ids;
   t.level->CollectLinkedCombatItems(ids, 78, -1);

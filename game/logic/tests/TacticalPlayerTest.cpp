@@ -24,7 +24,8 @@ class tacticalPlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(t.meshLoaded);
-    for (auto [id, weaponClass] : {std::pair<int16_t, int32_t>{kTacticalPistolLike, 2}, {kTacticalKnife, 3},
+    for (auto [id, weaponClass] : {std::pair<int16_t, int32_t>{kTacticalPistolLike, 2},
+                                   {kTacticalKnife, 3},
                                    {kTacticalOddWeapon, 4}}) {
       SWeaponData w;
       w.weaponClass = weaponClass;
@@ -77,8 +78,12 @@ TEST_F(tacticalPlayerTest, MoveSpeedByStanceModeAgilityAndHolding) {
     int32_t stance, mode, penalty;
     float speed;
   } cases[] = {
-      {2, 0, 0, 43.2f}, {2, 2, 0, 9.0f}, {2, 5, 0, 0.0f}, {2, 6, 0, 0.0f},
-      {0, 3, 0, 6.84f}, {2, 0, 100, 43.2f * 0.7f},  // the penalty takes the Agility to 0
+      {2, 0, 0, 43.2f},
+      {2, 2, 0, 9.0f},
+      {2, 5, 0, 0.0f},
+      {2, 6, 0, 0.0f},
+      {0, 3, 0, 6.84f},
+      {2, 0, 100, 43.2f * 0.7f},  // the penalty takes the Agility to 0
       {3, 4, 50, 0.35f * 36 * 0.85f},
   };
   for (const auto& k : cases) {
@@ -132,9 +137,9 @@ TEST_F(tacticalPlayerTest, ListenersHearTheStateOnceWhenAdded) {
   p->AddListener(&a);
   p->AddListener(&a);
   p->AddListener(&b);
-  const std::vector<std::string> expected = {
-      "a:OnChangeArmament(0,-1,-1,1)", "a:OnChangeStance(3,1)", "a:OnMove(30,40,v0,1,1,5)",
-      "b:OnChangeArmament(0,-1,-1,1)", "b:OnChangeStance(3,1)", "b:OnMove(30,40,v0,1,1,5)"};
+  const std::vector<std::string> expected = {"a:OnChangeArmament(0,-1,-1,1)", "a:OnChangeStance(3,1)",
+                                             "a:OnMove(30,40,v0,1,1,5)",      "b:OnChangeArmament(0,-1,-1,1)",
+                                             "b:OnChangeStance(3,1)",         "b:OnMove(30,40,v0,1,1,5)"};
   EXPECT_EQ(trace, expected);
   p->Heal(5.0f);
   EXPECT_EQ(trace[6], "a:ShowFeedbackMessage(5,0)");

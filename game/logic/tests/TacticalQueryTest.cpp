@@ -52,7 +52,8 @@ class tacticalQueryTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(tacticalQueryTest, PlayersByRadiusSideAndRelation) {
-  for (auto [id, side] : {std::pair{1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 5}}) t.Spawn(id, side, 10.0f * id, 50);
+  for (auto [id, side] : {std::pair{1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 5}})
+    t.Spawn(id, side, 10.0f * id, 50);
   t.Spawn(7, 2, 90, 90)->SetFlags(0);  // inactive
   t.characters.back()->flags |= CHARFLAG_DEAD;
   t.level->Update(0.01f);
@@ -152,11 +153,9 @@ TEST_F(tacticalQueryTest, SightingsBecomeCharacterEvents) {
     bool forced;
     std::vector<int32_t> observerEvents, observedEvents;
   } cases[] = {
-      {1, 2, PERCEIVED_SEEN, false, {8}, {15, 13}},
-      {1, 2, PERCEIVED_HEARD, false, {9}, {14}},
+      {1, 2, PERCEIVED_SEEN, false, {8}, {15, 13}}, {1, 2, PERCEIVED_HEARD, false, {9}, {14}},
       {2, 1, PERCEIVED_SEEN, false, {8}, {13}},  // a side-2 observer posts nothing for the observed at first
-      {3, 2, PERCEIVED_SEEN, false, {8}, {15, 13}},
-      {-1, 2, PERCEIVED_SEEN, true, {}, {15}},
+      {3, 2, PERCEIVED_SEEN, false, {8}, {15, 13}}, {-1, 2, PERCEIVED_SEEN, true, {}, {15}},
       {1, 3, PERCEIVED_SEEN, false, {}, {15}},  // allies: no alarm
   };
   for (const auto& c : cases) {
@@ -222,7 +221,7 @@ TEST(tacticalPerceptionFormulaTest, NoiseByKindAndVisibilityFactor) {
     bool alerted;
     float camouflage, visibility, armour, factor;
   } cases[] = {
-      {true, 0.0f, 0.2f, 0.0f, 1.0f},  {true, 1.0f, 1.0f, 0.0f, 0.5f},  {false, 0.0f, 1.0f, 0.0f, 1.0f},
+      {true, 0.0f, 0.2f, 0.0f, 1.0f},   {true, 1.0f, 1.0f, 0.0f, 0.5f},   {false, 0.0f, 1.0f, 0.0f, 1.0f},
       {false, 0.0f, 0.5f, 0.0f, 0.75f}, {false, 0.5f, 0.5f, 1.0f, 0.25f}, {false, 0.0f, 0.0f, 0.0f, 0.5f},
   };
   for (const auto& c : cases) {

@@ -52,8 +52,9 @@ class CTacticalTestLevel {
     meshLoaded = mesh.Load(in, "", 0);
     crowd.reset(mesh.CreateMoveEntities());
     world.perception.noise[11] = 2.0f;
-    level = std::make_unique<Logic::BK::CCombat>(&sector, &world.database, nullptr, &mesh, &world.random, nullptr,
-                                                 tutorial, &world.perception, &world.clock, &world.network);
+    level =
+        std::make_unique<Logic::BK::CCombat>(&sector, &world.database, nullptr, &mesh, &world.random, nullptr,
+                                             tutorial, &world.perception, &world.clock, &world.network);
   }
   ~CTacticalTestLevel() {
     level.reset();

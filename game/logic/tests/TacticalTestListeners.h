@@ -107,7 +107,9 @@ class CRecordingPlayerListener : public Logic::BK::CPlayerListener {
   void OnResetAnimation() override { Log("OnResetAnimation()"); }
   void OnDisarm(float d) override { Log("OnDisarm(" + TraceNumber(d) + ")"); }
   void OnHeal(float d, bool s) override { Log("OnHeal(" + TraceNumber(d) + "," + std::to_string(s) + ")"); }
-  void OnRepair(float d, bool s) override { Log("OnRepair(" + TraceNumber(d) + "," + std::to_string(s) + ")"); }
+  void OnRepair(float d, bool s) override {
+    Log("OnRepair(" + TraceNumber(d) + "," + std::to_string(s) + ")");
+  }
   void OnPlantExplosives(float d, int32_t v) override {
     Log("OnPlantExplosives(" + TraceNumber(d) + "," + std::to_string(v) + ")");
   }
@@ -126,7 +128,9 @@ class CRecordingPlayerListener : public Logic::BK::CPlayerListener {
   void OnGuard(int32_t v) override { Log("OnGuard(" + std::to_string(v) + ")"); }
   void OnStagger() override { Log("OnStagger()"); }
   void OnBeg() override { Log("OnBeg()"); }
-  void OnCharacterEvent(const CCharacterEvent& e) override { Log("OnCharacterEvent(" + std::to_string(e.type) + ")"); }
+  void OnCharacterEvent(const CCharacterEvent& e) override {
+    Log("OnCharacterEvent(" + std::to_string(e.type) + ")");
+  }
 
  private:
   void Log(const std::string& s) { m_trace.push_back(m_tag + ":" + s); }
@@ -154,7 +158,9 @@ class CRecordingCombatListener : public Logic::BK::CCombatListener {
     m_trace.push_back(m_tag + ":OnKill(" + std::to_string(a ? a->GetId() : -1) + "," +
                       std::to_string(v ? v->GetId() : -1) + "," + std::to_string(value) + ")");
   }
-  void OnPlayerRemoved(int32_t id) override { m_trace.push_back(m_tag + ":OnPlayerRemoved(" + std::to_string(id) + ")"); }
+  void OnPlayerRemoved(int32_t id) override {
+    m_trace.push_back(m_tag + ":OnPlayerRemoved(" + std::to_string(id) + ")");
+  }
   void OnCombatStarted() override { m_trace.push_back(m_tag + ":OnCombatStarted()"); }
   void OnCombatEnded() override { m_trace.push_back(m_tag + ":OnCombatEnded()"); }
 

@@ -94,7 +94,8 @@ bool CContent::MountGroup(int32_t row) {
       } else {
         slot.state = kLoading;
         const std::string path = m_folder + pak.fileName;
-        slot.pak = pak.enciphered && m_decipher ? m_loader.LoadEncryptedPak(path, m_key) : m_loader.LoadPak(path);
+        slot.pak =
+            pak.enciphered && m_decipher ? m_loader.LoadEncryptedPak(path, m_key) : m_loader.LoadPak(path);
       }
     }
     ++slot.mountCount;

@@ -32,7 +32,8 @@ class CContent : public CBaseReferenceable {
 
   // folder: the data folder the pak names are relative to (with its trailing separator); key: the 16
   // bytes enciphered paks are read with. The loader must outlive the item's mounts.
-  CContent(const SDescriptor& descriptor, const std::string& folder, File::CLoader& loader, const uint8_t* key);
+  CContent(const SDescriptor& descriptor, const std::string& folder, File::CLoader& loader,
+           const uint8_t* key);
   // Unmounts what is still mounted.
   ~CContent() override;
 

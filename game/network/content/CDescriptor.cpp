@@ -23,9 +23,15 @@ enum EDescriptorKeyword : int32_t {
 };
 
 const CBaseKeyword kDescriptorKeywords[] = {
-    {"Name", kDescName},   {"ContentId", kDescContentId},       {"PlatformId", kDescPlatformId},
-    {"GameVersion", kDescGameVersion}, {"Data", kDescData},     {"Pak", kDescPak},
-    {"EncryptedPak", kDescEncryptedPak}, {"Group", kDescGroup}, {"End", kDescEnd},
+    {"Name", kDescName},
+    {"ContentId", kDescContentId},
+    {"PlatformId", kDescPlatformId},
+    {"GameVersion", kDescGameVersion},
+    {"Data", kDescData},
+    {"Pak", kDescPak},
+    {"EncryptedPak", kDescEncryptedPak},
+    {"Group", kDescGroup},
+    {"End", kDescEnd},
     {"end", -1},
 };
 
@@ -54,9 +60,7 @@ bool NextKeyword(CBaseStringParser& p, int32_t& code) {
   return true;
 }
 
-bool ReadText(CBaseStringParser& p, std::string& out) {
-  return SkipBlanks(p) && p.ReadQuotedString(out);
-}
+bool ReadText(CBaseStringParser& p, std::string& out) { return SkipBlanks(p) && p.ReadQuotedString(out); }
 
 // A decimal integer with an optional sign, 0 when no digit follows, held at the 32-bit limits.
 int32_t ReadNumber(CBaseStringParser& p) {

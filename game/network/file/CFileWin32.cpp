@@ -18,7 +18,8 @@ constexpr uint32_t kWaitForever = 0xFFFFFFFFu;
 uint32_t SectorBytesOf(const std::string& path) {
   // Only a drive form names a volume; every other path lies on the current folder's.
   const size_t drive = path.find(":\\");
-  const uint32_t bytes = Win32::GetBytesPerSector(drive != std::string::npos ? path.substr(0, path.find('\\')) : "");
+  const uint32_t bytes =
+      Win32::GetBytesPerSector(drive != std::string::npos ? path.substr(0, path.find('\\')) : "");
   return bytes == 0 ? CFileWin32::kDefaultSectorBytes : bytes;
 }
 
@@ -93,11 +94,13 @@ void CFileWin32::Process() {
   const int handle = Win32::OpenFileShared(m_path);
   const int64_t fileBytes = handle >= 0 ? Win32::GetFileSize(handle) : -1;
   // The size field is 32-bit, and the padded buffer must fit it too.
-  const uint64_t padded = fileBytes < 0 ? 0 : (static_cast<uint64_t>(fileBytes) + sector - 1) / sector * sector;
+  const uint64_t padded =
+      fileBytes < 0 ? 0 : (static_cast<uint64_t>(fileBytes) + sector - 1) / sector * sector;
   bool ok = handle >= 0 && m_key != nullptr && fileBytes >= 0 && padded <= 0x7FFFFFFFu;
   if (ok) {
     m_bufferBytes = static_cast<uint32_t>(padded);
-    m_buffer = static_cast<uint8_t*>(Win32::AlignedMalloc(padded == 0 ? sector : padded, AlignmentOf(sector)));
+    m_buffer =
+        static_cast<uint8_t*>(Win32::AlignedMalloc(padded == 0 ? sector : padded, AlignmentOf(sector)));
     ok = m_buffer != nullptr;
   }
   // A request cancelled before the worker reached it fails at its first chunk (an empty file has none).
@@ -107,7 +110,8 @@ void CFileWin32::Process() {
       ok = false;
       break;
     }
-    const uint32_t chunk = static_cast<uint32_t>(padded - offset < kChunkBytes ? padded - offset : kChunkBytes);
+    const uint32_t chunk =
+        static_cast<uint32_t>(padded - offset < kChunkBytes ? padded - offset : kChunkBytes);
     CBaseOverlappedRequest request(handle);
     request.SetOffset(offset);
     ++m_chunkReads;

@@ -59,9 +59,10 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
   std::stringstream text;
   text << sample.rdbuf();
   seeds.push_back(text.str());
-  seeds.push_back("ContentId 2 PlatformId steam 5 Pak 'dlc_coast_extra_win32.pak' Pak 'missing.pak' "
-                  "EncryptedPak '..\\\\dlc_coast_win32.pak.crypt' Group A Pak 'missing.pak' End "
-                  "Group B Pak 'DLC_COAST_EXTRA_WIN32.PAK' Pak 'dlc_coast_extra_win32.pak' Data 'Map' 'x'");
+  seeds.push_back(
+      "ContentId 2 PlatformId steam 5 Pak 'dlc_coast_extra_win32.pak' Pak 'missing.pak' "
+      "EncryptedPak '..\\\\dlc_coast_win32.pak.crypt' Group A Pak 'missing.pak' End "
+      "Group B Pak 'DLC_COAST_EXTRA_WIN32.PAK' Pak 'dlc_coast_extra_win32.pak' Data 'Map' 'x'");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -82,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const int state = item->GetGroupState(row);
       const int check = item->HasModifiedFiles(row);
       if (state < 0 || state > 3 || check < 0 || check > 2) std::abort();
-      if (row >= 0 && row < item->GetGroupCount() && item->FindGroup(descriptor.groups[size_t(row)].name) > row)
+      if (row >= 0 && row < item->GetGroupCount() &&
+          item->FindGroup(descriptor.groups[size_t(row)].name) > row)
         std::abort();
     }
     item->GetPlatformId("steam");

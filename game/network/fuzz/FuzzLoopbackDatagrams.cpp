@@ -20,8 +20,8 @@ using Steam::CLoopbackTransport;
 
 constexpr uint16_t kPeerPort = 7;  // nobody listens there: what the client sends is lost
 
-std::string Datagram(uint16_t port, uint8_t kind, uint8_t index, uint8_t count, uint16_t channel, uint32_t sequence,
-                     uint32_t ack, const std::string& payload) {
+std::string Datagram(uint16_t port, uint8_t kind, uint8_t index, uint8_t count, uint16_t channel,
+                     uint32_t sequence, uint32_t ack, const std::string& payload) {
   std::string d(CLoopbackTransport::kHeaderSize, '\0');
   const uint32_t magic = CLoopbackTransport::kMagic;
   const uint64_t sender = CLoopbackTransport::UserIdOfPort(port);
@@ -79,12 +79,15 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
   state.insert(state.end(), 12, 0);
   std::string u;
   Frame(u, 0x01, Datagram(kPeerPort, CLoopbackTransport::kKindLobbyQuery, 0, 0, 0, 0, 0, ""));
-  Frame(u, 0x20, Datagram(kPeerPort, CLoopbackTransport::kKindLobbyAnswer, 0, 0, 0, 0, 0,
-                          std::string(answer.begin(), answer.end())));
-  Frame(u, 0x00, Datagram(kPeerPort, CLoopbackTransport::kKindData, 0, 1, CLoopbackTransport::kLobbyChannel, 1, 0,
-                          std::string("\x01\x01\x00\x00\x00\x00\x00\x87\x01", 9)));
-  Frame(u, 0x20, Datagram(kPeerPort, CLoopbackTransport::kKindData, 0, 1, CLoopbackTransport::kLobbyChannel, 2, 0,
-                          std::string(state.begin(), state.end())));
+  Frame(u, 0x20,
+        Datagram(kPeerPort, CLoopbackTransport::kKindLobbyAnswer, 0, 0, 0, 0, 0,
+                 std::string(answer.begin(), answer.end())));
+  Frame(u, 0x00,
+        Datagram(kPeerPort, CLoopbackTransport::kKindData, 0, 1, CLoopbackTransport::kLobbyChannel, 1, 0,
+                 std::string("\x01\x01\x00\x00\x00\x00\x00\x87\x01", 9)));
+  Frame(u, 0x20,
+        Datagram(kPeerPort, CLoopbackTransport::kKindData, 0, 1, CLoopbackTransport::kLobbyChannel, 2, 0,
+                 std::string(state.begin(), state.end())));
   seeds.push_back(u);
 }
 
@@ -108,13 +111,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Steam::CMatchmakingLoopback lobbies(client, *transport);
   lobbies.CreateLobby(Steam::kLobbyTypePublic, 4);
   client.Callbacks().Register(Steam::kP2PSessionRequest, [&](const void* record) {
-    if (accept) client.Networking().AcceptP2PSessionWithUser(static_cast<const Steam::P2PSessionRequest*>(record)->remote);
+    if (accept)
+      client.Networking().AcceptP2PSessionWithUser(
+          static_cast<const Steam::P2PSessionRequest*>(record)->remote);
   });
   std::vector<uint8_t> buffer(Steam::kMaxP2PPacketSize);
   size_t at = 0;
   int steps = 0;
   while (at + 3 <= size && steps++ < 1024) {
-    const size_t length = std::min<size_t>(static_cast<size_t>(data[at] | (data[at + 1] << 8)), size - at - 3);
+    const size_t length =
+        std::min<size_t>(static_cast<size_t>(data[at] | (data[at + 1] << 8)), size - at - 3);
     const uint8_t control = data[at + 2];
     at += 3;
     const uint16_t port = (control & 0x10) ? kPeerPort + 1 : kPeerPort;
@@ -131,15 +137,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (control & 0x20) client.RunCallbacks();
     if (control & 0x40) accept = !accept;
     if ((control & 0x0C) == 0x0C) lobbies.RequestLobbyList();
-    if ((control & 0x81) == 0x81 && lobbies.GetLobbyByIndex(0) != 0) lobbies.JoinLobby(lobbies.GetLobbyByIndex(0));
+    if ((control & 0x81) == 0x81 && lobbies.GetLobbyByIndex(0) != 0)
+      lobbies.JoinLobby(lobbies.GetLobbyByIndex(0));
     for (int channel : {0, 2, 3}) {
       uint32_t available = 0;
       int reads = 0;
       while (reads++ < 64 && client.Networking().IsP2PPacketAvailable(&available, channel)) {
         uint32_t read = 0;
         uint64_t remote = 0;
-        if (!client.Networking().ReadP2PPacket(buffer.data(), static_cast<uint32_t>(buffer.size()), &read, &remote,
-                                              channel) ||
+        if (!client.Networking().ReadP2PPacket(buffer.data(), static_cast<uint32_t>(buffer.size()), &read,
+                                               &remote, channel) ||
             read != available || read > Steam::kMaxP2PPacketSize) {
           std::fprintf(stderr, "a packet reported as available could not be read whole\n");
           std::abort();

@@ -24,7 +24,8 @@ void Check(bool ok, const char* what) {
   }
 }
 
-void Record(std::string& out, uint8_t sender, uint16_t channel, const std::vector<uint8_t>& bytes, uint8_t update) {
+void Record(std::string& out, uint8_t sender, uint16_t channel, const std::vector<uint8_t>& bytes,
+            uint8_t update) {
   out.push_back(static_cast<char>(sender));
   out.push_back(static_cast<char>(channel & 0xFF));
   out.push_back(static_cast<char>(channel >> 8));
@@ -80,8 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const uint8_t who = data[at] & 3;
       uint16_t channel = static_cast<uint16_t>(data[at + 1] | (data[at + 2] << 8));
       // Most packets land on the channels somebody reads.
-      if (data[at] & 0x80) channel = static_cast<uint16_t>(channel % 3 == 0 ? 0 : channel % 3 == 1 ? 1 : 100 + channel % 2);
-      const size_t length = std::min<size_t>(static_cast<size_t>(data[at + 3] | (data[at + 4] << 8)), size - at - 5);
+      if (data[at] & 0x80)
+        channel = static_cast<uint16_t>(channel % 3 == 0 ? 0 : channel % 3 == 1 ? 1 : 100 + channel % 2);
+      const size_t length =
+          std::min<size_t>(static_cast<size_t>(data[at + 3] | (data[at + 4] << 8)), size - at - 5);
       at += 5;
       a.Networking().Receive(senders[who], channel, data + at, static_cast<uint32_t>(length));
       at += length;

@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         [&](uint64_t sender, uint8_t id, const Network::RoomPacket::CBase& packet) {
           std::string bytes;
           Append(bytes, packet);
-          if (sender != 5 || bytes.empty() || static_cast<uint8_t>(bytes[0]) != id || (!fromHost && id < 128)) {
+          if (sender != 5 || bytes.empty() || static_cast<uint8_t>(bytes[0]) != id ||
+              (!fromHost && id < 128)) {
             std::fprintf(stderr, "wrong packet handed over: id %u\n", id);
             std::abort();
           }

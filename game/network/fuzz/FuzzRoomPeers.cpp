@@ -12,9 +12,9 @@
 #include "game/network/CMainSteam.h"
 #include "game/network/CMatchmakingSteam.h"
 #include "game/network/CProfileManagerSteam.h"
+#include "game/network/room/CRoomSteam.h"
 #include "game/network/roompacket/Client.h"
 #include "game/network/roompacket/Host.h"
-#include "game/network/room/CRoomSteam.h"
 #include "platform/steam/SteamUniverse.h"
 
 namespace {
@@ -42,8 +42,17 @@ struct SMachine {
 int g_badClose = -1;
 void OnClosed(void*, void*, intptr_t reason) {
   switch (reason) {
-    case 0: case 1: case 2: case 3: case 4: case 6: case 8: case 9: break;
-    default: g_badClose = static_cast<int>(reason);
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 6:
+    case 8:
+    case 9:
+      break;
+    default:
+      g_badClose = static_cast<int>(reason);
   }
 }
 
@@ -69,13 +78,13 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
   player.peerUserId = 2;
   player.name = u"Ola";
   std::string s;
-  Record(s, 0x01, Bytes(RP::Client::CAddPlayer(1, 9, u"Kai")));        // to the host, from the client
+  Record(s, 0x01, Bytes(RP::Client::CAddPlayer(1, 9, u"Kai")));  // to the host, from the client
   Record(s, 0x05, Bytes(RP::Client::CLoadedMatch(1)));
-  Record(s, 0x00, Bytes(RP::Host::CAddPlayer(player)));                 // to the client, from the host
+  Record(s, 0x00, Bytes(RP::Host::CAddPlayer(player)));  // to the client, from the host
   Record(s, 0x04, Bytes(RP::Host::CCreateMatch(1, {1})));
   Record(s, 0x04, Bytes(RP::Host::CStartMatch(1)));
-  Record(s, 0x02, std::string("\x0a\x01\x09hello", 8));                  // a user packet
-  Record(s, 0x16, std::string("\x0a\x00held", 6));                       // a match-bound one
+  Record(s, 0x02, std::string("\x0a\x01\x09hello", 8));  // a user packet
+  Record(s, 0x16, std::string("\x0a\x00held", 6));       // a match-bound one
   Record(s, 0x44, Bytes(RP::Host::CMatchEnding(1)));
   seeds.push_back(s);
   std::string t;
@@ -119,7 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int steps = 0;
   while (at + 3 <= size && steps++ < 512) {
     const uint8_t control = data[at];
-    const size_t length = std::min<size_t>(static_cast<size_t>(data[at + 1] | (data[at + 2] << 8)), size - at - 3);
+    const size_t length =
+        std::min<size_t>(static_cast<size_t>(data[at + 1] | (data[at + 2] << 8)), size - at - 3);
     at += 3;
     SMachine& to = (control & 0x01) ? *a : *b;
     SMachine& from = (control & 0x01) ? *b : *a;
@@ -128,7 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (control & 0x02) channel = (control & 0x10) ? 1 : 0;
       to.room->OnPeerPacket(from.client.GetSteamID(), channel, data + at, static_cast<uint32_t>(length));
       if ((control & 0x20) && to.room->GetCurrentMatch() != nullptr) to.room->GetCurrentMatch()->SetLoaded();
-      if ((control & 0x40) && to.room->GetCurrentMatch() != nullptr) to.room->GetCurrentMatch()->End(control & 0x80);
+      if ((control & 0x40) && to.room->GetCurrentMatch() != nullptr)
+        to.room->GetCurrentMatch()->End(control & 0x80);
     }
     at += length;
     if (control & 0x04) frame();

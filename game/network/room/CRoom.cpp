@@ -135,9 +135,18 @@ void CRoom::RemovePlayer(uint32_t number, int reason) {
     if (p->IsLocal()) return;
   // The reason may come from a peer's packet: one rooms do not know closes as a general failure.
   switch (reason) {
-    case kCloseByOwner: case kCloseFailure: case kCloseRefused: case kCloseNoRoom: case kCloseMatchOutOfStep:
-    case kCloseReleased: case kCloseAnotherRoom: case kCloseHostLeft: Close(reason); break;
-    default: Close(kCloseFailure);
+    case kCloseByOwner:
+    case kCloseFailure:
+    case kCloseRefused:
+    case kCloseNoRoom:
+    case kCloseMatchOutOfStep:
+    case kCloseReleased:
+    case kCloseAnotherRoom:
+    case kCloseHostLeft:
+      Close(reason);
+      break;
+    default:
+      Close(kCloseFailure);
   }
 }
 
@@ -506,15 +515,21 @@ bool CRoom::SendUserPacket(const CPlayer& sender, const std::vector<const CPlaye
     if (std::find(users.begin(), users.end(), target->GetPeerUserId()) == users.end())
       users.push_back(target->GetPeerUserId());
   }
-  if (size != 0) bytes.insert(bytes.end(), static_cast<const uint8_t*>(payload), static_cast<const uint8_t*>(payload) + size);
+  if (size != 0)
+    bytes.insert(bytes.end(), static_cast<const uint8_t*>(payload),
+                 static_cast<const uint8_t*>(payload) + size);
   return m_mesh->SendTo(users, channel, bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
-bool CRoom::AddLocalPlayer(CProfile& profile) { return m_active != nullptr && m_active->AddLocalPlayer(profile); }
+bool CRoom::AddLocalPlayer(CProfile& profile) {
+  return m_active != nullptr && m_active->AddLocalPlayer(profile);
+}
 bool CRoom::RequestRemovePlayer(uint32_t number, uint8_t reason) {
   return m_active != nullptr && m_active->RemovePlayer(number, reason);
 }
-bool CRoom::SetReady(uint32_t number, bool ready) { return m_active != nullptr && m_active->SetReady(number, ready); }
+bool CRoom::SetReady(uint32_t number, bool ready) {
+  return m_active != nullptr && m_active->SetReady(number, ready);
+}
 bool CRoom::RequestCreateMatch(const std::vector<uint8_t>& data) {
   return m_active != nullptr && m_active->CreateMatch(data);
 }

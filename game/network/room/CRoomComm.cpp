@@ -5,10 +5,10 @@
 #include "code_shared/base/CBaseMemoryStreamOut.h"
 #include "game/network/CPeerMesh.h"
 #include "game/network/CProfile.h"
+#include "game/network/room/CRoom.h"
 #include "game/network/roompacket/CMessageWalk.h"
 #include "game/network/roompacket/Client.h"
 #include "game/network/roompacket/Host.h"
-#include "game/network/room/CRoom.h"
 
 namespace Network {
 
@@ -168,8 +168,8 @@ bool CRoomCommHost::AddPlayer(uint64_t profileUserId, uint64_t peerUserId, uint8
 }
 
 bool CRoomCommHost::AddLocalPlayer(CProfile& profile) {
-  return AddPlayer(profile.GetUserId(), m_rules.GetLocalUserId(), static_cast<uint8_t>(profile.GetLocalIndex()),
-                   ToUnits(profile.GetName()));
+  return AddPlayer(profile.GetUserId(), m_rules.GetLocalUserId(),
+                   static_cast<uint8_t>(profile.GetLocalIndex()), ToUnits(profile.GetName()));
 }
 
 bool CRoomCommHost::RemovePlayer(uint32_t number, uint8_t reason) {
@@ -254,7 +254,8 @@ void CRoomCommHost::Update(float) {
         list.push_back(record);
       }
       if (m_migrations == 0) {
-        const size_t room = static_cast<size_t>(std::max(0, m_room.GetPlayerSlots() + m_room.GetReservedSlots()));
+        const size_t room =
+            static_cast<size_t>(std::max(0, m_room.GetPlayerSlots() + m_room.GetReservedSlots()));
         for (CProfile* profile : LocalProfiles()) {
           if (profile == primary || list.size() >= room) continue;
           if (MakeLocalPlayerRecord(*profile, record)) list.push_back(record);
@@ -317,7 +318,8 @@ void CRoomCommHost::OnPacket(uint64_t sender, uint8_t id, const RoomPacket::CBas
   Dispatch(it->second, sender, id, packet);
 }
 
-void CRoomCommHost::Dispatch(PeerRecord& record, uint64_t sender, uint8_t id, const RoomPacket::CBase& packet) {
+void CRoomCommHost::Dispatch(PeerRecord& record, uint64_t sender, uint8_t id,
+                             const RoomPacket::CBase& packet) {
   namespace C = RoomPacket::Client;
   namespace H = RoomPacket::Host;
   if (record.state == 0) {
@@ -349,7 +351,8 @@ void CRoomCommHost::Dispatch(PeerRecord& record, uint64_t sender, uint8_t id, co
         ++owned;
         if (player->GetRecord().localIndex == p.localIndex) indexTaken = true;
       }
-      const bool allowed = p.localIndex < CRoom::kMaxLocalPlayers && !indexTaken && owned < CRoom::kMaxLocalPlayers;
+      const bool allowed =
+          p.localIndex < CRoom::kMaxLocalPlayers && !indexTaken && owned < CRoom::kMaxLocalPlayers;
       if (!allowed || !AddPlayer(p.profileUserId, sender, p.localIndex, p.name)) {
         const uint8_t reason = match != nullptr && !m_room.HasFlags(kRoomJoinDuringMatch) ? 1 : 0;
         SendTo(sender, H::CAddPlayerFailed(p.localIndex, p.profileUserId, reason));
@@ -373,8 +376,9 @@ void CRoomCommHost::Dispatch(PeerRecord& record, uint64_t sender, uint8_t id, co
     }
     case C::CLoadedMatch::kId:
     case C::CStartedMatch::kId: {
-      const uint32_t matchId = id == C::CLoadedMatch::kId ? static_cast<const C::CLoadedMatch&>(packet).matchId
-                                                          : static_cast<const C::CStartedMatch&>(packet).matchId;
+      const uint32_t matchId = id == C::CLoadedMatch::kId
+                                   ? static_cast<const C::CLoadedMatch&>(packet).matchId
+                                   : static_cast<const C::CStartedMatch&>(packet).matchId;
       if (match == nullptr || match->GetId() != matchId) break;
       record.progress = id == C::CLoadedMatch::kId ? kLoaded : kStarted;
       record.matchId = matchId;
@@ -388,7 +392,8 @@ void CRoomCommHost::Dispatch(PeerRecord& record, uint64_t sender, uint8_t id, co
       record.matchId = 0;
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -403,7 +408,8 @@ void CRoomCommHost::OnInitialConnection(PeerRecord& peer, uint64_t sender, const
   }
   std::vector<uint64_t> known;
   for (uint64_t user : p.peers)
-    if (m_peers.count(user) != 0 && std::find(known.begin(), known.end(), user) == known.end()) known.push_back(user);
+    if (m_peers.count(user) != 0 && std::find(known.begin(), known.end(), user) == known.end())
+      known.push_back(user);
 
   std::vector<PlayerRecord> records;
   for (const auto& entry : p.players) {
@@ -459,8 +465,9 @@ void CRoomCommHost::OnInitialConnection(PeerRecord& peer, uint64_t sender, const
   const uint32_t hostNumber = hostPlayer != nullptr ? hostPlayer->GetNumber() : 0;
   for (size_t first = 0; first < list.size(); first += H::CPeerConnectingPlayers::kMaxPlayers) {
     const size_t last = std::min(list.size(), first + H::CPeerConnectingPlayers::kMaxPlayers);
-    SendTo(sender, H::CPeerConnectingPlayers(std::vector<PlayerRecord>(list.begin() + static_cast<std::ptrdiff_t>(first),
-                                                                       list.begin() + static_cast<std::ptrdiff_t>(last))));
+    SendTo(sender, H::CPeerConnectingPlayers(
+                       std::vector<PlayerRecord>(list.begin() + static_cast<std::ptrdiff_t>(first),
+                                                 list.begin() + static_cast<std::ptrdiff_t>(last))));
   }
   SendTo(sender, H::CPeerConnected(hostNumber));
   peer.state = 1;
@@ -482,7 +489,9 @@ void CRoomCommClient::Start(int32_t) {
   m_memberWait.clear();
 }
 
-bool CRoomCommClient::SendToHost(const RoomPacket::CBase& packet) { return SendTo(m_rules.GetHostUserId(), packet); }
+bool CRoomCommClient::SendToHost(const RoomPacket::CBase& packet) {
+  return SendTo(m_rules.GetHostUserId(), packet);
+}
 
 void CRoomCommClient::FailWith(int code) {
   m_rules.Fail(code);
@@ -552,12 +561,13 @@ void CRoomCommClient::Update(float seconds) {
     }
   }
   CMatch* match = m_room.GetCurrentMatch();
-  if (match != nullptr && match->GetState() == CMatch::kEnding && m_state == kFailed) m_rules.EndedMatch(match->GetId());
+  if (match != nullptr && match->GetState() == CMatch::kEnding && m_state == kFailed)
+    m_rules.EndedMatch(match->GetId());
 }
 
 bool CRoomCommClient::AddLocalPlayer(CProfile& profile) {
-  return SendToHost(RoomPacket::Client::CAddPlayer(static_cast<uint8_t>(profile.GetLocalIndex()), profile.GetUserId(),
-                                                   ToUnits(profile.GetName())));
+  return SendToHost(RoomPacket::Client::CAddPlayer(static_cast<uint8_t>(profile.GetLocalIndex()),
+                                                   profile.GetUserId(), ToUnits(profile.GetName())));
 }
 
 bool CRoomCommClient::RemovePlayer(uint32_t number, uint8_t reason) {
@@ -601,7 +611,8 @@ void CRoomCommClient::OnPacket(uint64_t, uint8_t id, const RoomPacket::CBase& pa
       case H::CPeerConnectingPlayers::kId: {
         const auto& players = static_cast<const H::CPeerConnectingPlayers&>(packet).players;
         // One room's list: at most 255 byte ids can be in use.
-        if (m_pending.size() + players.size() <= 255) m_pending.insert(m_pending.end(), players.begin(), players.end());
+        if (m_pending.size() + players.size() <= 255)
+          m_pending.insert(m_pending.end(), players.begin(), players.end());
         break;
       }
       case H::CConnectionRefused::kId: {
@@ -609,12 +620,13 @@ void CRoomCommClient::OnPacket(uint64_t, uint8_t id, const RoomPacket::CBase& pa
         if (reason == H::CConnectionRefused::kNotYet)
           m_state = kIdle;
         else
-          FailWith(reason == H::CConnectionRefused::kLocked ? kCloseRefused
+          FailWith(reason == H::CConnectionRefused::kLocked   ? kCloseRefused
                    : reason == H::CConnectionRefused::kNoRoom ? kCloseNoRoom
-                                                               : kCloseByOwner);
+                                                              : kCloseByOwner);
         break;
       }
-      default: break;
+      default:
+        break;
     }
     return;
   }
@@ -627,14 +639,19 @@ void CRoomCommClient::OnPacket(uint64_t, uint8_t id, const RoomPacket::CBase& pa
       m_rules.StoreRoomData(p.data);
       break;
     }
-    case H::CAddPlayer::kId: m_rules.AddPlayer(static_cast<const H::CAddPlayer&>(packet).player); break;
+    case H::CAddPlayer::kId:
+      m_rules.AddPlayer(static_cast<const H::CAddPlayer&>(packet).player);
+      break;
     case H::CRemovePlayer::kId: {
       const auto& p = static_cast<const H::CRemovePlayer&>(packet);
       m_rules.RemovePlayer(p.playerNumber, p.byte);
       break;
     }
-    case H::CMigrationComplete::kId: m_rules.OnMigrationComplete(); break;
-    case H::CAddPlayerFailed::kId: break;
+    case H::CMigrationComplete::kId:
+      m_rules.OnMigrationComplete();
+      break;
+    case H::CAddPlayerFailed::kId:
+      break;
     case H::CSetReady::kId: {
       const auto& p = static_cast<const H::CSetReady&>(packet);
       m_rules.SetPlayerReady(p.playerNumber, p.byte != 0);
@@ -667,7 +684,8 @@ void CRoomCommClient::OnPacket(uint64_t, uint8_t id, const RoomPacket::CBase& pa
         m_rules.EndingMatch(matchId);
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -20,7 +20,8 @@ class CRoomCommInterface;
 
 class CRoomComm {
  public:
-  CRoomComm(CRoomCommInterface& rules, CPeerMesh& mesh, CRoom& room) : m_rules(rules), m_mesh(mesh), m_room(room) {}
+  CRoomComm(CRoomCommInterface& rules, CPeerMesh& mesh, CRoom& room)
+      : m_rules(rules), m_mesh(mesh), m_room(room) {}
   virtual ~CRoomComm();
   virtual void OnPeerDisconnected(uint64_t userId) = 0;
   virtual void OnPeerConnected(uint64_t userId) = 0;

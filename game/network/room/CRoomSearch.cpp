@@ -10,8 +10,9 @@ namespace Network {
 CRoomSearchSteam::~CRoomSearchSteam() { m_client.Callbacks().CancelCallResult(m_call); }
 
 int CRoomSearchSteam::MapComparison(int32_t kind) {
-  static constexpr int kMap[6] = {Steam::kCompareEqual,   Steam::kCompareNotEqual,         Steam::kCompareGreater,
-                                  Steam::kCompareEqualOrGreater, Steam::kCompareLess, Steam::kCompareEqualOrLess};
+  static constexpr int kMap[6] = {Steam::kCompareEqual,   Steam::kCompareNotEqual,
+                                  Steam::kCompareGreater, Steam::kCompareEqualOrGreater,
+                                  Steam::kCompareLess,    Steam::kCompareEqualOrLess};
   return kind >= 0 && kind < 6 ? kMap[kind] : Steam::kCompareEqual;
 }
 
@@ -24,7 +25,8 @@ bool CRoomSearchSteam::Request(const RoomSearchParams& params) {
     if (!mode->filters[i].enabled) continue;
     char key[64];
     std::snprintf(key, sizeof(key), "KEY_SEARCH_INTEGER_%i", i);
-    lobbies.AddRequestLobbyListNumericalFilter(key, params.search[i], MapComparison(mode->filters[i].comparison));
+    lobbies.AddRequestLobbyListNumericalFilter(key, params.search[i],
+                                               MapComparison(mode->filters[i].comparison));
   }
   m_client.Callbacks().CancelCallResult(m_call);
   m_call = lobbies.RequestLobbyList();

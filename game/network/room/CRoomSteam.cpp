@@ -26,7 +26,8 @@ CRoomSteam::CRoomSteam(CMainSteam& main, Steam::CClient& client, CMatchmaking& m
       m_manager(matchmaking),
       m_sockets(std::make_unique<CSocketManagerSteam>(main.GetPacketManager(), client)),
       m_client(client) {
-  m_memberCallback = client.Callbacks().Register(Steam::kLobbyChatUpdate, [this](const void* r) { OnMemberChange(r); });
+  m_memberCallback =
+      client.Callbacks().Register(Steam::kLobbyChatUpdate, [this](const void* r) { OnMemberChange(r); });
 }
 
 CRoomSteam::~CRoomSteam() {

@@ -18,10 +18,10 @@ using RoomPacket::RoomData;
 struct SRoomNoLock {};
 
 enum RoomFlags : uint32_t {
-  kRoomLobby = 1,          // a platform lobby backs the room; host decisions are broadcast
-  kRoomMatchExits = 2,     // match-exit events
-  kRoomMigration = 4,      // the host may hand over; also forces the match's end at close
-  kRoomJoinDuringMatch = 8 // players may join while a match exists
+  kRoomLobby = 1,           // a platform lobby backs the room; host decisions are broadcast
+  kRoomMatchExits = 2,      // match-exit events
+  kRoomMigration = 4,       // the host may hand over; also forces the match's end at close
+  kRoomJoinDuringMatch = 8  // players may join while a match exists
 };
 
 // Close and failure codes.

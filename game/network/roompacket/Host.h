@@ -42,7 +42,8 @@ class CConnectionRefused : public CBase {
 class CRoomData : public CBase {
  public:
   static constexpr uint8_t kId = 67;
-  CRoomData(std::vector<uint8_t> bytes = {}, RoomData room = {}) : description(std::move(bytes)), data(room) {}
+  CRoomData(std::vector<uint8_t> bytes = {}, RoomData room = {})
+      : description(std::move(bytes)), data(room) {}
   explicit CRoomData(CBaseStreamIn& in);
   void Write(CBaseMemoryStreamOut& out) const override;
   std::vector<uint8_t> description;

@@ -26,7 +26,8 @@ void CPeerConnectingPlayers::Write(CBaseMemoryStreamOut& out) const {
   for (const PlayerRecord& player : players) player.Write(out);
 }
 
-void CPeerConnectingPlayers::WriteChunks(CBaseMemoryStreamOut& out, const std::vector<PlayerRecord>& players) {
+void CPeerConnectingPlayers::WriteChunks(CBaseMemoryStreamOut& out,
+                                         const std::vector<PlayerRecord>& players) {
   for (size_t first = 0; first < players.size(); first += kMaxPlayers) {
     const size_t end = std::min(players.size(), first + kMaxPlayers);
     CPeerConnectingPlayers(std::vector<PlayerRecord>(players.begin() + static_cast<std::ptrdiff_t>(first),
@@ -77,7 +78,9 @@ CAddPlayerFailed::CAddPlayerFailed(CBaseStreamIn& in) {
   m_valid = r.Ok();
 }
 
-void CAddPlayerFailed::Write(CBaseMemoryStreamOut& out) const { out << kId << localIndex << profileUserId << reason; }
+void CAddPlayerFailed::Write(CBaseMemoryStreamOut& out) const {
+  out << kId << localIndex << profileUserId << reason;
+}
 
 CCreateMatch::CCreateMatch(CBaseStreamIn& in) {
   CFieldReader r(in);

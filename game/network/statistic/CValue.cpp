@@ -55,14 +55,22 @@ CValue CValue::Bool(bool value) {
 bool CValue::operator==(const CValue& other) const {
   if (m_kind != other.m_kind) return false;
   switch (m_kind) {
-    case kInt32: return m_int == other.m_int;
-    case kTwoWords: return m_low == other.m_low && m_high == other.m_high;
-    case kFloat: return m_float == other.m_float;
-    case kInt64: return m_int64 == other.m_int64;
-    case kWideString: return m_wide == other.m_wide;
-    case kBytes: return m_bytes == other.m_bytes;
-    case kBool: return m_bool == other.m_bool;
-    case kEmpty: return true;
+    case kInt32:
+      return m_int == other.m_int;
+    case kTwoWords:
+      return m_low == other.m_low && m_high == other.m_high;
+    case kFloat:
+      return m_float == other.m_float;
+    case kInt64:
+      return m_int64 == other.m_int64;
+    case kWideString:
+      return m_wide == other.m_wide;
+    case kBytes:
+      return m_bytes == other.m_bytes;
+    case kBool:
+      return m_bool == other.m_bool;
+    case kEmpty:
+      return true;
   }
   return false;
 }

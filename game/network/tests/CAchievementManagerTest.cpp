@@ -169,8 +169,8 @@ TEST_F(NetworkTest, StatisticsReadAndWriteByTheirRegisteredKind) {
   EXPECT_EQ(value, CValue::Int(7));
   statistics.GetStat(nullptr, 1, value);
   EXPECT_EQ(value, CValue::Float(0.5f));
-  const CValue others[] = {CValue::TwoWords(1, 2), CValue::Int64(3), CValue::WideString(L"x"),
-                           CValue::Bytes({1}), CValue::Bool(true), CValue()};
+  const CValue others[] = {CValue::TwoWords(1, 2), CValue::Int64(3),   CValue::WideString(L"x"),
+                           CValue::Bytes({1}),     CValue::Bool(true), CValue()};
   for (const CValue& other : others) EXPECT_FALSE(statistics.SetStat(nullptr, 0, other)) << other.GetKind();
   EXPECT_EQ(Stats().GetStore().ints.at("ENEMIESKILLED"), 7);
   Stats().SetFailReads(true);

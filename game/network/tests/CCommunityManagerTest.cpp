@@ -9,12 +9,14 @@ namespace {
 
 TEST_F(NetworkTest, NothingIsEverRequestedAndSlotsStayCleared) {
   Network::CMainSteam& main = Start();
-  m_client.Friends().SetSmallFriendAvatar(0, m_client.Utils().AddImage(32, 32, std::vector<uint8_t>(4096, 9)));
+  m_client.Friends().SetSmallFriendAvatar(0,
+                                          m_client.Utils().AddImage(32, 32, std::vector<uint8_t>(4096, 9)));
   for (int i = 0; i < 3; ++i) main.Update(0.1f);
   Network::CCommunityManagerWin32& community = main.GetCommunity();
   community.RefreshProfileAvatar(main.GetProfileManager()->GetProfile(0));
   EXPECT_EQ(community.GetRequestedCount(), 0u);
-  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(community.GetProfileAvatar(i)->m_state, Network::CAvatar::kNotLoaded);
+  for (uint32_t i = 0; i < 4; ++i)
+    EXPECT_EQ(community.GetProfileAvatar(i)->m_state, Network::CAvatar::kNotLoaded);
   EXPECT_EQ(community.GetProfileAvatar(4), nullptr);
   // Without a display no texture is made, and the avatar operations leave the records alone.
   EXPECT_EQ(community.GetProfileAvatar(0)->m_texture, nullptr);
@@ -93,10 +95,12 @@ TEST_F(CommunityDisplayTest, APictureOf32By32BecomesBgraAndAnyOtherLeavesItClear
   const int right = m_client.Utils().AddImage(32, 32, Picture(32, 32));
   m_community->CopyAvatarImage(avatar, wrong);
   EXPECT_EQ(avatar.m_state, Network::CAvatar::kNotLoaded);
-  for (auto [x, y] : {std::pair{0u, 0u}, {31u, 31u}, {5u, 17u}}) EXPECT_EQ(Texel(avatar, x, y), (std::array<uint8_t, 4>{0, 0, 0, 0}));
+  for (auto [x, y] : {std::pair{0u, 0u}, {31u, 31u}, {5u, 17u}})
+    EXPECT_EQ(Texel(avatar, x, y), (std::array<uint8_t, 4>{0, 0, 0, 0}));
   m_community->CopyAvatarImage(avatar, right);
   EXPECT_EQ(avatar.m_state, Network::CAvatar::kLoaded);
-  for (auto [x, y] : {std::pair{0u, 0u}, {31u, 31u}, {5u, 17u}}) EXPECT_EQ(Texel(avatar, x, y), (std::array<uint8_t, 4>{3, 2, 1, 4}));
+  for (auto [x, y] : {std::pair{0u, 0u}, {31u, 31u}, {5u, 17u}})
+    EXPECT_EQ(Texel(avatar, x, y), (std::array<uint8_t, 4>{3, 2, 1, 4}));
   EXPECT_GE(avatar.m_rowLength, 128u);
   EXPECT_EQ(avatar.m_rowCount, 32u);
   m_community->ClearAvatar(avatar);
@@ -116,7 +120,8 @@ TEST_F(CommunityDisplayTest, ALockWithLongerRowsGetsThePictureAndNothingPastTheR
   for (uint32_t y = 0; y < 32; ++y) {
     for (uint32_t x = 0; x < 32; ++x) {
       const uint8_t* t = &memory[y * kPitch + x * 4];
-      ASSERT_EQ((std::array<uint8_t, 4>{t[0], t[1], t[2], t[3]}), (std::array<uint8_t, 4>{3, 2, 1, 4})) << x << "," << y;
+      ASSERT_EQ((std::array<uint8_t, 4>{t[0], t[1], t[2], t[3]}), (std::array<uint8_t, 4>{3, 2, 1, 4}))
+          << x << "," << y;
     }
     for (uint32_t b = 128; b < kPitch; ++b) ASSERT_EQ(memory[y * kPitch + b], 0) << "row " << y;
   }

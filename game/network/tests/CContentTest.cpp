@@ -49,7 +49,9 @@ std::string ReadThroughFiles(const std::string& path) {
 
 class ContentTest : public ::testing::Test {
  protected:
-  CRef<CContent> Item(const SDescriptor& d) { return CRef<CContent>(new CContent(d, m_folder.Folder(), m_loader, ContentTestKey())); }
+  CRef<CContent> Item(const SDescriptor& d) {
+    return CRef<CContent>(new CContent(d, m_folder.Folder(), m_loader, ContentTestKey()));
+  }
   // Counts the entries the worker processes, and can hold it before each.
   void Gate(bool hold) {
     m_hold = hold;
@@ -116,8 +118,9 @@ TEST_F(ContentTest, AGroupsStateFollowsItsPaks) {
   m_folder.WritePlainPak("ready.pak", {{"ready.txt", "r"}});
   m_folder.WritePlainPak("slow.pak", {{"slow.txt", "s"}});
   // Paks: 0 ready, 1 missing (fails), 2 slow (held while loading), 3 never mounted by itself.
-  const SDescriptor d = ContentDescriptor({{"ready.pak", false}, {"none.pak", false}, {"slow.pak", false}, {"ready.pak", false}},
-                                          {{0}, {1}, {0, 1}, {0, 3}, {2, 1}, {0}, {1}, {2}});
+  const SDescriptor d = ContentDescriptor(
+      {{"ready.pak", false}, {"none.pak", false}, {"slow.pak", false}, {"ready.pak", false}},
+      {{0}, {1}, {0, 1}, {0, 3}, {2, 1}, {0}, {1}, {2}});
   CRef<CContent> item = Item(d);
   for (int32_t row : {0, 1, 2}) item->MountGroup(row);
   Settle(*item);
@@ -126,8 +129,8 @@ TEST_F(ContentTest, AGroupsStateFollowsItsPaks) {
   struct SCase {
     int32_t row;
     int state;
-  } cases[] = {{0, CContent::kReady},   {1, CContent::kFailed}, {2, CContent::kFailed}, {3, CContent::kNotLoaded},
-               {4, CContent::kLoading}, {7, CContent::kLoading}};
+  } cases[] = {{0, CContent::kReady},     {1, CContent::kFailed},  {2, CContent::kFailed},
+               {3, CContent::kNotLoaded}, {4, CContent::kLoading}, {7, CContent::kLoading}};
   for (const SCase& c : cases) EXPECT_EQ(item->GetGroupState(c.row), c.state) << c.row;
   EXPECT_EQ(item->HasModifiedFiles(1), CContent::kNotReady);
   EXPECT_EQ(item->HasModifiedFiles(7), CContent::kNotReady);
@@ -172,10 +175,18 @@ TEST_F(ContentTest, PakNamesOutsideTheDataFolderAreNeverOpened) {
   struct SCase {
     const char* name;
     bool safe;
-  } cases[] = {{"inside.pak", true},       {"sub\\deep.pak", true},        {"sub/deep.pak", true},
-               {"..\\..\\x.pak", false},   {"sub\\..\\inside.pak", false}, {"\\etc\\passwd", false},
-               {"/etc/passwd", false},     {"C:\\x.pak", false},           {"c:x.pak", false},
-               {"sub\\\\deep.pak", false}, {"", false},                    {"outside\\x.pak", false},
+  } cases[] = {{"inside.pak", true},
+               {"sub\\deep.pak", true},
+               {"sub/deep.pak", true},
+               {"..\\..\\x.pak", false},
+               {"sub\\..\\inside.pak", false},
+               {"\\etc\\passwd", false},
+               {"/etc/passwd", false},
+               {"C:\\x.pak", false},
+               {"c:x.pak", false},
+               {"sub\\\\deep.pak", false},
+               {"", false},
+               {"outside\\x.pak", false},
                {"sub\\", false}};
   std::vector<SDescriptor::SPak> paks;
   std::vector<std::vector<int32_t>> groups;
@@ -190,7 +201,8 @@ TEST_F(ContentTest, PakNamesOutsideTheDataFolderAreNeverOpened) {
   for (size_t i = 0; i < std::size(cases); ++i) {
     if (cases[i].safe) ++opened;
     item->MountGroup(static_cast<int32_t>(i));
-    if (!cases[i].safe) EXPECT_EQ(item->GetGroupState(static_cast<int32_t>(i)), CContent::kFailed) << cases[i].name;
+    if (!cases[i].safe)
+      EXPECT_EQ(item->GetGroupState(static_cast<int32_t>(i)), CContent::kFailed) << cases[i].name;
   }
   Settle(*item);
   EXPECT_EQ(m_processed.load(), opened);

@@ -21,7 +21,8 @@ TEST(DescriptorTest, ReadsEveryStatementAndStopsWhereNoKeywordStands) {
   const SDescriptorCase cases[] = {
       {"Name \"Saltmere Coast\" ContentId 1 PlatformId Steam 4001 GameVersion 3\n"
        "Data \"Map\" 'harbour' EncryptedPak \"a.pak.crypt\" Pak 'b.pak'\n"
-       "Group Coast Pak \"A.PAK.CRYPT\" Pak \"b.pak\" Data \"Map\" \"quay\" End Group Extra Pak \"b.pak\" End",
+       "Group Coast Pak \"A.PAK.CRYPT\" Pak \"b.pak\" Data \"Map\" \"quay\" End Group Extra Pak \"b.pak\" "
+       "End",
        [](const SDescriptor& d) {
          EXPECT_EQ(d.name, "Saltmere Coast");
          EXPECT_EQ(d.contentId, 1);
@@ -76,20 +77,24 @@ TEST(DescriptorTest, ReadsEveryStatementAndStopsWhereNoKeywordStands) {
          EXPECT_EQ(d.gameVersion, 0);
        }},
       // Where a keyword is due and a non-identifier stands, the descriptor ends; what came before stays.
-      {"Name 'kept' ; ContentId 5", [](const SDescriptor& d) {
+      {"Name 'kept' ; ContentId 5",
+       [](const SDescriptor& d) {
          EXPECT_EQ(d.name, "kept");
          EXPECT_EQ(d.contentId, 0);
        }},
-      {"Group g Pak 'x' { End Name 'lost'", [](const SDescriptor& d) {
+      {"Group g Pak 'x' { End Name 'lost'",
+       [](const SDescriptor& d) {
          EXPECT_EQ(d.groups.size(), 1u);
          EXPECT_EQ(d.name, "");
        }},
       // Numbers: a sign, no digit (0), and values held at the 32-bit limits.
-      {"ContentId - GameVersion -12", [](const SDescriptor& d) {
+      {"ContentId - GameVersion -12",
+       [](const SDescriptor& d) {
          EXPECT_EQ(d.contentId, 0);
          EXPECT_EQ(d.gameVersion, -12);
        }},
-      {"ContentId 99999999999 GameVersion -99999999999 PlatformId steam +42", [](const SDescriptor& d) {
+      {"ContentId 99999999999 GameVersion -99999999999 PlatformId steam +42",
+       [](const SDescriptor& d) {
          EXPECT_EQ(d.contentId, std::numeric_limits<int32_t>::max());
          EXPECT_EQ(d.gameVersion, std::numeric_limits<int32_t>::min());
          EXPECT_EQ(d.platformIds.at("steam"), 42);

@@ -72,7 +72,9 @@ TEST_F(LoaderTest, ReadsIntoAPaddedBufferAndDeciphersOnlyTheFile) {
     uint32_t sector;
     uint32_t buffer;
     uint32_t size;
-  } cases[] = {{"padded.bin", 4096, 8192, 4976}, {"padded.bin", 0, 8192, 4976}, {"padded.bin", 512, 5120, 4976},
+  } cases[] = {{"padded.bin", 4096, 8192, 4976},
+               {"padded.bin", 0, 8192, 4976},
+               {"padded.bin", 512, 5120, 4976},
                {"cut.bin", 4096, 8192, 0}};
   for (const SCase& c : cases) {
     std::unique_ptr<CFileWin32> file = Read(c.name, c.sector);
@@ -143,7 +145,9 @@ TEST_F(LoaderTest, PaksOpenFromFinishedReadsOrFromTheirFiles) {
                {"junk.pak.crypt", false, CPak::kFailed, nullptr, nullptr}};
   struct SReports {
     int count = 0;
-    static void On(void* self, uint32_t, uint32_t, const std::string&) { ++static_cast<SReports*>(self)->count; }
+    static void On(void* self, uint32_t, uint32_t, const std::string&) {
+      ++static_cast<SReports*>(self)->count;
+    }
   } reports;
   CFsFileSystem::Instance().SetErrorCallback(&reports, &SReports::On);
   for (const SCase& c : cases) {

@@ -5,10 +5,10 @@
 #include <thread>
 
 #include "game/network/CMain.h"
-#include "game/network/tests/NetworkFixture.h"
+#include "game/network/CPacketManagerSteam.h"
 #include "game/network/CProfile.h"
 #include "game/network/content/CManager.h"
-#include "game/network/CPacketManagerSteam.h"
+#include "game/network/tests/NetworkFixture.h"
 
 namespace {
 
@@ -62,22 +62,22 @@ TEST_F(NetworkTest, ARefusedRequestRepeatsEveryUpdateAndTheTimerStartsAtAcceptan
 TEST_F(NetworkTest, UpdateConstructionAndDestructionRunInOrder) {
   std::vector<std::string> trace;
   Network::CMainSteam& main = Start([&](const char* step) { trace.push_back(step); });
-  EXPECT_EQ(trace, (std::vector<std::string>{"make packets", "make loader", "make profiles", "make achievements",
-                                             "make presence", "make variables", "make friends", "make community",
-                                             "make matchmaking", "make leaderboards", "make content",
-                                             "make statistics"}));
+  EXPECT_EQ(trace, (std::vector<std::string>{"make packets", "make loader", "make profiles",
+                                             "make achievements", "make presence", "make variables",
+                                             "make friends", "make community", "make matchmaking",
+                                             "make leaderboards", "make content", "make statistics"}));
   trace.clear();
   main.Update(0.1f);
-  EXPECT_EQ(trace, (std::vector<std::string>{"packets", "profiles", "matchmaking", "leaderboards", "community",
-                                             "content", "achievements", "statistics-ready", "callbacks",
-                                             "state"}));
+  EXPECT_EQ(trace,
+            (std::vector<std::string>{"packets", "profiles", "matchmaking", "leaderboards", "community",
+                                      "content", "achievements", "statistics-ready", "callbacks", "state"}));
   trace.clear();
   EXPECT_TRUE(Network::CMain::IsInitialised());
   m_main.reset();
-  EXPECT_EQ(trace, (std::vector<std::string>{"free loader", "free statistics", "free content", "free leaderboards",
-                                             "free matchmaking", "free community", "free friends", "free variables",
-                                             "free presence", "free achievements", "free profiles",
-                                             "free packets"}));
+  EXPECT_EQ(trace, (std::vector<std::string>{"free loader", "free statistics", "free content",
+                                             "free leaderboards", "free matchmaking", "free community",
+                                             "free friends", "free variables", "free presence",
+                                             "free achievements", "free profiles", "free packets"}));
   EXPECT_FALSE(Network::CMain::IsInitialised());
 }
 

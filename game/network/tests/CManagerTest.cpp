@@ -98,7 +98,10 @@ TEST_F(ContentManagerTest, EachDescriptorGetsItsOwnItemAndTheFirstOfAnIdStays) {
 // The manager's end takes its packages' archives out of the file system.
 TEST_F(ContentManagerTest, MountedPaksLeaveTheFileSystemWithTheManager) {
   m_folder.WriteSealedPak("dlc_win32.pak.crypt", {{"bin_win32\\dlc.txt", "dlc"}});
-  m_folder.Write("dlc.cpc", ContentFolder::Seal("ContentId 5 EncryptedPak 'dlc_win32.pak.crypt' Group Main Pak 'dlc_win32.pak.crypt' End"));
+  m_folder.Write(
+      "dlc.cpc",
+      ContentFolder::Seal(
+          "ContentId 5 EncryptedPak 'dlc_win32.pak.crypt' Group Main Pak 'dlc_win32.pak.crypt' End"));
   Network::Content::CManagerSteam& content = StartContent();
   UpdateUntilRead(content);
   auto item = content.GetContent(5);

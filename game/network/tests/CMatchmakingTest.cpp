@@ -64,7 +64,9 @@ TEST_F(MatchmakingTest, OneRoomAtATimeUntilTheFirstIsLetGo) {
   static std::vector<int> closed;
   closed.clear();
   a.Matchmaking().GetClosedListeners().Add(
-      [](void* list, void*, intptr_t reason) { static_cast<std::vector<int>*>(list)->push_back(static_cast<int>(reason)); },
+      [](void* list, void*, intptr_t reason) {
+        static_cast<std::vector<int>*>(list)->push_back(static_cast<int>(reason));
+      },
       &closed);
   ASSERT_TRUE(Connect({&a}));
   a.room.Reset();  // let go while connected
@@ -113,7 +115,8 @@ TEST_F(MatchmakingTest, AutoJoinSkipsUnusableCandidatesStopsAtTwoAndCreatesWhenN
   params.data = {3, {1, 0, 0, 0, 0}};
 
   // Candidates are tried from the back: a full one (1), then a good one.
-  Network::THandle<Network::CAutoJoinRequest> join(new Network::CAutoJoinRequest(b.Matchmaking(), b.Profile(), params));
+  Network::THandle<Network::CAutoJoinRequest> join(
+      new Network::CAutoJoinRequest(b.Matchmaking(), b.Profile(), params));
   Network::RoomInfo full = found[0];
   full.freePlayerSlots = 0;
   join->GetCandidates() = {found[0], full};
@@ -204,8 +207,8 @@ TEST_F(MatchmakingTest, TheHostRefusesAddedPlayersBeyondFourOrOnATakenIndexAndIg
   ask(C::CAddPlayer(0, 9, u"again"));  // index 0 is B's player already
   for (uint8_t i = 1; i < 4; ++i) ask(C::CAddPlayer(i, 10 + i, u"more"));
   ask(C::CAddPlayer(7, 20, u"bad index"));
-  ask(C::CSetReady(1, 1));        // A's player: not B's to mark
-  ask(C::CRemovePlayer(1, 0));    // nor to remove
+  ask(C::CSetReady(1, 1));      // A's player: not B's to mark
+  ask(C::CRemovePlayer(1, 0));  // nor to remove
   Frames(3);
   EXPECT_EQ(a.room->GetPlayers().size(), 5u);
   EXPECT_FALSE(a.room->FindPlayer(1)->IsReady());

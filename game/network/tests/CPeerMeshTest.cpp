@@ -27,7 +27,8 @@ struct SMeshLog {
   static void Packet(void* self, void*, intptr_t record) {
     const auto* packet = reinterpret_cast<const Network::SPeerPacket*>(record);
     static_cast<SMeshLog*>(self)->events.push_back(
-        "p" + std::to_string(packet->sender) + ":" + std::string(static_cast<const char*>(packet->data), packet->size));
+        "p" + std::to_string(packet->sender) + ":" +
+        std::string(static_cast<const char*>(packet->data), packet->size));
   }
   std::vector<std::string> events;
 };
@@ -93,7 +94,8 @@ TEST_F(MeshTest, OneUpdateReportsConnectionsThenPacketsThenDisconnections) {
 
 // Blocks of the pool's size class in use.
 size_t UsedBlocks(size_t size) {
-  const auto& sizeClass = CBaseSmallObjectAllocator::Instance().GetSizeClass(CBaseSmallObjectAllocator::SizeClassOf(size));
+  const auto& sizeClass =
+      CBaseSmallObjectAllocator::Instance().GetSizeClass(CBaseSmallObjectAllocator::SizeClassOf(size));
   size_t used = sizeClass.GetChunkCount() * sizeClass.GetBlocksPerChunk();
   for (size_t i = 0; i < sizeClass.GetChunkCount(); ++i) used -= sizeClass.GetChunk(i)->m_available;
   return used;

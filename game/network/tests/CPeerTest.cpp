@@ -148,7 +148,8 @@ TEST_F(P2PTest, PeerStatesFollowTheirSockets) {
   EXPECT_EQ(peer->GetState(), CPeer::kConnected);
   peer->GetDataSocket(2)->SetState(CP2PSocket::kIdle);
   peer->UpdateState();
-  EXPECT_EQ(peer->GetState(), CPeer::kConnected) << "a connected peer stays connected when a data socket drops";
+  EXPECT_EQ(peer->GetState(), CPeer::kConnected)
+      << "a connected peer stays connected when a data socket drops";
   peer->GetControlSocket()->SetState(CP2PSocket::kIdle);
   peer->UpdateState();
   EXPECT_EQ(peer->GetState(), CPeer::kIdle);
@@ -168,10 +169,12 @@ TEST_F(P2PTest, PeerPacketsCarryTheChannelIndexOr255ForControl) {
   std::vector<std::pair<char, int>> seen;
   struct Sink {
     static void Data(void* self, void*, intptr_t r) {
-      static_cast<decltype(seen)*>(self)->push_back({'d', reinterpret_cast<const Network::SPeerPacket*>(r)->channel});
+      static_cast<decltype(seen)*>(self)->push_back(
+          {'d', reinterpret_cast<const Network::SPeerPacket*>(r)->channel});
     }
     static void Control(void* self, void*, intptr_t r) {
-      static_cast<decltype(seen)*>(self)->push_back({'c', reinterpret_cast<const Network::SPeerPacket*>(r)->channel});
+      static_cast<decltype(seen)*>(self)->push_back(
+          {'c', reinterpret_cast<const Network::SPeerPacket*>(r)->channel});
     }
   };
   peer->GetDataListeners().Add(&Sink::Data, &seen);

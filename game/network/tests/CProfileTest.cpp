@@ -35,7 +35,9 @@ TEST_F(NetworkTest, OnlyProfileZeroSignsInAndIsAnnouncedOnce) {
   Network::CProfileManager& profiles = *main.GetProfileManager();
   std::vector<intptr_t> signedIn;
   profiles.GetSignInListeners().Add(
-      [](void* user, void*, intptr_t profile) { static_cast<std::vector<intptr_t>*>(user)->push_back(profile); },
+      [](void* user, void*, intptr_t profile) {
+        static_cast<std::vector<intptr_t>*>(user)->push_back(profile);
+      },
       &signedIn);
   EXPECT_FALSE(profiles.GetProfile(0)->IsSignedIn());
   EXPECT_TRUE(main.GetProfiles().IsFirstUpdate());

@@ -17,9 +17,11 @@ TEST_F(RoomTest, AHostPublishesItsRoomAndAFilteredSearchFindsIt) {
   ASSERT_TRUE(Connect({&a, &c}));
   const uint64_t lobby = a.room->GetLobbyId();
   Steam::CMatchmaking& lobbies = a.client.Matchmaking();
-  const std::vector<std::pair<const char*, const char*>> data = {
-      {"KEY_SEARCH_MODE", "3"}, {"KEY_SEARCH_FLAGS", "1"}, {"KEY_SEARCH_INTEGER_0", "5"},
-      {"KEY_SEARCH_INTEGER_1", "0"}, {"KEY_SEARCH_INTEGER_4", "0"}};
+  const std::vector<std::pair<const char*, const char*>> data = {{"KEY_SEARCH_MODE", "3"},
+                                                                 {"KEY_SEARCH_FLAGS", "1"},
+                                                                 {"KEY_SEARCH_INTEGER_0", "5"},
+                                                                 {"KEY_SEARCH_INTEGER_1", "0"},
+                                                                 {"KEY_SEARCH_INTEGER_4", "0"}};
   for (const auto& [key, value] : data) EXPECT_EQ(lobbies.GetLobbyData(lobby, key), value) << key;
   EXPECT_EQ(lobbies.GetLobbyMemberLimit(lobby), 4);
 
@@ -275,7 +277,8 @@ TEST_F(RoomTest, AMatchLoadsEverywhereStartsOnceAndEndsInOrder) {
     std::vector<std::string> match;
     for (const std::string& e : m->log.events)
       if (e.rfind("match", 0) == 0) match.push_back(e);
-    EXPECT_EQ(match, (std::vector<std::string>{"match-created", "match-started", "match-ending", "match-removed"}));
+    EXPECT_EQ(match,
+              (std::vector<std::string>{"match-created", "match-started", "match-ending", "match-removed"}));
   }
 }
 

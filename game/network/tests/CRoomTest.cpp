@@ -30,7 +30,9 @@ class CTestRoom : public CRoom {
   void Update(float) override {
     if (GetState() == kClosing) FinishClose(closeReason);
   }
-  std::unique_ptr<Network::CPeerMesh> CreatePeerMesh(const std::vector<Network::SChannelEntry>&) override { return nullptr; }
+  std::unique_ptr<Network::CPeerMesh> CreatePeerMesh(const std::vector<Network::SChannelEntry>&) override {
+    return nullptr;
+  }
   int OnPlayerAddedHook(CPlayer*) override { return 0; }
   int OnPlayerRemovedHook(CPlayer*) override { return 0; }
   void Close(int reason) override {
@@ -182,7 +184,7 @@ TEST_F(CRoomTest, UserPacketsThatLieAboutTheirSenderOrLengthOrChannelAreDropped)
   Room().Enter(CRoom::kConnected);
   Receive(kOther, 0, UserPacket(9, {}, "forged"));  // byte id 9 is the local player
   Receive(kOther, 0, UserPacket(200, {}, "nobody"));
-  Receive(kOther, 0, {10, 5, 9});                   // five targets announced, one there
+  Receive(kOther, 0, {10, 5, 9});  // five targets announced, one there
   Receive(kOther, 7, UserPacket(10, {}, "no channel"));
   Receive(kOther, 0, {10});
   Receive(kOther, 0, UserPacket(10, {9, 77}, "fine"));
@@ -208,7 +210,8 @@ TEST_F(CRoomTest, MatchesFollowTheRoomsPlayersAndOnlyTheCurrentOneReachesTheProt
   std::vector<int> joined;
   first->GetPlayerJoinedListeners().Add(
       [](void* list, void*, intptr_t p) {
-        static_cast<std::vector<int>*>(list)->push_back(static_cast<int>(reinterpret_cast<CPlayer*>(p)->GetNumber()));
+        static_cast<std::vector<int>*>(list)->push_back(
+            static_cast<int>(reinterpret_cast<CPlayer*>(p)->GetNumber()));
       },
       &joined);
   Room().AddPlayer(Record(3, 11, kOther, 1));
@@ -227,8 +230,8 @@ TEST_F(CRoomTest, TwoMigrationsBeforeACompletionRaiseTwoStartsAndOneCompletion) 
   Room().Migrate();
   Room().OnMigrationComplete();
   Room().OnMigrationComplete();
-  EXPECT_EQ(m_log.events,
-            (std::vector<std::string>{"migration-started 0", "migration-started 0", "migration-completed 0"}));
+  EXPECT_EQ(m_log.events, (std::vector<std::string>{"migration-started 0", "migration-started 0",
+                                                    "migration-completed 0"}));
   EXPECT_EQ(Room().GetMigrationCount(), 2);
 }
 

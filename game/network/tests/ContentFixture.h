@@ -45,7 +45,9 @@ class ContentFolder {
     for (const auto& [path, data] : files) writer.AddFile(path, data);
     return writer.Write(false, checksums);
   }
-  static std::string Seal(const std::string& plain) { return CFmtContainerWriter::Write(kContentTestKey, plain); }
+  static std::string Seal(const std::string& plain) {
+    return CFmtContainerWriter::Write(kContentTestKey, plain);
+  }
   void WritePlainPak(const std::string& name, const std::map<std::string, std::string>& files) const {
     Write(name, Pak(files, false));
   }

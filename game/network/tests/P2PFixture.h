@@ -77,9 +77,10 @@ struct SSocketLog {
 class P2PTest : public ::testing::Test {
  protected:
   P2PTest() {
-    m_universe.SetRouteHook([this](uint64_t from, uint64_t to, int channel, const uint8_t* data, uint32_t size) {
-      m_routed.push_back(SRouted{from, to, channel, std::vector<uint8_t>(data, data + size)});
-    });
+    m_universe.SetRouteHook(
+        [this](uint64_t from, uint64_t to, int channel, const uint8_t* data, uint32_t size) {
+          m_routed.push_back(SRouted{from, to, channel, std::vector<uint8_t>(data, data + size)});
+        });
   }
   // The control messages from one user to another, as their six bytes.
   std::vector<std::vector<uint8_t>> Control(const SP2PSide& from, const SP2PSide& to) const {
@@ -90,7 +91,8 @@ class P2PTest : public ::testing::Test {
     return out;
   }
   static std::vector<uint8_t> Message(int32_t type, uint16_t channel) {
-    return {static_cast<uint8_t>(type), 0, 0, 0, static_cast<uint8_t>(channel), static_cast<uint8_t>(channel >> 8)};
+    return {static_cast<uint8_t>(type),        0, 0, 0, static_cast<uint8_t>(channel),
+            static_cast<uint8_t>(channel >> 8)};
   }
   void Raw(SP2PSide& from, SP2PSide& to, const std::vector<uint8_t>& bytes, int channel) {
     from.client.Networking().SendP2PPacket(to.Id(), bytes.data(), static_cast<uint32_t>(bytes.size()),

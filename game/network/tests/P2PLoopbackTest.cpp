@@ -45,7 +45,8 @@ TEST_F(P2PLoopbackTest, SocketsShakeHandsAndCarryDataOverUdp) {
   CP2PSocket* a = m_a->Open(m_b->Id(), 7);
   CP2PSocket* b = m_b->Open(m_a->Id(), 7);
   SSocketLog logA(*a), logB(*b);
-  for (int i = 0; i < 20 && (a->GetState() != CP2PSocket::kConnected || b->GetState() != CP2PSocket::kConnected); ++i)
+  for (int i = 0;
+       i < 20 && (a->GetState() != CP2PSocket::kConnected || b->GetState() != CP2PSocket::kConnected); ++i)
     Frame();
   ASSERT_EQ(a->GetState(), CP2PSocket::kConnected);
   ASSERT_EQ(b->GetState(), CP2PSocket::kConnected);
@@ -63,7 +64,8 @@ TEST_F(P2PLoopbackTest, AMeshMemberThatVanishesIsReportedOnceTheClockPassesThree
   meshB.AddPeer(m_a->Id(), Network::CEndpointUserId(m_a->Id()));
   std::vector<uint64_t> gone;
   meshA.GetDisconnectedListeners().Add(
-      [](void* list, void*, intptr_t user) { static_cast<std::vector<uint64_t>*>(list)->push_back(user); }, &gone);
+      [](void* list, void*, intptr_t user) { static_cast<std::vector<uint64_t>*>(list)->push_back(user); },
+      &gone);
   for (int i = 0; i < 30 && !meshA.AreAllConnected(); ++i) {
     Frame();
     meshA.Update();

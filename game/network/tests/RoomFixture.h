@@ -54,7 +54,8 @@ struct SRoomLog {
   }
   static void OnUser(void* self, void*, intptr_t argument) {
     const auto* record = reinterpret_cast<const Network::UserPacketRecord*>(argument);
-    static_cast<SRoomLog*>(self)->users.push_back(std::string(record->payload.begin(), record->payload.end()));
+    static_cast<SRoomLog*>(self)->users.push_back(
+        std::string(record->payload.begin(), record->payload.end()));
   }
   bool Has(const std::string& event) const {
     for (const std::string& e : events)
@@ -76,10 +77,13 @@ struct SMachine {
     main.RegisterSearchMode(3, mode);
   }
   uint64_t Id() const { return client.GetSteamID(); }
-  Network::CMatchmakingSteam& Matchmaking() { return static_cast<Network::CMatchmakingSteam&>(*main.GetMatchmaking()); }
+  Network::CMatchmakingSteam& Matchmaking() {
+    return static_cast<Network::CMatchmakingSteam&>(*main.GetMatchmaking());
+  }
   Network::CProfile& Profile() { return *main.GetProfiles().GetPrimaryProfile(); }
   Network::CRoomSteam* Room() { return static_cast<Network::CRoomSteam*>(room.Get()); }
-  int Create(uint32_t flags = Network::kRoomLobby, int slots = 4, Network::RoomData data = {3, {5, 0, 0, 0, 0}}) {
+  int Create(uint32_t flags = Network::kRoomLobby, int slots = 4,
+             Network::RoomData data = {3, {5, 0, 0, 0, 0}}) {
     Network::RoomCreateParams params;
     params.flags = flags;
     params.playerSlots = slots;
@@ -98,7 +102,8 @@ struct SMachine {
     std::vector<std::string> out;
     if (!room) return out;
     for (const auto& p : room->GetPlayers())
-      out.push_back(std::to_string(p->GetNumber()) + "/" + std::to_string(p->GetByteId()) + (p->IsLocal() ? "/L" : ""));
+      out.push_back(std::to_string(p->GetNumber()) + "/" + std::to_string(p->GetByteId()) +
+                    (p->IsLocal() ? "/L" : ""));
     return out;
   }
   // Numbers and byte ids alone, the same on every machine.
@@ -125,10 +130,11 @@ struct SRoomMessage {
 class RoomTest : public ::testing::Test {
  protected:
   RoomTest() {
-    m_universe.SetRouteHook([this](uint64_t from, uint64_t to, int channel, const uint8_t* data, uint32_t size) {
-      if (channel == 100 && size > 0)
-        m_messages.push_back(SRoomMessage{from, to, m_time, std::vector<uint8_t>(data, data + size)});
-    });
+    m_universe.SetRouteHook(
+        [this](uint64_t from, uint64_t to, int channel, const uint8_t* data, uint32_t size) {
+          if (channel == 100 && size > 0)
+            m_messages.push_back(SRoomMessage{from, to, m_time, std::vector<uint8_t>(data, data + size)});
+        });
     Frame();
   }
   SMachine& Add(const char* name) {

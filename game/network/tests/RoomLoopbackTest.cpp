@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "platform/steam/SteamLobbyLoopback.h"
 #include "game/network/tests/RoomFixture.h"
+#include "platform/steam/SteamLobbyLoopback.h"
 
 namespace {
 

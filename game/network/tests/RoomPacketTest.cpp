@@ -39,11 +39,12 @@ struct SCall {
 
 std::vector<SCall> Walk(const Bytes& message, bool fromHost, bool* whole = nullptr, size_t size = SIZE_MAX) {
   std::vector<SCall> calls;
-  const bool result = RP::WalkMessage(message.data(), static_cast<uint32_t>(std::min(size, message.size())), 99, fromHost,
-                                      [&](uint64_t sender, uint8_t id, const RP::CBase& packet) {
-                                        EXPECT_EQ(sender, 99u);
-                                        calls.push_back(SCall{id, Written(packet)});
-                                      });
+  const bool result =
+      RP::WalkMessage(message.data(), static_cast<uint32_t>(std::min(size, message.size())), 99, fromHost,
+                      [&](uint64_t sender, uint8_t id, const RP::CBase& packet) {
+                        EXPECT_EQ(sender, 99u);
+                        calls.push_back(SCall{id, Written(packet)});
+                      });
   if (whole != nullptr) *whole = result;
   return calls;
 }
@@ -86,7 +87,8 @@ std::vector<SGolden> Goldens() {
       {std::make_shared<RP::Host::CAddPlayer>(Player()), std::string("44 ") + kPlayer},
       {std::make_shared<RP::Host::CRemovePlayer>(9, 3), "45 09000000 03"},
       {std::make_shared<RP::Host::CMigrationComplete>(), "46"},
-      {std::make_shared<RP::Host::CAddPlayerFailed>(2, 0x2122232425262728ull, 1), "47 02 2827262524232221 01"},
+      {std::make_shared<RP::Host::CAddPlayerFailed>(2, 0x2122232425262728ull, 1),
+       "47 02 2827262524232221 01"},
       {std::make_shared<RP::Host::CSetReady>(9, 1), "48 09000000 01"},
       {std::make_shared<RP::Host::CCreateMatch>(0x01020304, Bytes{7}), "49 04030201 01000000 07"},
       {std::make_shared<RP::Host::CStartMatch>(12), "4A 0C000000"},
@@ -97,7 +99,8 @@ std::vector<SGolden> Goldens() {
        "80 01000000 00 01 3837363534333231 01000000 5A00 01000000 11100F0E0D0C0B0A"},
       {std::make_shared<RP::Client::CMatchState>(state),
        "81 05000000 01 00000000 02000000 02000000 00000000 00000000 00000000 00000000 00000000 00000080"},
-      {std::make_shared<RP::Client::CAddPlayer>(3, 0x4142434445464748ull, u"\u00E9"), "82 03 4847464544434241 01000000 E900"},
+      {std::make_shared<RP::Client::CAddPlayer>(3, 0x4142434445464748ull, u"\u00E9"),
+       "82 03 4847464544434241 01000000 E900"},
       {std::make_shared<RP::Client::CRemovePlayer>(4, 2), "83 04000000 02"},
       {std::make_shared<RP::Client::CSetReady>(4, 0), "84 04000000 00"},
       {std::make_shared<RP::Client::CLoadedMatch>(21), "85 15000000"},
@@ -145,7 +148,8 @@ TEST(RoomPacketTest, PlayerListsGoInChunksOfEight) {
   EXPECT_TRUE(RP::WalkMessage(message.data(), static_cast<uint32_t>(message.size()), 1, true,
                               [&](uint64_t, uint8_t id, const RP::CBase& packet) {
                                 ASSERT_EQ(id, 65);
-                                const auto& list = static_cast<const RP::Host::CPeerConnectingPlayers&>(packet);
+                                const auto& list =
+                                    static_cast<const RP::Host::CPeerConnectingPlayers&>(packet);
                                 counts.push_back(list.players.size());
                                 for (const auto& p : list.players) numbers.push_back(p.number);
                               }));

@@ -30,7 +30,8 @@ void CSystem::PrepareBuildingGroups() {
   std::vector<CGroup*> buildings;
   level->GetGroups()->FindGroupsByPrefix("building", buildings);
   for (CGroup* group : buildings)
-    for (PatchGround::CPatch* patch : group->GetPatches()) patch->SetCollisionThickness(kBuildingThickness, true);
+    for (PatchGround::CPatch* patch : group->GetPatches())
+      patch->SetCollisionThickness(kBuildingThickness, true);
   for (CGroup* group : buildings) group->SetCollisionGroup(kBuildingCollisionGroup);
 }
 

@@ -24,7 +24,8 @@ struct LightFuzzWorld {
   std::unique_ptr<CScnRenderTextures> textures;
   LightFuzzWorld() {
     D3D9Rec::ResetScript();
-    if (!CDspMain::Create(nullptr, nullptr, false) || !CDspMain::Get()->Initialize(CDspDisplaySettings())) return;
+    if (!CDspMain::Create(nullptr, nullptr, false) || !CDspMain::Get()->Initialize(CDspDisplaySettings()))
+      return;
     view = CDspMain::Get()->CreateScreenView(0, 0xFFFFFFFF);
     textures = std::make_unique<CScnRenderTextures>();
   }
@@ -39,7 +40,8 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
   p.name = "lamp";
   p.kind = 1;
   p.variantMask = 3;
-  p.groups = {{{1, 1, 1, 2, 1, 0.5f, 0}, {0.5f, 0.5f, 0.5f, 1, 0.6f, 0.3f, 0}, {0, 0, 0, 0.5f, 0.2f, 0.1f, 0}}};
+  p.groups = {
+      {{1, 1, 1, 2, 1, 0.5f, 0}, {0.5f, 0.5f, 0.5f, 1, 0.6f, 0.3f, 0}, {0, 0, 0, 0.5f, 0.2f, 0.1f, 0}}};
   scene.parameters.push_back(p);
   CFmtLightInstance l;
   l.name = "a";
@@ -54,7 +56,8 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
   page.id = 4;
   page.max[0] = page.max[1] = page.max[2] = 10;
   page.image.assign(codec.GetBuffer(), codec.GetBuffer() + codec.GetSize());
-  scene.lightMaps = {CFmtLightSceneWriter::WriteLightMapSet(4, {page}), CFmtLightSceneWriter::WriteLightMapSet(2, {page})};
+  scene.lightMaps = {CFmtLightSceneWriter::WriteLightMapSet(4, {page}),
+                     CFmtLightSceneWriter::WriteLightMapSet(2, {page})};
   const std::vector<uint8_t> bytes = CFmtLightSceneWriter::WriteLightScene(scene);
   seeds.emplace_back(bytes.begin(), bytes.end());
 }

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CPgfCodec codec(true);
   if (!codec.Decode(data, uint32_t(size), size % 2 == 0)) return 0;
   if (codec.GetSize() != codec.GetWidth() * codec.GetHeight() * codec.GetChannels()) __builtin_trap();
-  std::unique_ptr<CICmCreateDXT> sse2(CreateDxtCompressor(true, false)), scalar(CreateDxtCompressor(false, false));
+  std::unique_ptr<CICmCreateDXT> sse2(CreateDxtCompressor(true, false)),
+      scalar(CreateDxtCompressor(false, false));
   if (codec.GetChannels() == 4 && CICmCreateDXT::IsCompressible(codec.GetWidth(), codec.GetHeight())) {
     std::vector<uint8_t> a(size_t(codec.GetWidth()) * codec.GetHeight()), b(a.size());
     sse2->Compress(codec.GetBuffer(), a.data(), codec.GetWidth(), codec.GetHeight(), true);
@@ -33,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Visual::CLightMapWorker::DecodePage(own, *sse2, data, uint32_t(size), result);
   const std::vector<uint8_t> pixels(codec.GetBuffer(), codec.GetBuffer() + codec.GetSize());
   CPgfCodec encoder(false);
-  if (encoder.Encode(pixels.data(), 0, codec.GetWidth(), codec.GetHeight(), codec.GetChannels(), codec.GetQuality(), true)) {
+  if (encoder.Encode(pixels.data(), 0, codec.GetWidth(), codec.GetHeight(), codec.GetChannels(),
+                     codec.GetQuality(), true)) {
     CPgfCodec again(false);
     again.Decode(encoder.GetBuffer(), encoder.GetSize(), true);
   }

@@ -44,7 +44,8 @@ struct VisualSectionFuzzWorld {
   VisualSectionFuzzWorld() {
     D3D9Rec::ResetScript();
     D3D9Rec::CurrentScript().logEnabled = false;  // the call log would grow with every input
-    if (!CDspMain::Create(nullptr, nullptr, false) || !CDspMain::Get()->Initialize(CDspDisplaySettings())) return;
+    if (!CDspMain::Create(nullptr, nullptr, false) || !CDspMain::Get()->Initialize(CDspDisplaySettings()))
+      return;
     CFmtPakWriter pak;
     pak.AddFile("fuzz\\configs\\water\\fuzz.txt", "1 'sea' 'sea.txt'\n");
     pak.AddFile("fuzz\\configs\\water\\sea.txt", "Wave 0.3 42.0 280.0 10.5\nYOffset 0.2\nFlags 0\n");
@@ -97,9 +98,10 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
     world.patches.push_back(p);
   }
   CFmtVolumeFXSection volumes;
-  CFmtVolumeFXWriter::Build("template haze color 3 12 3\nvector 0 0.6 0.5 0.4\nscalar 0 0.05\n"
-                            "instance haze 2 h -3 -3 -3 30 6 6 6\n",
-                            volumes, error);
+  CFmtVolumeFXWriter::Build(
+      "template haze color 3 12 3\nvector 0 0.6 0.5 0.4\nscalar 0 0.05\n"
+      "instance haze 2 h -3 -3 -3 30 6 6 6\n",
+      volumes, error);
   CFmtGroups groups;
   groups.groups.resize(2);
   groups.groups[0].name = "building_a";
@@ -111,7 +113,8 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
        {CFmtAmbientSectionWriter::Write(CFmtAmbientSection()), CFmtTerrainWriter::WriteWorld(world),
         CFmtVolumeFXWriter::Write(volumes), CFmtGroupsWriter::Write(groups)})
     bytes.insert(bytes.end(), part.begin(), part.end());
-  for (char variant : {char(0), char(1)}) seeds.push_back(std::string(1, variant) + std::string(bytes.begin(), bytes.end()));
+  for (char variant : {char(0), char(1)})
+    seeds.push_back(std::string(1, variant) + std::string(bytes.begin(), bytes.end()));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

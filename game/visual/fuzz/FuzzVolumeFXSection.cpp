@@ -22,7 +22,8 @@ struct VolumeFXFuzzWorld {
   VolumeFXFuzzWorld() {
     D3D9Rec::ResetScript();
     D3D9Rec::CurrentScript().logEnabled = false;  // the call log would grow with every input
-    if (!CDspMain::Create(nullptr, nullptr, false) || !CDspMain::Get()->Initialize(CDspDisplaySettings())) return;
+    if (!CDspMain::Create(nullptr, nullptr, false) || !CDspMain::Get()->Initialize(CDspDisplaySettings()))
+      return;
     if (!CDspMain::Get()->BeginFrame()) return;
     view = CDspMain::Get()->CreateScreenView(0, 0xFFFFFFFF);
     view->SetNearFar(1.0f, 1000.0f);
@@ -59,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   struct Camera {
     CMatVector3 eye, at;
   };
-  const Camera cameras[] = {{{0, 5, -40}, {0, 0, 0}}, {{0, 0, 0}, {1, 0.2f, 3}}, {{0.5f, 60, 0.5f}, {0.5f, 0, 0.6f}}};
+  const Camera cameras[] = {
+      {{0, 5, -40}, {0, 0, 0}}, {{0, 0, 0}, {1, 0.2f, 3}}, {{0.5f, 60, 0.5f}, {0.5f, 0, 0.6f}}};
   for (const Camera& c : cameras) {
     CMatMatrix43 camera;
     camera.SetLookAt(c.at, c.eye, {0, 1, 0});

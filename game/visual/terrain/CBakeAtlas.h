@@ -35,7 +35,9 @@ class CBakeAtlas {
   CDspRendertargetTexture* GetNormalTexture(int32_t handle) const;
 
   size_t GetPageCount() const { return m_pages.size(); }
-  CBakeAtlasPage* GetPage(size_t index) const { return index < m_pages.size() ? m_pages[index].get() : nullptr; }
+  CBakeAtlasPage* GetPage(size_t index) const {
+    return index < m_pages.size() ? m_pages[index].get() : nullptr;
+  }
   // Cells for a side of the pixel size: room for a 3-pixel border on both sides.
   static uint32_t CellsFor(uint32_t pixels);
   // Rectangles handed out and not freed, over all pages.

@@ -46,13 +46,8 @@ int32_t CBakeAtlasPage::Allocate(uint32_t w, uint32_t h, uint32_t widthPixels, u
       if (!free) continue;
       for (uint32_t y = 0; y < h; ++y) std::memset(&m_cells[(row + y) * kCells + column], 255, w);
       m_freeCount -= w * h;
-      const CBakeAtlasSlot slot{1,
-                                uint16_t(column),
-                                uint16_t(row),
-                                uint16_t(w),
-                                uint16_t(h),
-                                uint16_t(widthPixels),
-                                uint16_t(heightPixels)};
+      const CBakeAtlasSlot slot{1,           uint16_t(column),      uint16_t(row),         uint16_t(w),
+                                uint16_t(h), uint16_t(widthPixels), uint16_t(heightPixels)};
       for (size_t i = 0; i < m_slots.size(); ++i) {
         if (m_slots[i].used == 0) {
           m_slots[i] = slot;
@@ -76,7 +71,8 @@ void CBakeAtlasPage::Free(int32_t handle) {
   const CBakeAtlasSlot* found = Slot(handle);
   if (found == nullptr) return;
   CBakeAtlasSlot& s = m_slots[size_t(found - m_slots.data())];
-  for (uint32_t y = 0; y < s.heightCells; ++y) std::memset(&m_cells[(s.row + y) * kCells + s.column], 0, s.widthCells);
+  for (uint32_t y = 0; y < s.heightCells; ++y)
+    std::memset(&m_cells[(s.row + y) * kCells + s.column], 0, s.widthCells);
   m_freeCount += uint32_t(s.widthCells) * s.heightCells;
   s.used = 0;
 }

@@ -33,7 +33,8 @@ bool CBakeColorPass::Run(const std::vector<CBakeRecord*>& records, const CLayerM
 void CBakeColorPass::ApplyShaders() {
   m_vertex->Select(0);
   const bool all = m_layerSelection == 255;
-  CDspGeneratedPixelShader* shader = all ? static_cast<CDspGeneratedPixelShader*>(m_pixel.get()) : m_singleLayerPixel.get();
+  CDspGeneratedPixelShader* shader =
+      all ? static_cast<CDspGeneratedPixelShader*>(m_pixel.get()) : m_singleLayerPixel.get();
   if (!m_select)
     m_select = std::make_unique<CDspPixelShaderSelect>(shader, 0, nullptr);
   else

@@ -20,8 +20,8 @@ class CBakeColorPass : public CBakePass {
   // 255: every layer; otherwise bit i keeps layer i (a debugging view of the layers).
   void SetLayerSelection(uint8_t selection);
   uint8_t GetLayerSelection() const { return m_layerSelection; }
-  bool Run(const std::vector<CBakeRecord*>& records, const CLayerMaskManager* masks, const CTextureManager* textures,
-           CBakeEdgeDilation& dilation);
+  bool Run(const std::vector<CBakeRecord*>& records, const CLayerMaskManager* masks,
+           const CTextureManager* textures, CBakeEdgeDilation& dilation);
 
  protected:
   void ApplyShaders() override;

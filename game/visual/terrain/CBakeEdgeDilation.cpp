@@ -18,8 +18,8 @@ namespace PatchGround {
 // clockwise around the target from its top-left corner. The inner quad copies, the edge quads stretch
 // the outermost rows and columns, the corner quads repeat the corner texels.
 const uint16_t CBakeEdgeDilation::kCornerIndices[kIndices] = {
-    4,  5, 15, 5,  0, 15, 5, 6,  0,  6,  1, 0, 6,  7, 1, 7, 8,  1,  15, 0,  14, 0, 2, 14, 0,  1, 2,
-    1,  3, 2,  1,  8, 3,  8, 9,  3,  14, 2, 13, 2, 12, 13, 2, 3, 12, 3, 11, 12, 3, 9, 11, 9, 10, 11};
+    4, 5, 15, 5, 0, 15, 5, 6, 0, 6,  1, 0,  6, 7,  1,  7, 8, 1,  15, 0,  14, 0, 2, 14, 0, 1,  2,
+    1, 3, 2,  1, 8, 3,  8, 9, 3, 14, 2, 13, 2, 12, 13, 2, 3, 12, 3,  11, 12, 3, 9, 11, 9, 10, 11};
 
 CBakeEdgeDilation::CBakeEdgeDilation(uint32_t size) : m_size(size) {
   CreateScratch();
@@ -91,10 +91,10 @@ void CBakeEdgeDilation::BuildCorners(const CDilationRegion& region, float h, flo
   const float X1 = tx + region.target[2], Y1 = ty + region.target[3];
   const float uS = sx, vS = sy, uE = x1s - 2 * h, vE = y1s - 2 * h, uO = x1s - 3 * h, vO = y1s - 3 * h;
   const float corners[kCorners][4] = {
-      {sx, sy, uS, vS},  {x1s, sy, uE, vS},  {sx, y1s, uS, vE}, {x1s, y1s, uE, vE},
-      {tx, ty, uS, vS},  {sx, ty, uS, vS},   {x1s, ty, uE, vS}, {X1, ty, uO, vS},
-      {X1, sy, uO, vS},  {X1, y1s, uO, vE},  {X1, Y1, uO, vO},  {x1s, Y1, uE, vO},
-      {sx, Y1, uS, vO},  {tx, Y1, uS, vO},   {tx, y1s, uS, vE}, {tx, sy, uS, vS},
+      {sx, sy, uS, vS}, {x1s, sy, uE, vS}, {sx, y1s, uS, vE}, {x1s, y1s, uE, vE},
+      {tx, ty, uS, vS}, {sx, ty, uS, vS},  {x1s, ty, uE, vS}, {X1, ty, uO, vS},
+      {X1, sy, uO, vS}, {X1, y1s, uO, vE}, {X1, Y1, uO, vO},  {x1s, Y1, uE, vO},
+      {sx, Y1, uS, vO}, {tx, Y1, uS, vO},  {tx, y1s, uS, vE}, {tx, sy, uS, vS},
   };
   for (uint32_t i = 0; i < kCorners; ++i) {
     out[i][0] = (corners[i][0] - h) * 2.0f - 1.0f;
@@ -136,7 +136,8 @@ void CBakeEdgeDilation::Flush() {
     float corners[kCorners][4];
     BuildCorners(region, h, corners);
     if (first >= 0)
-      if (CDspVertexStateDX9* vs = CDspVertexStateDX9::Get()) vs->SetConstants(&corners[0][0], uint32_t(first), kCorners);
+      if (CDspVertexStateDX9* vs = CDspVertexStateDX9::Get())
+        vs->SetConstants(&corners[0][0], uint32_t(first), kCorners);
     view.DrawIndexed(kCorners, kIndices / 3, 0, 0, 0, 0);
   }
   m_queue.clear();

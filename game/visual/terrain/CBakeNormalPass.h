@@ -16,8 +16,8 @@ class CBakeNormalPass : public CBakePass {
   CBakeNormalPass(CBakeAtlas* atlas, CBakeOverlayShaders* overlays, CBuffer* buffer, float sampleSpacing);
   ~CBakeNormalPass() override;
 
-  bool Run(const std::vector<CBakeRecord*>& records, const CLayerMaskManager* masks, const CTextureManager* textures,
-           float heightRange, CBakeEdgeDilation& dilation);
+  bool Run(const std::vector<CBakeRecord*>& records, const CLayerMaskManager* masks,
+           const CTextureManager* textures, float heightRange, CBakeEdgeDilation& dilation);
 
  protected:
   void ApplyShaders() override;

@@ -75,7 +75,8 @@ void CBakeOverlayShaders::Apply(const CBakeOverlay& o, const float rect[4], floa
   const int32_t* vrow = vertex.GetCurrentRow();
   float position[4];
   PositionRegister(o, rect, ex, ez, position);
-  const float rotation[2][4] = {{o.rotation[0], o.rotation[1], 0.0f, 0.0f}, {o.rotation[2], o.rotation[3], 0.0f, 0.0f}};
+  const float rotation[2][4] = {{o.rotation[0], o.rotation[1], 0.0f, 0.0f},
+                                {o.rotation[2], o.rotation[3], 0.0f, 0.0f}};
   OverlayVertexConstants(vs, OverlayColumn(vrow, 2), position, 1);
   OverlayVertexConstants(vs, OverlayColumn(vrow, 1), &rotation[0][0], 2);
   OverlayVertexConstants(vs, OverlayColumn(vrow, 0), o.textureTransform, 1);

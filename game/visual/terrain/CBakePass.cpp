@@ -65,7 +65,8 @@ CBakePass::Constants CBakePass::BuildConstants(const CBakeRecord& record, const 
   float r[4];
   atlas.GetRectEx(instance.GetAtlasHandle(), false, false, r);
   const float mask[4] = {maskRect[0] / columns, maskRect[1] / rows, maskRect[2], maskRect[3]};
-  const float rect[4] = {r[0] * 2.0f - 1.0f, 1.0f - (r[1] + r[3]) * 2.0f, r[2] * 2.0f / columns, r[3] * 2.0f / rows};
+  const float rect[4] = {r[0] * 2.0f - 1.0f, 1.0f - (r[1] + r[3]) * 2.0f, r[2] * 2.0f / columns,
+                         r[3] * 2.0f / rows};
   for (int j = 0; j < 4; ++j) {
     k.grid[j] = grid[j];
     k.mask[j] = mask[j];
@@ -118,7 +119,8 @@ bool CBakePass::RunRecords(const std::vector<CBakeRecord*>& records, const CLaye
       if (vrow[4] >= 0) vs->SetConstants(k.rect, uint32_t(vrow[4]), 1);
     }
     if (rs != nullptr) {
-      CDspStdTexture* mask = masks != nullptr ? masks->GetLayerMask(patch.GetLayerMaskIndex(), nullptr) : nullptr;
+      CDspStdTexture* mask =
+          masks != nullptr ? masks->GetLayerMask(patch.GetLayerMaskIndex(), nullptr) : nullptr;
       if (m_samplers.layerMask >= 0) rs->SetTexture(m_samplers.layerMask, mask);
       const int channel = normal ? CTextureManager::kNormal : CTextureManager::kColour;
       for (int i = 0; i < 4; ++i) {
@@ -128,15 +130,17 @@ bool CBakePass::RunRecords(const std::vector<CBakeRecord*>& records, const CLaye
         if (m_samplers.layers[i] >= 0) rs->SetTexture(m_samplers.layers[i], texture);
         if (i == 0) continue;
         CDspTexture* layerMask =
-            textures != nullptr ? textures->GetLayerTexture(CTextureManager::kMask, p != nullptr ? p->maskIndex : -1)
-                                : nullptr;
+            textures != nullptr
+                ? textures->GetLayerTexture(CTextureManager::kMask, p != nullptr ? p->maskIndex : -1)
+                : nullptr;
         if (m_samplers.masks[i - 1] >= 0) rs->SetTexture(m_samplers.masks[i - 1], layerMask);
       }
     }
     float rect[4];
     m_atlas->GetRectEx(handle, false, false, rect);
     if (normal) {
-      const float size = float(scratch->GetTargetWidth() > 0 ? scratch->GetTargetWidth() : dilation.GetSize());
+      const float size =
+          float(scratch->GetTargetWidth() > 0 ? scratch->GetTargetWidth() : dilation.GetSize());
       const int x0 = int(rect[0] * size), y0 = int(rect[1] * size);
       scratch->SetScissorRect(x0, y0, x0 + int(rect[2] * size), y0 + int(rect[3] * size));
     }

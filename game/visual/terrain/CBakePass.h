@@ -44,8 +44,8 @@ class CBakePass {
     float mask[4];
     float rect[4];
   };
-  static Constants BuildConstants(const CBakeRecord& record, const CLayerMaskManager* masks, const CBakeAtlas& atlas,
-                                  float sampleSpacing);
+  static Constants BuildConstants(const CBakeRecord& record, const CLayerMaskManager* masks,
+                                  const CBakeAtlas& atlas, float sampleSpacing);
 
   const CBakeSamplers& GetSamplers() const { return m_samplers; }
 

@@ -23,7 +23,8 @@ CBakeRecord::CBakeRecord(CPatchInstance* instance, const CPatternManager* patter
     Placement& l = m_placement[i];
     CMatMatrix22 r;
     if (p != nullptr) {
-      l = {p->scaleU, p->scaleV, p->offsetU + patch.GetLayerOffset(i)[0], patch.GetLayerOffset(i)[1] + p->offsetV};
+      l = {p->scaleU, p->scaleV, p->offsetU + patch.GetLayerOffset(i)[0],
+           patch.GetLayerOffset(i)[1] + p->offsetV};
       r = CMatMatrix22::FromRotation(p->angle);
     } else {
       l = {1.0f, 1.0f, 0.0f, 0.0f};

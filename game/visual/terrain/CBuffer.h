@@ -50,7 +50,8 @@ class CBuffer {
   void BindForRender(CDspView& view);
   // Fills the bake vertices from the instance's patch, then the grid and them as streams 0 and 1. False
   // when the set cannot be filled.
-  bool BindBakeVertices(CDspView& view, const CPatchInstance& instance, float sampleSpacing, float heightRange);
+  bool BindBakeVertices(CDspView& view, const CPatchInstance& instance, float sampleSpacing,
+                        float heightRange);
   // (gx, s, gz), (s, gx, 0), (0, gz, s) per sample, g the neighbour heights' differences x heightRange /
   // 32767 / 2. The set grows to the largest patch baked.
   bool FillBakeVertices(const CPatch& patch, float sampleSpacing, float heightRange);

@@ -131,7 +131,8 @@ void CDecalManager::Query(const CMatBox& box, std::vector<CDecal*>& out) {
     for (auto* child : node->children) m_stack.push_back(child);
   }
   // A decal kept in several cells is found in each: once each, in list order.
-  std::sort(m_found.begin(), m_found.end(), [](const CDecal* a, const CDecal* b) { return a->m_listIndex < b->m_listIndex; });
+  std::sort(m_found.begin(), m_found.end(),
+            [](const CDecal* a, const CDecal* b) { return a->m_listIndex < b->m_listIndex; });
   m_found.erase(std::unique(m_found.begin(), m_found.end()), m_found.end());
   out.insert(out.end(), m_found.begin(), m_found.end());
 }

@@ -60,7 +60,7 @@ class CDecalManager {
   uint32_t m_keptA = 0;
   uint16_t m_keptB = 0;
   Trie* m_trie = nullptr;
-  std::vector<Node*> m_stack;     // kept between queries: a query allocates nothing once grown
+  std::vector<Node*> m_stack;  // kept between queries: a query allocates nothing once grown
   std::vector<CDecal*> m_found;
   bool m_valid = false;
 };

@@ -7,9 +7,9 @@
 
 namespace PatchGround {
 
-uint32_t CDynamicDecalList::Add(uint32_t materialIndex, float x, float z, float angle, float scaleX, float scaleZ,
-                                float heightMin, float heightMax, float opacity, int32_t order, uint32_t subOrder,
-                                float threshold, float thresholdWidth, bool flag) {
+uint32_t CDynamicDecalList::Add(uint32_t materialIndex, float x, float z, float angle, float scaleX,
+                                float scaleZ, float heightMin, float heightMax, float opacity, int32_t order,
+                                uint32_t subOrder, float threshold, float thresholdWidth, bool flag) {
   const CGroundMaterial* material = m_materials != nullptr ? m_materials->GetByIndex(materialIndex) : nullptr;
   // Without its material a decal has no size.
   if (material == nullptr) return 0;

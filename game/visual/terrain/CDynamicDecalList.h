@@ -14,15 +14,16 @@ class CWorld;
 
 class CDynamicDecalList {
  public:
-  CDynamicDecalList(CWorld* world, const CGroundMaterials* materials) : m_world(world), m_materials(materials) {}
+  CDynamicDecalList(CWorld* world, const CGroundMaterials* materials)
+      : m_world(world), m_materials(materials) {}
   ~CDynamicDecalList() { Clear(); }
   CDynamicDecalList(const CDynamicDecalList&) = delete;
   CDynamicDecalList& operator=(const CDynamicDecalList&) = delete;
 
   // The new decal's handle; 0, with nothing made, for a material index the table does not hold.
-  uint32_t Add(uint32_t materialIndex, float x, float z, float angle, float scaleX, float scaleZ, float heightMin,
-               float heightMax, float opacity, int32_t order, uint32_t subOrder, float threshold,
-               float thresholdWidth, bool flag);
+  uint32_t Add(uint32_t materialIndex, float x, float z, float angle, float scaleX, float scaleZ,
+               float heightMin, float heightMax, float opacity, int32_t order, uint32_t subOrder,
+               float threshold, float thresholdWidth, bool flag);
   void Remove(uint32_t handle);
   // Ignores unknown handles and changes within 2^-23.
   void SetOpacity(uint32_t handle, float opacity);

@@ -18,7 +18,8 @@ struct CGroundMaterial {
   std::string name;
   CDspStdTexture* colourTexture = nullptr;  // shared, owned by the table
   CDspStdTexture* normalTexture = nullptr;
-  int32_t sourceX = 0, sourceY = 0, sourceWidth = 0, sourceHeight = 0;  // picture inside the colour texture, pixels
+  int32_t sourceX = 0, sourceY = 0, sourceWidth = 0,
+          sourceHeight = 0;     // picture inside the colour texture, pixels
   float width = 0, length = 0;  // default size on the ground, world units
   uint8_t useNormal = 0;
   uint16_t index = 0;  // position in the table: the handle dynamic decals use

@@ -41,8 +41,8 @@ CLightMapManager::CLightMapManager(CBaseStreamIn& in, CBaseProgress&) {
   m_valid = true;
 }
 
-void CLightMapManager::GetRecord(uint32_t set, uint32_t index, int32_t& imageA, int32_t& imageB, float rectA[4],
-                                 float rectB[4]) const {
+void CLightMapManager::GetRecord(uint32_t set, uint32_t index, int32_t& imageA, int32_t& imageB,
+                                 float rectA[4], float rectB[4]) const {
   if (set != 0 || index >= m_records.size()) {
     imageA = imageB = -1;
     return;

@@ -15,8 +15,8 @@
 namespace PatchGround {
 
 CMain::CMain(CDspMeshGrids* grids, const std::string& colourTextureName, const std::string& normalTextureName,
-             const std::string& maskTextureName, uint8_t physicsMaterialTag, float sampleSpacing, float heightRange,
-             const CBakeSettings& settings, CPskMain* physics)
+             const std::string& maskTextureName, uint8_t physicsMaterialTag, float sampleSpacing,
+             float heightRange, const CBakeSettings& settings, CPskMain* physics)
     : m_grids(grids),
       m_lodTable(CreateDefaultLodTable()),
       m_sampleSpacing(sampleSpacing),
@@ -53,8 +53,8 @@ CMain::~CMain() {
 }
 
 CWorld* CMain::CreateWorld() {
-  return new CWorld(m_sampleSpacing, m_heightRange, m_groundPhysicsMaterial, m_atlas.get(), &m_groundMaterials,
-                    m_physics);
+  return new CWorld(m_sampleSpacing, m_heightRange, m_groundPhysicsMaterial, m_atlas.get(),
+                    &m_groundMaterials, m_physics);
 }
 
 bool CMain::LoadFromLevel(CBaseStreamIn& in, CBaseProgress* progress, uint8_t variant) {
@@ -105,9 +105,10 @@ void CMain::PrepareFrame(const CDspViewFrustum& camera, uint8_t layerSelection) 
     if (!m_buffer->RequireGrid(instance->GetPatch()->GetColumns(), instance->GetPatch()->GetRows())) continue;
     m_bake.push_back(instance);
   }
-  m_textureBake->Bake(m_world->GetLayerMasks(), m_world->GetTextures(), const_cast<CPatternManager*>(m_world->GetPatterns()),
-                      m_world->GetDecals(), &m_world->GetDynamicDecals(), m_lodTable, m_bake, m_hidden,
-                      m_layerSelection, m_world->GetVariant());
+  m_textureBake->Bake(m_world->GetLayerMasks(), m_world->GetTextures(),
+                      const_cast<CPatternManager*>(m_world->GetPatterns()), m_world->GetDecals(),
+                      &m_world->GetDynamicDecals(), m_lodTable, m_bake, m_hidden, m_layerSelection,
+                      m_world->GetVariant());
   m_render->SetVisible(m_visible);
 }
 

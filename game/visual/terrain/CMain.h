@@ -34,8 +34,8 @@ class CMain {
  public:
   // physics: where the material "ground" and the patches' bodies are made (may be null: no bodies).
   CMain(CDspMeshGrids* grids, const std::string& colourTextureName, const std::string& normalTextureName,
-        const std::string& maskTextureName, uint8_t physicsMaterialTag, float sampleSpacing, float heightRange,
-        const CBakeSettings& settings, CPskMain* physics);
+        const std::string& maskTextureName, uint8_t physicsMaterialTag, float sampleSpacing,
+        float heightRange, const CBakeSettings& settings, CPskMain* physics);
   virtual ~CMain();
   CMain(const CMain&) = delete;
   CMain& operator=(const CMain&) = delete;

@@ -212,7 +212,8 @@ void CPatch::BuildPhysics(CPskMaterial* defaultMaterial, float spacing, float he
       record[3] = slot;
       record[4] = 0;
       steepest = std::max(steepest, float(std::abs(h - GetSample(int32_t(cc + 1), int32_t(cr)))) * straight);
-      steepest = std::max(steepest, float(std::abs(h - GetSample(int32_t(cc + 1), int32_t(cr + 1)))) * diagonal);
+      steepest =
+          std::max(steepest, float(std::abs(h - GetSample(int32_t(cc + 1), int32_t(cr + 1)))) * diagonal);
       steepest = std::max(steepest, float(std::abs(h - GetSample(int32_t(cc), int32_t(cr + 1)))) * straight);
       lowest = std::min(lowest, int32_t(h));
     }
@@ -231,9 +232,10 @@ void CPatch::BuildPhysics(CPskMaterial* defaultMaterial, float spacing, float he
     const float depth = m_collisionThickness + 0.1f;
     CMatMatrix43 pose;
     pose.SetIdentityTransform();
-    pose.translation = CMatVector3(float(C) * spacing * 0.5f, float(lowest) * step - depth * 0.5f, -float(R) * spacing * 0.5f);
-    m_layout->AddBox(defaultMaterial, CMatVector3(float(C) * spacing * 0.5f, depth * 0.5f, float(R) * spacing * 0.5f),
-                     pose);
+    pose.translation = CMatVector3(float(C) * spacing * 0.5f, float(lowest) * step - depth * 0.5f,
+                                   -float(R) * spacing * 0.5f);
+    m_layout->AddBox(defaultMaterial,
+                     CMatVector3(float(C) * spacing * 0.5f, depth * 0.5f, float(R) * spacing * 0.5f), pose);
   }
   CMatMatrix43 pose;
   pose.SetIdentityTransform();

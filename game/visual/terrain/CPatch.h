@@ -42,7 +42,8 @@ std::vector<CLodLevel> CreateDefaultLodTable();
 void AddLod(std::vector<CLodLevel>& table, float distance, float fadeWidth, float factor);
 
 struct CBakeSettings {
-  CBakeSettings(int32_t pages = 20, int32_t texels = 25, const std::vector<CLodLevel>& table = CreateDefaultLodTable())
+  CBakeSettings(int32_t pages = 20, int32_t texels = 25,
+                const std::vector<CLodLevel>& table = CreateDefaultLodTable())
       : lodTable(table), pageCount(pages), texelsPerCell(texels) {}
   std::vector<CLodLevel> lodTable;
   int32_t pageCount;
@@ -62,7 +63,8 @@ class CPatch : public CBaseSmallObject {
 
   // Reads one record and builds the body. Check IsValid: false when the record is cut short, a count does
   // not fit the bytes left, or the origin or box is not finite.
-  CPatch(CWorld* world, CBaseStreamIn& in, CPskMaterial* defaultMaterial, float sampleSpacing, float heightRange);
+  CPatch(CWorld* world, CBaseStreamIn& in, CPskMaterial* defaultMaterial, float sampleSpacing,
+         float heightRange);
   ~CPatch() override;
   CPatch(const CPatch&) = delete;
   CPatch& operator=(const CPatch&) = delete;

@@ -18,7 +18,8 @@ CPatchInstance::~CPatchInstance() = default;
 
 void CPatchInstance::UpdateVertices() {
   void* data = nullptr;
-  if (!m_heightVertices || m_heightVertices->GetCount() == 0 || !m_heightVertices->Lock(&data) || data == nullptr)
+  if (!m_heightVertices || m_heightVertices->GetCount() == 0 || !m_heightVertices->Lock(&data) ||
+      data == nullptr)
     return;
   const std::vector<int16_t>& heights = m_patch->GetHeights();
   const uint16_t base = m_patch->GetBaseHeight();
@@ -36,7 +37,9 @@ void CPatchInstance::SetLod(uint32_t level) {
   m_textureDirty = 1;
 }
 
-void CPatchInstance::SetAtlasRect(const float rect[4]) { std::memcpy(m_atlasRect, rect, sizeof(m_atlasRect)); }
+void CPatchInstance::SetAtlasRect(const float rect[4]) {
+  std::memcpy(m_atlasRect, rect, sizeof(m_atlasRect));
+}
 
 float CPatchInstance::WeightedDistance(const CMatBox& box, const CMatVector3& p) {
   const CMatVector3 q = box.Clamp(p);
@@ -57,7 +60,8 @@ bool CPatchInstance::SelectLod(const std::vector<CLodLevel>& table, const CDspVi
                                uint32_t& level) const {
   level = m_lodLevel;
   const float m = WeightedDistance(m_patch->GetBox(), camera.eye);
-  if (m_lodLevel < table.size() && table[m_lodLevel].hysteresisStart <= m && m <= table[m_lodLevel].end) return false;
+  if (m_lodLevel < table.size() && table[m_lodLevel].hysteresisStart <= m && m <= table[m_lodLevel].end)
+    return false;
   for (uint32_t i = 0; i < table.size(); ++i) {
     if (table[i].start <= m && m <= table[i].end) {
       level = i;

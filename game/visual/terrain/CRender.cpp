@@ -104,7 +104,8 @@ void CRender::SelectLights(CDspContext& context, CScnList& list, const CPatch& p
   }
 }
 
-void CRender::Render(CDspView* view, CDspContext* context, const CLightMapManager* lightMaps, CScnList* list) {
+void CRender::Render(CDspView* view, CDspContext* context, const CLightMapManager* lightMaps,
+                     CScnList* list) {
   CDspRenderStateDX9* rs = CDspRenderStateDX9::Get();
   if (view == nullptr || rs == nullptr) {
     m_list.clear();
@@ -179,8 +180,10 @@ void CRender::Render(CDspView* view, CDspContext* context, const CLightMapManage
         mapping[1 + i][3] = r[i][3];
       }
       const int stageA = RenderColumn(row, 6), stageB = RenderColumn(row, 7);
-      if (textures != nullptr && stageA >= 0) RenderTexture(rs, stageA, textures->FindLightMap(uint32_t(imageA), nullptr));
-      if (textures != nullptr && stageB >= 0) RenderTexture(rs, stageB, textures->FindLightMap(uint32_t(imageB), nullptr));
+      if (textures != nullptr && stageA >= 0)
+        RenderTexture(rs, stageA, textures->FindLightMap(uint32_t(imageA), nullptr));
+      if (textures != nullptr && stageB >= 0)
+        RenderTexture(rs, stageB, textures->FindLightMap(uint32_t(imageB), nullptr));
     }
     const int32_t* vrow = m_vertexShader->GetCurrentRow();
     RenderVertexConstants(&mapping[0][0], RenderColumn(vrow, 1), 3);

@@ -47,9 +47,9 @@ void CTextureBake::TextureSize(const CPatch& patch, uint16_t texelsPerCell, floa
 }
 
 void CTextureBake::Bake(CLayerMaskManager* masks, CTextureManager* textures, CPatternManager* patterns,
-                        CDecalManager* decals, CDynamicDecalList* dynamicDecals, const std::vector<CLodLevel>& lodTable,
-                        const std::vector<CPatchInstance*>& bakeList, const std::vector<CPatchInstance*>& hidden,
-                        uint8_t layerSelection, uint8_t variant) {
+                        CDecalManager* decals, CDynamicDecalList* dynamicDecals,
+                        const std::vector<CLodLevel>& lodTable, const std::vector<CPatchInstance*>& bakeList,
+                        const std::vector<CPatchInstance*>& hidden, uint8_t layerSelection, uint8_t variant) {
   for (CPatchInstance* instance : hidden) {
     if (instance->GetAtlasHandle() < 0) continue;
     m_atlas->Free(instance->GetAtlasHandle());
@@ -77,7 +77,8 @@ void CTextureBake::Bake(CLayerMaskManager* masks, CTextureManager* textures, CPa
     if (decals != nullptr) record->CollectDecals(*decals, variant);
     if (dynamicDecals != nullptr) record->CollectDynamicDecals(*dynamicDecals);
     records.push_back(record);
-    const float rect[4] = {r[0] + 0.00048828125f, r[1] + 0.00048828125f, r[2] - 0.0009765625f, r[3] - 0.0009765625f};
+    const float rect[4] = {r[0] + 0.00048828125f, r[1] + 0.00048828125f, r[2] - 0.0009765625f,
+                           r[3] - 0.0009765625f};
     instance->SetAtlasRect(rect);
     instance->SetTextureDirty(false);
   }

@@ -27,7 +27,8 @@ class CTextureBake {
  public:
   static constexpr uint32_t kScratchSize = 1024;
 
-  CTextureBake(CBakeAtlas* atlas, CBuffer* buffer, float sampleSpacing, float heightRange, uint16_t texelsPerCell);
+  CTextureBake(CBakeAtlas* atlas, CBuffer* buffer, float sampleSpacing, float heightRange,
+               uint16_t texelsPerCell);
   virtual ~CTextureBake();
   CTextureBake(const CTextureBake&) = delete;
   CTextureBake& operator=(const CTextureBake&) = delete;
@@ -36,8 +37,8 @@ class CTextureBake {
   uint16_t GetTexelsPerCell() const { return m_texelsPerCell; }
   // The hidden instances give their rectangles back first: a patch out of view keeps no baked texture.
   // When neither pass can begin (outside a device frame) this frame's rectangles are given back.
-  void Bake(CLayerMaskManager* masks, CTextureManager* textures, CPatternManager* patterns, CDecalManager* decals,
-            CDynamicDecalList* dynamicDecals, const std::vector<CLodLevel>& lodTable,
+  void Bake(CLayerMaskManager* masks, CTextureManager* textures, CPatternManager* patterns,
+            CDecalManager* decals, CDynamicDecalList* dynamicDecals, const std::vector<CLodLevel>& lodTable,
             const std::vector<CPatchInstance*>& bakeList, const std::vector<CPatchInstance*>& hidden,
             uint8_t layerSelection, uint8_t variant);
   // The pixel size a patch asks for at the level's texture factor: cells x texels per cell, divided by

@@ -7,8 +7,9 @@
 
 namespace PatchGround {
 
-CTextureManager::CTextureManager(CBaseStreamIn& in, const std::string& colourName, const std::string& normalName,
-                                 const std::string& maskName, CBaseProgress& progress) {
+CTextureManager::CTextureManager(CBaseStreamIn& in, const std::string& colourName,
+                                 const std::string& normalName, const std::string& maskName,
+                                 CBaseProgress& progress) {
   m_defaults[kColour] = LoadTerrainTexture(colourName);
   m_defaults[kNormal] = LoadTerrainTexture(normalName);
   m_defaults[kMask] = LoadTerrainTexture(maskName);

@@ -233,7 +233,8 @@ CPskMaterial* CWorld::GetLayerPhysicsMaterial(uint32_t layer) const {
 }
 
 void CWorld::SetLayerBlend(uint32_t layer, float value) {
-  auto it = std::find_if(m_blendable.begin(), m_blendable.end(), [&](const auto& e) { return e.first == layer; });
+  auto it =
+      std::find_if(m_blendable.begin(), m_blendable.end(), [&](const auto& e) { return e.first == layer; });
   if (it == m_blendable.end()) return;
   // Not a number counts as none of the layer.
   it->second = value >= 1.0f ? 1.0f : (value > 0.0f ? value : 0.0f);

@@ -90,7 +90,9 @@ class CWorld {
   CDecalManager* GetDecals() const { return m_decals.get(); }
   CDynamicDecalList& GetDynamicDecals() { return *m_dynamicDecals; }
   const std::vector<CPatch*>& GetPatches() const { return m_patches; }
-  CPatchInstance* GetInstance(size_t index) const { return index < m_instances.size() ? m_instances[index] : nullptr; }
+  CPatchInstance* GetInstance(size_t index) const {
+    return index < m_instances.size() ? m_instances[index] : nullptr;
+  }
   uint8_t GetVariant() const { return m_variant; }
 
  private:

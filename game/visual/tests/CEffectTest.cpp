@@ -42,8 +42,9 @@ class VisualEffect : public VisualTest {
     CFmtTemplateRecord r;
     r.id = 1;
     r.name = "sparks";
-    r.parts = {
-        {"one", 1, {"a.fx", "b.fx", "c.fx"}}, {"all", 0, {"a.fx", "d.fx"}}, {"gone", 0, {"missing.fx"}},
+    r.parts = {{"one", 1, {"a.fx", "b.fx", "c.fx"}},
+               {"all", 0, {"a.fx", "d.fx"}},
+               {"gone", 0, {"missing.fx"}},
                {"hole", 1, {"missing.fx", "a.fx"}}};
     CFmtTemplatePackage package;
     package.groups = {CFmtTemplateGroup{2, {r}}};

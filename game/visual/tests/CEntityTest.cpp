@@ -48,8 +48,9 @@ class VisualEntity : public VisualTest {
     body.shapes = {CFmtTemplateShape{0, "stone", {0, 0, 0}, {1, 1, 1}, {0, 0, 0}}};
     CFmtTemplatePackage package;
     package.groups = {
-        CFmtTemplateGroup{0, {Record(1, "crate", {{"default", 0, {"tetra.crf"}}, {"damaged", 0, {"tetra.crf"}}}),
-                              Record(6, "small", {{"default", 0, {"small.crf"}}})}},
+        CFmtTemplateGroup{0,
+                          {Record(1, "crate", {{"default", 0, {"tetra.crf"}}, {"damaged", 0, {"tetra.crf"}}}),
+                           Record(6, "small", {{"default", 0, {"small.crf"}}})}},
         CFmtTemplateGroup{1, {Record(2, "sway", {{"idle", 1, {"idle.caf"}}})}},
         CFmtTemplateGroup{2, {Record(3, "glow", {{"default", 0, {"glow.fx"}}})}},
         CFmtTemplateGroup{3, {body}},
@@ -143,7 +144,9 @@ TEST_F(VisualEntity, AHitShowsTheStatesPartWhereATemplateHasOne) {
   CStaticEntity* e = new CStaticEntity(set, At(0, 0, -20), 42, 0, false);
   ResolveAndLoad();
   ASSERT_TRUE(e->TryActivate());
-  const auto hidden = [&](const char* part) { return (e->GetResource()->FindPart(part)->at(0).node->GetFlags() & 0x8000) != 0; };
+  const auto hidden = [&](const char* part) {
+    return (e->GetResource()->FindPart(part)->at(0).node->GetFlags() & 0x8000) != 0;
+  };
   CPskActor* body = e->GetPhysic()->GetActors().begin()->second;
   e->Hit({"open"});
   EXPECT_FALSE(hidden("default"));
@@ -219,9 +222,9 @@ TEST_F(VisualEntity, RotMoveTurnsWithWrappingAndEndsOnItsTarget) {
   const struct {
     float values[8];
     bool null;
-  } cases[] = {{{0, 0, 0, 0, 0, 0, 0, 0}, true},       {{e, -e, e, 0, 0, 0, e, -e}, true},
-               {{0, 0, 0, 0, 0, 0, 0, 0.5f}, false},    {{2 * e, 0, 0, 0, 0, 0, 0, 0}, false},
-               {{0, 0, 0, e, e, 0, 0, 0}, false},       {{0, 0, 0, 0, 0, 0, 2 * e, 0}, false}};
+  } cases[] = {{{0, 0, 0, 0, 0, 0, 0, 0}, true},     {{e, -e, e, 0, 0, 0, e, -e}, true},
+               {{0, 0, 0, 0, 0, 0, 0, 0.5f}, false}, {{2 * e, 0, 0, 0, 0, 0, 0, 0}, false},
+               {{0, 0, 0, e, e, 0, 0, 0}, false},    {{0, 0, 0, 0, 0, 0, 2 * e, 0}, false}};
   for (const auto& c : cases) {
     CEntityMotion m;
     for (int i = 0; i < 3; ++i) {
@@ -288,8 +291,8 @@ class VisualEntityScene : public VisualEntity {
  protected:
   // A new entity of the set, trie-placed when asked; the scene takes its own reference and this one is
   // dropped.
-  CStaticEntity* Add(Visual::CEntityScene& scene, const Visual::CTemplateSet& set, uint32_t id, CMatVector3 at,
-                     bool trie, uint8_t renderFlags = CEntity::kRenderWithContext) {
+  CStaticEntity* Add(Visual::CEntityScene& scene, const Visual::CTemplateSet& set, uint32_t id,
+                     CMatVector3 at, bool trie, uint8_t renderFlags = CEntity::kRenderWithContext) {
     auto* e = new CStaticEntity(set, At(at.x, at.y, at.z), id, 0, true);
     e->SetFlag(CEntity::kInTrie, trie);
     e->SetRenderFlags(renderFlags);

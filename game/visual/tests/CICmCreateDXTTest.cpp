@@ -104,8 +104,10 @@ TEST(DxtCompressTest, BothFormsWriteTheSameBytesAndDecodeCloseToTheSource) {
         for (int c = 0; c < 4; ++c) {
           const int noise = int(random() % 256);
           const int smooth = int(x * 3 + y * 4 + image) * (4 + c) / 6 + (noise % 9) - 4;
-          pixels[(y * 32 + x) * 4 + c] =
-              uint8_t(image % 8 == 0 ? noise : (smooth < 0 ? 0 : smooth > 255 ? 255 : smooth));
+          pixels[(y * 32 + x) * 4 + c] = uint8_t(image % 8 == 0 ? noise
+                                                                : (smooth < 0     ? 0
+                                                                   : smooth > 255 ? 255
+                                                                                  : smooth));
         }
     for (bool dxt5 : {false, true}) {
       std::vector<std::vector<uint8_t>> outputs;

@@ -20,7 +20,8 @@
 namespace {
 
 // A 4-channel page of one colour (bytes in memory order), as its PGF stream.
-std::vector<uint8_t> LightPage(uint32_t side, uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3, uint32_t channels = 4) {
+std::vector<uint8_t> LightPage(uint32_t side, uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3,
+                               uint32_t channels = 4) {
   std::vector<uint8_t> pixels(size_t(side) * side * channels);
   for (size_t i = 0; i < pixels.size(); i += channels) {
     const uint8_t v[4] = {b0, b1, b2, b3};
@@ -94,7 +95,8 @@ TEST_F(LightMapsTest, EveryVersionReadsItsPagesAndOldOnesAreHalved) {
     EXPECT_EQ(page.pageFlag, k.version >= 3 ? 6 : 0);
     EXPECT_EQ(page.jobFlags, page.pageFlag);
     EXPECT_FALSE(page.submitted || page.needed || page.texture);
-    EXPECT_EQ(FirstPixel(page.image), k.halved ? (std::vector<uint8_t>{100, 50, 25, 77}) : (std::vector<uint8_t>{200, 101, 51, 77}));
+    EXPECT_EQ(FirstPixel(page.image),
+              k.halved ? (std::vector<uint8_t>{100, 50, 25, 77}) : (std::vector<uint8_t>{200, 101, 51, 77}));
     EXPECT_EQ(FirstPixel(maps->GetPages().at(3).image)[0], k.halved ? 127 : 255);
   }
 }
@@ -215,7 +217,8 @@ TEST_F(LightMapsTest, BadOrLatePagesGetTheDefaultTextureAndDecodingEnds) {
 
 TEST_F(LightMapsTest, DestroyingASetWithQueuedJobsDropsThemAndCutSetsKeepWholePages) {
   std::vector<CFmtLightMapPage> pages;
-  for (uint32_t id = 0; id < 40; ++id) pages.push_back(LightPageRecord(id, 0, LightPage(256, 40, 80, 120, 9)));
+  for (uint32_t id = 0; id < 40; ++id)
+    pages.push_back(LightPageRecord(id, 0, LightPage(256, 40, 80, 120, 9)));
   const std::vector<uint8_t> bytes = CFmtLightSceneWriter::WriteLightMapSet(4, pages);
   auto maps = Read(bytes, 1);
   maps->RequestInSphere(CMatVector3(0, 0, 0), 100.0f);

@@ -17,9 +17,10 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
-// high: colour (1, 1, 1), range scale 2, cone 1, inner 0.5; base: (0.5, 0.5, 0.5), 1, 0.6, 0.3; low: black, 0.5,
-// 0.2, 0.1.
-CFmtLightParameter LampKind(const std::string& name, uint8_t kind, float amplitude, uint32_t mask, bool spot = true) {
+// high: colour (1, 1, 1), range scale 2, cone 1, inner 0.5; base: (0.5, 0.5, 0.5), 1, 0.6, 0.3; low: black,
+// 0.5, 0.2, 0.1.
+CFmtLightParameter LampKind(const std::string& name, uint8_t kind, float amplitude, uint32_t mask,
+                            bool spot = true) {
   CFmtLightParameter p;
   p.name = name;
   p.kind = kind;
@@ -27,7 +28,8 @@ CFmtLightParameter LampKind(const std::string& name, uint8_t kind, float amplitu
   p.frequency = 1.0f;
   p.variantMask = mask;
   p.spot = spot ? 1 : 0;
-  p.groups = {{{1, 1, 1, 2, 1.0f, 0.5f, 9}, {0.5f, 0.5f, 0.5f, 1, 0.6f, 0.3f, 9}, {0, 0, 0, 0.5f, 0.2f, 0.1f, 9}}};
+  p.groups = {
+      {{1, 1, 1, 2, 1.0f, 0.5f, 9}, {0.5f, 0.5f, 0.5f, 1, 0.6f, 0.3f, 9}, {0, 0, 0, 0.5f, 0.2f, 0.1f, 9}}};
   return p;
 }
 
@@ -89,9 +91,12 @@ TEST_F(LightSceneTest, WaveformsBlendBetweenBaseHighAndLow) {
     bool spot;
   };
   const Case cases[] = {
-      {0, 1, kPi / 2, 1, true},  {0, 3, kPi / 6, 1, true}, {0, 1, -kPi / 2, -1, true}, {0, 0.5f, kPi / 2, 0.5f, true},
-      {1, 1, 0, 0, true},        {2, 1, 0, 0, true},       {3, 1, 0, 0, true},         {4, 1, 0, 0, true},
-      {5, 1, 0, 0, true},        {7, 0.25f, 0, 0.25f, true}, {7, 5, 0, 1, true},       {7, -5, 0, -1, true},
+      {0, 1, kPi / 2, 1, true},   {0, 3, kPi / 6, 1, true},
+      {0, 1, -kPi / 2, -1, true}, {0, 0.5f, kPi / 2, 0.5f, true},
+      {1, 1, 0, 0, true},         {2, 1, 0, 0, true},
+      {3, 1, 0, 0, true},         {4, 1, 0, 0, true},
+      {5, 1, 0, 0, true},         {7, 0.25f, 0, 0.25f, true},
+      {7, 5, 0, 1, true},         {7, -5, 0, -1, true},
       {0, 1, kPi / 2, 1, false},
   };
   for (const Case& k : cases) {
@@ -104,7 +109,8 @@ TEST_F(LightSceneTest, WaveformsBlendBetweenBaseHighAndLow) {
     float range = 0, cone = 0, inner = 0;
     p.Evaluate(k.t, colour, range, cone, inner);
     const float w = std::fabs(k.s);
-    const float highOrLow[4] = {k.s > 0 ? 1.0f : 0.0f, k.s > 0 ? 2.0f : 0.5f, k.s > 0 ? 1.0f : 0.2f, k.s > 0 ? 0.5f : 0.1f};
+    const float highOrLow[4] = {k.s > 0 ? 1.0f : 0.0f, k.s > 0 ? 2.0f : 0.5f, k.s > 0 ? 1.0f : 0.2f,
+                                k.s > 0 ? 0.5f : 0.1f};
     EXPECT_NEAR(colour.r, 0.5f * (1 - w) + highOrLow[0] * w, 1e-5f);
     EXPECT_NEAR(range, 1.0f + w * (highOrLow[1] - 1.0f), 1e-5f);
     if (k.spot) {
@@ -133,7 +139,7 @@ TEST_F(LightSceneTest, LampsOfTheVariantBecomeSpotLightsInNameOrder) {
     std::vector<std::string> names;
     for (const auto& [name, lamp] : scene->GetLamps()) names.push_back(name);
     EXPECT_EQ(names, variant == 0 ? (std::vector<std::string>{"after", "quay_a", "quay_b"})
-                                   : (std::vector<std::string>{"after", "lantern", "quay_a", "quay_b"}));
+                                  : (std::vector<std::string>{"after", "lantern", "quay_a", "quay_b"}));
     CDspView* view = display->CreateScreenView(0, 0xFFFFFFFF);
     CScnList list(16);
     list.BeginFrame(*view, kPi / 2, 0.0f);

@@ -90,15 +90,18 @@ TEST(PgfCodecTest, ReorderingReversesTheChannelsUnlessTheOrderIsKept) {
   const std::vector<uint8_t> file = PgfEncoded(pixels, 4, 4, 4);
   CPgfCodec codec(true);
   ASSERT_TRUE(codec.Decode(file.data(), uint32_t(file.size()), false));
-  EXPECT_EQ(std::vector<uint8_t>(codec.GetBuffer(), codec.GetBuffer() + 4), (std::vector<uint8_t>{250, 120, 60, 10}));
+  EXPECT_EQ(std::vector<uint8_t>(codec.GetBuffer(), codec.GetBuffer() + 4),
+            (std::vector<uint8_t>{250, 120, 60, 10}));
   ASSERT_TRUE(codec.Decode(file.data(), uint32_t(file.size()), true));
-  EXPECT_EQ(std::vector<uint8_t>(codec.GetBuffer(), codec.GetBuffer() + 4), (std::vector<uint8_t>{10, 60, 120, 250}));
+  EXPECT_EQ(std::vector<uint8_t>(codec.GetBuffer(), codec.GetBuffer() + 4),
+            (std::vector<uint8_t>{10, 60, 120, 250}));
   // Encoding reverses the same way: reversed in, reversed back on a plain decode.
   ASSERT_TRUE(codec.Encode(pixels.data(), 0, 4, 4, 4, 0, false));
   const std::vector<uint8_t> swapped(codec.GetBuffer(), codec.GetBuffer() + codec.GetSize());
   CPgfCodec plain(false);
   ASSERT_TRUE(plain.Decode(swapped.data(), uint32_t(swapped.size()), true));
-  EXPECT_EQ(std::vector<uint8_t>(plain.GetBuffer(), plain.GetBuffer() + 4), (std::vector<uint8_t>{250, 120, 60, 10}));
+  EXPECT_EQ(std::vector<uint8_t>(plain.GetBuffer(), plain.GetBuffer() + 4),
+            (std::vector<uint8_t>{250, 120, 60, 10}));
 }
 
 TEST(PgfCodecTest, DamagedStreamsAnswerFalse) {
@@ -117,8 +120,8 @@ TEST(PgfCodecTest, DamagedStreamsAnswerFalse) {
   bad.push_back(huge);
   // A stream of the older layout, with a 16-bit header size, whose fields would be read shifted (a fuzzing
   // find: the library freed memory it did not own).
-  bad.push_back({0x50, 0x47, 0x46, 0x50, 0x47, 0x47, 0x46, 0x00, 0x03, 0x03, 0x00, 0x00, 0x01, 0x06,
-                 0x00, 0x00, 0x01, 0x46, 0x18, 0x03, 0x03, 0x03, 0xeb, 0x03, 0x03, 0x00});
+  bad.push_back({0x50, 0x47, 0x46, 0x50, 0x47, 0x47, 0x46, 0x00, 0x03, 0x03, 0x00, 0x00, 0x01,
+                 0x06, 0x00, 0x00, 0x01, 0x46, 0x18, 0x03, 0x03, 0x03, 0xeb, 0x03, 0x03, 0x00});
   std::vector<uint8_t> hugeHeader = file;
   hugeHeader[4] = hugeHeader[5] = hugeHeader[6] = 0xFF;
   bad.push_back(hugeHeader);

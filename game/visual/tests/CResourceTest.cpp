@@ -46,9 +46,10 @@ class VisualEntityResource : public VisualTest {
     CFmtTemplatePackage package;
     CFmtTemplateGroup g;
     g.kind = 0;
-    g.records = {Record(1, "crate", {{"default", 0, {"tetra.crf"}}, {"damaged", 0, {"tetra.crf", "tetra.crf"}}}),
-                 Record(2, "one", {{"default", 0, {"tetra.crf"}}, {"damaged", 0, {"tetra.crf"}}}),
-                 Record(3, "many", {{"default", 0, {"many.crf"}}})};
+    g.records = {
+        Record(1, "crate", {{"default", 0, {"tetra.crf"}}, {"damaged", 0, {"tetra.crf", "tetra.crf"}}}),
+        Record(2, "one", {{"default", 0, {"tetra.crf"}}, {"damaged", 0, {"tetra.crf"}}}),
+        Record(3, "many", {{"default", 0, {"many.crf"}}})};
     package.groups = {g};
     ASSERT_TRUE(Load(package));
     crate = templates->GetResourceTemplate(1);
@@ -204,12 +205,13 @@ TEST_F(VisualEntityResource, AVolumePastSixteenBitIndicesLeavesTheNodeToDrawItse
     for (const auto& c : corners)
       v += "v " + std::to_string(c[0]) + " " + std::to_string(c[1]) + " " + std::to_string(c[2]) + "\n";
     for (const auto& f : kFaces)
-      t += "t " + std::to_string(4 * i + f[0]) + " " + std::to_string(4 * i + f[1]) + " " + std::to_string(4 * i + f[2]) + "\n";
+      t += "t " + std::to_string(4 * i + f[0]) + " " + std::to_string(4 * i + f[1]) + " " +
+           std::to_string(4 * i + f[2]) + "\n";
   }
   SceneBuildDescription d;
   std::string error;
-  ASSERT_TRUE(ParseSceneDescription("meshfile 0\nsubmesh 1 0 0\nv 0 0 0\nv 1 0 0\nv 0 1 0\nt 0 1 2\nshadow\n" + v + t, d,
-                                    error))
+  ASSERT_TRUE(ParseSceneDescription(
+      "meshfile 0\nsubmesh 1 0 0\nv 0 0 0\nv 1 0 0\nv 0 1 0\nt 0 1 2\nshadow\n" + v + t, d, error))
       << error;
   const std::vector<uint8_t> bytes = BuildSceneResource(d);
   WriteFile("many.crf", std::string(bytes.begin(), bytes.end()));

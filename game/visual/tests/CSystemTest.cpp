@@ -31,8 +31,8 @@
 #include "game/visual/terrain/CBakeAtlas.h"
 #include "game/visual/terrain/CDecalManager.h"
 #include "game/visual/terrain/CMain.h"
-#include "game/visual/terrain/CTextureBake.h"
 #include "game/visual/terrain/CPatchInstance.h"
+#include "game/visual/terrain/CTextureBake.h"
 #include "game/visual/terrain/CWorld.h"
 #include "game/visual/terrain/tests/TerrainFixture.h"
 #include "game/visual/tests/VisualFixture.h"
@@ -127,16 +127,18 @@ std::vector<uint8_t> Section(const CFmtGroups& groups) {
     d.z = 10.0f;
     world.decals.decals.push_back(d);
   }
-  for (const std::vector<uint8_t>& part : {CFmtAmbientSectionWriter::Write(CFmtAmbientSection()),
-                                           CFmtTerrainWriter::WriteWorld(world), CFmtVolumeFXWriter::Write(Volumes()),
-                                           CFmtGroupsWriter::Write(groups)})
+  for (const std::vector<uint8_t>& part :
+       {CFmtAmbientSectionWriter::Write(CFmtAmbientSection()), CFmtTerrainWriter::WriteWorld(world),
+        CFmtVolumeFXWriter::Write(Volumes()), CFmtGroupsWriter::Write(groups)})
     bytes.insert(bytes.end(), part.begin(), part.end());
   return bytes;
 }
 
 // What the file system reports, in order.
 std::vector<std::pair<std::string, uint32_t>> g_reports;
-void RecordReport(void*, uint32_t, uint32_t severity, const std::string& path) { g_reports.push_back({path, severity}); }
+void RecordReport(void*, uint32_t, uint32_t severity, const std::string& path) {
+  g_reports.push_back({path, severity});
+}
 
 class VisualSystem : public VisualTest {
  protected:
@@ -193,7 +195,8 @@ class VisualSystem : public VisualTest {
     EXPECT_TRUE(set.Read(system->GetTemplateManager(), in));
     return set;
   }
-  CStaticEntity* Add(Visual::CLevel& level, const Visual::CTemplateSet& set, uint32_t id, CMatVector3 at, bool body) {
+  CStaticEntity* Add(Visual::CLevel& level, const Visual::CTemplateSet& set, uint32_t id, CMatVector3 at,
+                     bool body) {
     CMatMatrix43 m;
     m.translation = at;
     auto* e = new CStaticEntity(set, m, id, 0, !body);
@@ -228,7 +231,8 @@ class Holder : public Visual::CTemplateInstance {
 };
 
 // Reads a groups part on its own.
-std::unique_ptr<CGroups> ReadGroups(const std::vector<uint8_t>& bytes, bool* failed = nullptr, uint32_t* used = nullptr) {
+std::unique_ptr<CGroups> ReadGroups(const std::vector<uint8_t>& bytes, bool* failed = nullptr,
+                                    uint32_t* used = nullptr) {
   CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
   auto groups = std::make_unique<CGroups>(in);
   if (failed) *failed = in.HasFailed();
@@ -245,7 +249,8 @@ TEST(visual_groups, EachVersionReadsItsIdListsAndACutPartLeavesNone) {
   } cases[] = {{1, 1}, {2, 2}, {3, 3}, {7, 3}};
   for (const auto& c : cases) {
     CFmtGroups g = Groups({{"a", {1, 2}, {3}}, {"b", {}, {4, 5}}}, c.version);
-    for (CFmtGroup& group : g.groups) group.lists[0] = {10}, group.lists[1] = {11, 12}, group.lists[2] = {13, 14, 15};
+    for (CFmtGroup& group : g.groups)
+      group.lists[0] = {10}, group.lists[1] = {11, 12}, group.lists[2] = {13, 14, 15};
     g.groups[1].value = 99;
     const std::vector<uint8_t> bytes = CFmtGroupsWriter::Write(g);
     bool failed = true;
@@ -258,10 +263,12 @@ TEST(visual_groups, EachVersionReadsItsIdListsAndACutPartLeavesNone) {
     EXPECT_EQ(r.name, "b");
     EXPECT_EQ(r.value, 99u);
     EXPECT_EQ(r.patchIds, (std::vector<uint32_t>{4, 5}));
-    for (size_t l = 0; l < 3; ++l) EXPECT_EQ(r.lists[l].size(), l < c.lists ? l + 1 : 0u) << c.version << " " << l;
+    for (size_t l = 0; l < 3; ++l)
+      EXPECT_EQ(r.lists[l].size(), l < c.lists ? l + 1 : 0u) << c.version << " " << l;
     // Every cut of the part: no groups, the stream failed.
     for (size_t n = 0; n < bytes.size(); ++n) {
-      std::unique_ptr<CGroups> cut = ReadGroups(std::vector<uint8_t>(bytes.begin(), bytes.begin() + n), &failed);
+      std::unique_ptr<CGroups> cut =
+          ReadGroups(std::vector<uint8_t>(bytes.begin(), bytes.begin() + n), &failed);
       EXPECT_TRUE(failed) << n;
       EXPECT_TRUE(cut->GetRecords().empty()) << n;
     }
@@ -395,7 +402,8 @@ TEST_F(VisualSystem, visual_system_e2e_TheSectionReadsInItsOrderForTheVariant) {
   std::vector<std::pair<std::string, float>> seen;
   for (const VisualRecordingProgress::Event& e : progress.events)
     for (const auto& step : steps)
-      if (e.label == step.first && (seen.empty() || seen.back().first != e.label)) seen.push_back({e.label, e.weight});
+      if (e.label == step.first && (seen.empty() || seen.back().first != e.label))
+        seen.push_back({e.label, e.weight});
   ASSERT_EQ(seen.size(), steps.size());
   float sum = 0;
   for (size_t i = 0; i < steps.size(); ++i) {
@@ -526,7 +534,8 @@ TEST_F(VisualSystem, visual_system_e2e_TextureQualityProbesVideoMemory) {
   ASSERT_TRUE(log && script);
   auto textureCreations = [&] {
     size_t n = 0;
-    for (const D3D9Rec::Call& c : log->calls) n += c.op == D3D9Rec::Op::CreateResource && c.args[0] == D3DRTYPE_TEXTURE;
+    for (const D3D9Rec::Call& c : log->calls)
+      n += c.op == D3D9Rec::Op::CreateResource && c.args[0] == D3DRTYPE_TEXTURE;
     return n;
   };
   // Eight pages are sixteen targets, colours first: after twelve the device refuses, so the fifth page

@@ -182,7 +182,8 @@ TEST(volumefx_factory, CodesMakeTheirKindsWithTheTablesDefaults) {
       {0x5432, 't', 0, "Main texture", 0, {}},
       {0x5432, 't', 1, "Detail texture", 0, {}},
   };
-  const std::map<uint16_t, std::string> names = {{0x5646, "Fog"}, {0x434D, "Single color"}, {0x5432, "2D Texture"}};
+  const std::map<uint16_t, std::string> names = {
+      {0x5646, "Fog"}, {0x434D, "Single color"}, {0x5432, "2D Texture"}};
   std::map<uint16_t, size_t> counts;
   for (const Entry& e : table) ++counts[e.code];
   for (const auto& [code, name] : names) {
@@ -221,9 +222,10 @@ TEST(volumefx_factory, CodesMakeTheirKindsWithTheTablesDefaults) {
 TEST(volumefx_build, DescriptionsBecomeSectionsAndBadLinesNameThemselves) {
   CFmtVolumeFXSection s;
   std::string error;
-  ASSERT_TRUE(CFmtVolumeFXWriter::Build("template bank fog 0 1 3 # both variants\nvector 0 0.5 0.6 0.5\nscalar 1 6\n"
-                                        "texture 1 d.tga\ninstance bank 7 b 1 2 3 90 4 5 6\n",
-                                        s, error))
+  ASSERT_TRUE(
+      CFmtVolumeFXWriter::Build("template bank fog 0 1 3 # both variants\nvector 0 0.5 0.6 0.5\nscalar 1 6\n"
+                                "texture 1 d.tga\ninstance bank 7 b 1 2 3 90 4 5 6\n",
+                                s, error))
       << error;
   ASSERT_EQ(s.templates.size(), 1u);
   EXPECT_EQ(s.templates[0].typeCode, 0x5646);
@@ -234,8 +236,9 @@ TEST(volumefx_build, DescriptionsBecomeSectionsAndBadLinesNameThemselves) {
   // The yaw turns about y as the maths library's rotation does.
   const CMatMatrix33 quarter = CMatMatrix33::FromAxisRotation(1, 1.5707964f);
   for (int i = 0; i < 9; ++i) EXPECT_NEAR(s.instances[0].rotation[i], quarter.Get(i / 3, i % 3), 1e-6f) << i;
-  const char* const bad[] = {"template a smoke 0 1 3\n", "vector 0 1 1 1\n", "template a fog 0 70000 3\n",
-                             "template a fog 0 1 3\nscalar 40 1\n", "instance a 1 n 0 0\n", "volume 3\n"};
+  const char* const bad[] = {"template a smoke 0 1 3\n",   "vector 0 1 1 1\n",
+                             "template a fog 0 70000 3\n", "template a fog 0 1 3\nscalar 40 1\n",
+                             "instance a 1 n 0 0\n",       "volume 3\n"};
   for (const char* text : bad) {
     EXPECT_FALSE(CFmtVolumeFXWriter::Build(text, s, error)) << text;
     EXPECT_EQ(error.rfind("line ", 0), 0u) << error;
@@ -254,7 +257,8 @@ TEST(volumefx_alpha, SlicesLetThroughWhatTheOpacityLeaves) {
   EXPECT_EQ(CMaterial::TextureSliceAlpha(1.5f, 10.0f, 4), 1.0f);
   EXPECT_NEAR(CMaterial::TextureSliceAlpha(1.0f, 10.0f, 4), 1.0 - std::pow(0.0001, 0.25), 1e-6);
   for (float opacity : {std::numeric_limits<float>::quiet_NaN(), 1e30f, -5.0f}) {
-    const float a = CMaterial::TextureSliceAlpha(opacity, 10.0f, 3), c = CMaterial::ColorSliceAlpha(opacity, 10.0f, 3);
+    const float a = CMaterial::TextureSliceAlpha(opacity, 10.0f, 3),
+                c = CMaterial::ColorSliceAlpha(opacity, 10.0f, 3);
     EXPECT_TRUE(a >= 0.0f && a <= 1.0f) << opacity;
     EXPECT_TRUE(c >= 0.0f && c <= 1.0f) << opacity;
   }
@@ -274,7 +278,7 @@ TEST(volumefx_fog, TheYawAndTheTermFollowTheVolume) {
   struct Case {
     float depth, distance, scale, f, visibility;
   };
-  const Case cases[] = {{2, 1, 1, 1, 0},      {1.5f, 1, 1, 1, 0.5f}, {1.5f, 1, 1, 0.3f, 0.3f},
+  const Case cases[] = {{2, 1, 1, 1, 0},        {1.5f, 1, 1, 1, 0.5f}, {1.5f, 1, 1, 0.3f, 0.3f},
                         {-4, 1, 1, 0.7f, 0.7f}, {0.5f, 1, 1, 1, 1},    {1, 1, 0, 1, 0},
                         {0.9f, 1, 0, 1, 1},     {3, 1, -2, 1, 0}};
   for (const Case& c : cases) {
@@ -322,7 +326,8 @@ TEST(volumefx_geometry, SortedPolygonsAndTextureMatricesStayFinite) {
     }
     ASSERT_EQ(CTemplate::SortPolygon(hexagon, {0, -1, 0}, 6), 6);
     for (int i = 0; i < 6; ++i) {
-      const CMatVector3 e1 = hexagon[(i + 1) % 6] - hexagon[i], e2 = hexagon[(i + 2) % 6] - hexagon[(i + 1) % 6];
+      const CMatVector3 e1 = hexagon[(i + 1) % 6] - hexagon[i],
+                        e2 = hexagon[(i + 2) % 6] - hexagon[(i + 1) % 6];
       EXPECT_LT(CMatVector3::Cross(e1, e2).y, 0.0f) << i;
     }
   }
@@ -337,7 +342,8 @@ TEST(volumefx_geometry, SortedPolygonsAndTextureMatricesStayFinite) {
   CTexture2DMaterial::BuildTextureMatrix({2, 0, 1}, {0, 3, 0}, yaw, m);
   const CMatVector3 u = yaw.Transform({2, 0, 1}), v = yaw.Transform({0, 3, 0}), w = CMatVector3::Cross(u, v);
   const CMatVector3 p = u * 0.25f + v * -1.5f + w * 2.0f;
-  const float back[3] = {p.x * m[0][0] + p.y * m[0][1] + p.z * m[0][2], p.x * m[1][0] + p.y * m[1][1] + p.z * m[1][2],
+  const float back[3] = {p.x * m[0][0] + p.y * m[0][1] + p.z * m[0][2],
+                         p.x * m[1][0] + p.y * m[1][1] + p.z * m[1][2],
                          p.x * m[2][0] + p.y * m[2][1] + p.z * m[2][2]};
   EXPECT_NEAR(back[0], 0.25f, 1e-5f);
   EXPECT_NEAR(back[1], -1.5f, 1e-5f);
@@ -366,7 +372,7 @@ TEST(volumefx_geometry, ViewFacingSlicesAlongAnAxisAreQuadrilaterals) {
       EXPECT_TRUE(p.y == 0.0f || p.y == 1.0f);
       corners.insert({p.x, p.y});
     }
-    EXPECT_EQ(corners.size(), 4u);  // E = 4
+    EXPECT_EQ(corners.size(), 4u);          // E = 4
     EXPECT_EQ(v[i * 6 + 4].x, v[i * 6].x);  // the spare vertices repeat the first
     EXPECT_EQ(v[i * 6 + 5].y, v[i * 6].y);
   }
@@ -376,7 +382,8 @@ TEST(volumefx_geometry, ViewFacingSlicesAlongAnAxisAreQuadrilaterals) {
   EXPECT_NEAR(one[0].z, 0.01f, 1e-6f);
   std::vector<CMatVector3> slant(8 * 6);
   EXPECT_GT(CTemplate::ViewSlices(size, CMatVector3(1, 1, 1).Normalized(), 8, slant.data()), 4.0f);
-  for (const CMatVector3& p : slant) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+  for (const CMatVector3& p : slant)
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
 }
 
 TEST_F(volumefx_scene, ReadingKeepsEveryInstanceAndShowsThemByVariant) {
@@ -399,7 +406,7 @@ TEST_F(volumefx_scene, ReadingKeepsEveryInstanceAndShowsThemByVariant) {
   std::vector<CScnNode*> nodes;
   for (int i = 0; i < list->GetRecordCount(); ++i) nodes.push_back(list->GetRecord(i).node);
   EXPECT_EQ(nodes, (std::vector<CScnNode*>{scene.GetInstances()[0].Get(), scene.GetInstances()[2].Get(),
-                                            scene.GetInstances()[3].Get()}));
+                                           scene.GetInstances()[3].Get()}));
   // Every item carries the stand-in material into the blended list; the bank adds its fog volume.
   ASSERT_EQ(list->GetList(3).size(), 3u);
   EXPECT_EQ(list->GetList(3)[0].material->GetTypeCode(), 0x5646);
@@ -447,7 +454,8 @@ TEST_F(volumefx_scene, TheVisualLevelReadsItsVolumesOverTheSystemsFactory) {
   EXPECT_FLOAT_EQ(steps.weight, 0.05f);
   ASSERT_NE(level->GetVolumeScene(), nullptr);
   EXPECT_EQ(level->GetVolumeScene()->GetVariant(), 2u);
-  EXPECT_NE(dynamic_cast<CTexture2DMaterial*>(level->GetVolumeScene()->FindTemplate("steam")->GetMaterial()), nullptr);
+  EXPECT_NE(dynamic_cast<CTexture2DMaterial*>(level->GetVolumeScene()->FindTemplate("steam")->GetMaterial()),
+            nullptr);
   level->Update(0.016f, 1, {view->GetFrustum()}, true);
   // Not in the reflection pass; in the main pass all four with a template.
   for (bool reflection : {true, false}) {
@@ -499,14 +507,15 @@ TEST_F(volumefx_scene, SlicePositionsAndIndicesFollowTheKind) {
   ASSERT_TRUE(indices->Lock(&data));
   const std::vector<uint16_t> got(static_cast<uint16_t*>(data), static_cast<uint16_t*>(data) + 36);
   indices->Unlock();
-  const std::vector<uint16_t> expected = {0, 1,  2, 1, 3, 2, 4, 5, 6, 5, 7, 6, 8, 9, 10, 9, 11, 10,
-                                          8, 10, 9, 9, 10, 11, 4, 6, 5, 5, 6, 7, 0, 2, 1, 1, 2, 3};
+  const std::vector<uint16_t> expected = {0, 1,  2, 1, 3,  2,  4, 5, 6, 5, 7, 6, 8, 9, 10, 9, 11, 10,
+                                          8, 10, 9, 9, 10, 11, 4, 6, 5, 5, 6, 7, 0, 2, 1,  1, 2,  3};
   EXPECT_EQ(got, expected);
   CDspStdIndices* fan = scene.FindTemplate("facing")->GetIndices();
   ASSERT_TRUE(fan->Lock(&data));
   const std::vector<uint16_t> fanned(static_cast<uint16_t*>(data), static_cast<uint16_t*>(data) + 24);
   fan->Unlock();
-  EXPECT_EQ(fanned, (std::vector<uint16_t>{6, 7, 8, 6, 8, 9, 6, 9, 10, 6, 10, 11, 0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 5}));
+  EXPECT_EQ(fanned, (std::vector<uint16_t>{6, 7, 8, 6, 8, 9, 6, 9, 10, 6, 10, 11,
+                                           0, 1, 2, 0, 2, 3, 0, 3, 4,  0, 4,  5}));
   EXPECT_EQ(scene.FindTemplate("facing")->GetVertices()->GetCount(), 12u);
   // No slices, or more than 16-bit indices reach: no buffers.
   EXPECT_EQ(scene.FindTemplate("none")->GetVertices(), nullptr);
@@ -548,7 +557,8 @@ TEST_F(volumefx_scene, DrawsSetTheSliceStatesAndRestoreThem) {
   EXPECT_EQ(rs->GetDepthMode(), 3);
   EXPECT_EQ(rs->GetCullMode(), 2);
 
-  auto drawOne = [&](const char* name, const CMatVector3& at, const CMatVector3& size, const CMatMatrix33& turn) {
+  auto drawOne = [&](const char* name, const CMatVector3& at, const CMatVector3& size,
+                     const CMatMatrix33& turn) {
     CMatMatrix43 transform(turn, at);
     CInstance instance(scene.FindTemplate(name), 7, transform, size);
     CScnList one(4);
@@ -586,7 +596,6 @@ TEST_F(volumefx_scene, DrawsSetTheSliceStatesAndRestoreThem) {
   one.AddNode(&orphan, nullptr);
   EXPECT_TRUE(one.GetList(3).empty());
   orphan.Render(*view, &context);
-
 }
 
 TEST_F(volumefx_scene, TheTextureKindUploadsItsTableAndTheFogVariantMovesItsRegisters) {
@@ -638,7 +647,8 @@ TEST_F(volumefx_scene, TheTextureKindUploadsItsTableAndTheFogVariantMovesItsRegi
   CShdVS_VolumeFXTexture2DMaterialVS* vs = tex->GetVertexShader();
   vs->Apply(&context, nullptr, 0, 0);
   EXPECT_EQ(vs->GetBoundFeature() & 8u, 0u);
-  EXPECT_EQ(std::vector<int32_t>(vs->GetCurrentRow(), vs->GetCurrentRow() + 5), (std::vector<int32_t>{-1, 14, 11, 18, 17}));
+  EXPECT_EQ(std::vector<int32_t>(vs->GetCurrentRow(), vs->GetCurrentRow() + 5),
+            (std::vector<int32_t>{-1, 14, 11, 18, 17}));
   CDspContext fogged = context;
   FogVolume volume;
   const float blue[3] = {0, 0, 1};
@@ -646,7 +656,8 @@ TEST_F(volumefx_scene, TheTextureKindUploadsItsTableAndTheFogVariantMovesItsRegi
   fogged.AddFogVolume(volume);
   vs->Apply(&fogged, nullptr, 0, 0);
   EXPECT_EQ(vs->GetBoundFeature() & 8u, 8u);
-  EXPECT_EQ(std::vector<int32_t>(vs->GetCurrentRow(), vs->GetCurrentRow() + 5), (std::vector<int32_t>{11, 17, 14, 21, 20}));
+  EXPECT_EQ(std::vector<int32_t>(vs->GetCurrentRow(), vs->GetCurrentRow() + 5),
+            (std::vector<int32_t>{11, 17, 14, 21, 20}));
   EXPECT_EQ(vs->GetFogVolumeRegister(), 11);
   CShdVS_VolumeFXColorMaterialVS colour;
   colour.Apply(&fogged, nullptr, 0, 0);
@@ -654,8 +665,9 @@ TEST_F(volumefx_scene, TheTextureKindUploadsItsTableAndTheFogVariantMovesItsRegi
   colour.Apply(&context, nullptr, 0, 0);
   EXPECT_EQ(colour.GetFogVolumeRegister(), -1);
   // The tables: 8 vertex rows over 0, 4 ... 28, 40 pixel rows over the pixel feature indices.
-  const uint32_t pixelFeatures[40] = {0,  1,  3,  7,  15, 16, 17, 19, 23, 31, 32, 33, 35,  39,  47,  48,  49,  51,  55,  63,
-                                      64, 65, 67, 71, 79, 80, 81, 83, 87, 95, 96, 97, 99, 103, 111, 112, 113, 115, 119, 127};
+  const uint32_t pixelFeatures[40] = {0,  1,  3,  7,  15, 16,  17,  19,  23,  31,  32,  33, 35, 39,
+                                      47, 48, 49, 51, 55, 63,  64,  65,  67,  71,  79,  80, 81, 83,
+                                      87, 95, 96, 97, 99, 103, 111, 112, 113, 115, 119, 127};
   CShdPS_VolumeFXColorMaterialPS colourPixels;
   ASSERT_EQ(colourPixels.GetDescriptorCount(), 40);
   for (int i = 0; i < 40; ++i) {
@@ -725,7 +737,9 @@ TEST_F(volumefx_scene, BrokenSectionsAreRefusedWhole) {
     for (size_t i = 0; i < good.instances.size(); ++i)
       for (int c = 0; c < 15; ++c) {
         CFmtVolumeFXSection s = good;
-        float* f = c < 3 ? &s.instances[i].translation[c] : c < 12 ? &s.instances[i].rotation[c - 3] : &s.instances[i].size[c - 12];
+        float* f = c < 3    ? &s.instances[i].translation[c]
+                   : c < 12 ? &s.instances[i].rotation[c - 3]
+                            : &s.instances[i].size[c - 12];
         *f = bad;
         lies.push_back(s);
       }

@@ -59,7 +59,8 @@ class WaterSceneTest : public VisualTest {
   std::unique_ptr<Visual::CWaterScene> ReadWater(const CFmtWaterSection& section, bool expectMarker = true) {
     std::vector<uint8_t> bytes = CFmtWaterSectionWriter::Write(section);
     const uint32_t marker = 0xC0FFEE11u;
-    bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&marker), reinterpret_cast<const uint8_t*>(&marker) + 4);
+    bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&marker),
+                 reinterpret_cast<const uint8_t*>(&marker) + 4);
     CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
     auto scene = std::make_unique<Visual::CWaterScene>(templates.get(), grids.get(), in, 0);
     uint32_t read = 0;
@@ -96,7 +97,8 @@ TEST_F(WaterSceneTest, TheListKeepsTheFirstOfAnIdAndSkipsMissingOrUnsafeFiles) {
   WriteFile("water/c.txt", kWavyWater);
   WriteFile("evil.txt", kFlatWater);
   WriteFile("water/other.txt",
-            "3 'a' 'a.txt' 3 'again' 'c.txt'\n 7 'gone' 'missing.txt'\n8 'c' 'c.txt'\n9 'up' '..\\evil.txt' 10 'abs' "
+            "3 'a' 'a.txt' 3 'again' 'c.txt'\n 7 'gone' 'missing.txt'\n8 'c' 'c.txt'\n9 'up' '..\\evil.txt' "
+            "10 'abs' "
             "'/tmp/evil.txt' 65547 'wide' 'c.txt'");
   Visual::CWaterTemplates list("water\\", 50.0f);
   VisualRecordingProgress steps;
@@ -185,11 +187,13 @@ TEST_F(WaterSceneTest, CullingAndTheReflectionHeights) {
   size_t items = 0;
   for (int i = 0; i < 5; ++i) items += list.GetList(i).size();
   EXPECT_EQ(items, 0u);
-  view->SetCamera([] {
-    CMatMatrix43 m;
-    m.SetLookAt({0, 0, 0}, {0, 60, 80}, {0, 1, 0});
-    return m;
-  }(), 1.2f);
+  view->SetCamera(
+      [] {
+        CMatMatrix43 m;
+        m.SetLookAt({0, 0, 0}, {0, 60, 80}, {0, 1, 0});
+        return m;
+      }(),
+      1.2f);
   list.BeginFrame(*view, 0.0f, 0.0f);
   scene->AddToRenderList(false, list, nullptr);
   for (int i = 0; i < 5; ++i) items += list.GetList(i).size();
@@ -218,13 +222,13 @@ TEST_F(WaterSceneTest, QueriesGiveTheSurfaceAndTheSubmergedFraction) {
     float submerged, surfaceX, surfaceY;
   };
   // Boxes 2 wide: the margin is 0.2 past the basin's edge at x = 100.
-  for (const Case& k : {Case{x0, s0 - 2.5f, s0 - 0.5f, true, 1.0f, x0, s0},
-                        Case{x0, s0 - 1.5f, s0 + 0.5f, true, 0.75f, x0, s0},
-                        Case{x0, 5.0f, 7.0f, false, 0, 0, 0},
-                        Case{100.15f, edge - 1.5f, edge + 0.5f, true, 0.75f, 100.0f, edge},
-                        Case{100.3f, edge - 1.5f, edge + 0.5f, false, 0, 0, 0},
-                        Case{x0, s0 - 0.6f, s0 - 0.6f, true, 1.0f, x0, s0},
-                        Case{x0, -0.31f, -0.31f, true, s0 > -0.31f ? 1.0f : 0.0f, x0, s0}}) {
+  for (const Case& k :
+       {Case{x0, s0 - 2.5f, s0 - 0.5f, true, 1.0f, x0, s0},
+        Case{x0, s0 - 1.5f, s0 + 0.5f, true, 0.75f, x0, s0}, Case{x0, 5.0f, 7.0f, false, 0, 0, 0},
+        Case{100.15f, edge - 1.5f, edge + 0.5f, true, 0.75f, 100.0f, edge},
+        Case{100.3f, edge - 1.5f, edge + 0.5f, false, 0, 0, 0},
+        Case{x0, s0 - 0.6f, s0 - 0.6f, true, 1.0f, x0, s0},
+        Case{x0, -0.31f, -0.31f, true, s0 > -0.31f ? 1.0f : 0.0f, x0, s0}}) {
     SCOPED_TRACE(testing::Message() << k.x << " " << k.bottom << " " << k.top);
     const CMatBox box(CMatVector3(-1, k.bottom, -1), CMatVector3(1, k.top, 1));
     Visual::CWaterHit hit;

@@ -115,7 +115,8 @@ class VisualTest : public DisplayTest {
     SceneBuildDescription d;
     std::string error;
     const std::string e = std::to_string(size);
-    const std::string v = "v 0 0 0\nv " + e + " 0 0\nv 0 " + e + " 0\nv 0 0 " + e + "\nt 0 1 2\nt 0 2 3\nt 0 3 1\nt 1 3 2\n";
+    const std::string v =
+        "v 0 0 0\nv " + e + " 0 0\nv 0 " + e + " 0\nv 0 0 " + e + "\nt 0 1 2\nt 0 2 3\nt 0 3 1\nt 1 3 2\n";
     EXPECT_TRUE(ParseSceneDescription("meshfile 0\nsubmesh 1 0 0\n" + v + "shadow\n" + v, d, error)) << error;
     const std::vector<uint8_t> bytes = BuildSceneResource(d);
     return std::string(bytes.begin(), bytes.end());

@@ -11,18 +11,24 @@ CDefaultMaterialFactory::CDefaultMaterialFactory()
 
 CRef<CMaterial> CDefaultMaterialFactory::CreateMaterial(uint16_t typeCode) {
   switch (typeCode) {
-    case CMaterial::kTexture2DCode: return CreateMaterialFromParameters(typeCode, CTexture2DMaterial::Defaults());
-    case CMaterial::kFogCode: return CreateMaterialFromParameters(typeCode, CVolumeFogMaterial::Defaults());
-    default: return CreateMaterialFromParameters(typeCode, CColorMaterial::Defaults());
+    case CMaterial::kTexture2DCode:
+      return CreateMaterialFromParameters(typeCode, CTexture2DMaterial::Defaults());
+    case CMaterial::kFogCode:
+      return CreateMaterialFromParameters(typeCode, CVolumeFogMaterial::Defaults());
+    default:
+      return CreateMaterialFromParameters(typeCode, CColorMaterial::Defaults());
   }
 }
 
 CRef<CMaterial> CDefaultMaterialFactory::CreateMaterialFromParameters(uint16_t typeCode,
                                                                       const CMaterialParameters& parameters) {
   switch (typeCode) {
-    case CMaterial::kTexture2DCode: return CRef<CMaterial>::Adopt(new CTexture2DMaterial(parameters));
-    case CMaterial::kFogCode: return CRef<CMaterial>::Adopt(new CVolumeFogMaterial(parameters));
-    default: return CRef<CMaterial>::Adopt(new CColorMaterial(parameters));
+    case CMaterial::kTexture2DCode:
+      return CRef<CMaterial>::Adopt(new CTexture2DMaterial(parameters));
+    case CMaterial::kFogCode:
+      return CRef<CMaterial>::Adopt(new CVolumeFogMaterial(parameters));
+    default:
+      return CRef<CMaterial>::Adopt(new CColorMaterial(parameters));
   }
 }
 

@@ -10,7 +10,8 @@ class CDefaultMaterialFactory : public CMaterialFactory {
  public:
   CDefaultMaterialFactory();
   CRef<CMaterial> CreateMaterial(uint16_t typeCode) override;
-  CRef<CMaterial> CreateMaterialFromParameters(uint16_t typeCode, const CMaterialParameters& parameters) override;
+  CRef<CMaterial> CreateMaterialFromParameters(uint16_t typeCode,
+                                               const CMaterialParameters& parameters) override;
   const std::vector<uint16_t>& GetMaterialTypes() const override { return m_types; }
 
  private:

@@ -8,10 +8,13 @@
 namespace Visual::VolumeFX {
 
 namespace {
-bool InstanceFinite(const CMatVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool InstanceFinite(const CMatVector3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 }  // namespace
 
-CInstance::CInstance(CBaseStreamIn& in, const CRef<CTemplate>& templ) : CBaseReferenceable(1), m_template(templ) {
+CInstance::CInstance(CBaseStreamIn& in, const CRef<CTemplate>& templ)
+    : CBaseReferenceable(1), m_template(templ) {
   m_flags |= kScnNodeDrawable | kScnNodeDrawsItself;
   CMatMatrix43 transform;
   CMatVector3 size;
@@ -28,7 +31,8 @@ CInstance::CInstance(CBaseStreamIn& in, const CRef<CTemplate>& templ) : CBaseRef
   RefreshBounds();
 }
 
-CInstance::CInstance(const CRef<CTemplate>& templ, uint32_t id, const CMatMatrix43& transform, const CMatVector3& size)
+CInstance::CInstance(const CRef<CTemplate>& templ, uint32_t id, const CMatMatrix43& transform,
+                     const CMatVector3& size)
     : CBaseReferenceable(1), m_size(size), m_template(templ), m_id(id) {
   m_flags |= kScnNodeDrawable | kScnNodeDrawsItself;
   SetTransform(transform, false);

@@ -20,7 +20,8 @@ class CInstance : public CScnNode, public CBaseReferenceable {
   // templ may be null (the stream named a template not read before). A record cut short or holding a
   // value that is not finite leaves the instance not valid.
   CInstance(CBaseStreamIn& in, const CRef<CTemplate>& templ);
-  CInstance(const CRef<CTemplate>& templ, uint32_t id, const CMatMatrix43& transform, const CMatVector3& size);
+  CInstance(const CRef<CTemplate>& templ, uint32_t id, const CMatMatrix43& transform,
+            const CMatVector3& size);
 
   bool IsValid() const { return m_valid; }
   bool GetDistance(const CMatVector3& point, float scale, float& distance) override;

@@ -25,14 +25,15 @@ class CMaterial : public CBaseReferenceable, public CBaseSmallObject {
   static constexpr uint16_t kFogCode = 0x5646;
 
   // Starts with one reference, the creator's.
-  explicit CMaterial(const CMaterialParameters& parameters) : CBaseReferenceable(1), m_parameters(parameters) {}
+  explicit CMaterial(const CMaterialParameters& parameters)
+      : CBaseReferenceable(1), m_parameters(parameters) {}
   ~CMaterial() override = default;
 
   virtual void AddToRenderList(CScnList& list, CDspContext* context, const CVolumeRecord& record);
   // thickness: world units through the volume along the view (or the slice axis); slices: how many
   // slices the stack has. False: nothing is to be drawn.
-  virtual bool BeginDraw(CDspView& view, const CDspContext* context, const CVolumeRecord& record, float thickness,
-                         uint32_t slices, const CMatVector3& sliceFactors) = 0;
+  virtual bool BeginDraw(CDspView& view, const CDspContext* context, const CVolumeRecord& record,
+                         float thickness, uint32_t slices, const CMatVector3& sliceFactors) = 0;
   virtual void EndDraw() = 0;
   virtual void Describe(CMaterialDescription& description) const = 0;
 

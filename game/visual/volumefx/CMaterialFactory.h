@@ -15,7 +15,8 @@ class CMaterialFactory {
   // A material of the kind with its default parameters.
   virtual CRef<CMaterial> CreateMaterial(uint16_t typeCode) = 0;
   // A material of the kind with a copy of the parameters.
-  virtual CRef<CMaterial> CreateMaterialFromParameters(uint16_t typeCode, const CMaterialParameters& parameters) = 0;
+  virtual CRef<CMaterial> CreateMaterialFromParameters(uint16_t typeCode,
+                                                       const CMaterialParameters& parameters) = 0;
   virtual const std::vector<uint16_t>& GetMaterialTypes() const = 0;
 };
 

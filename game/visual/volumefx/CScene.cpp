@@ -37,7 +37,8 @@ bool CScene::Read(CBaseStreamIn& in, uint32_t variant) {
 bool CScene::ReadContents(CBaseStreamIn& in) {
   uint32_t templates = 0, instances = 0;
   in >> templates >> instances;
-  if (in.HasFailed() || uint64_t(templates) * kTemplateMinBytes + uint64_t(instances) * kInstanceMinBytes > in.Remaining()) {
+  if (in.HasFailed() ||
+      uint64_t(templates) * kTemplateMinBytes + uint64_t(instances) * kInstanceMinBytes > in.Remaining()) {
     in.MarkFailed();
     return false;
   }

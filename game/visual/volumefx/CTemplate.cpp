@@ -16,7 +16,9 @@ namespace Visual::VolumeFX {
 
 namespace {
 
-bool TemplateFinite(const CMatVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool TemplateFinite(const CMatVector3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 // A key that orders directions (x, y) as atan2(y, x) does, in (-2, 2], without the arc tangent: the
 // slices of every view-facing volume are sorted every frame.
@@ -37,7 +39,8 @@ CTemplate::CTemplate(CBaseStreamIn& in, CMaterialFactory* factory, uint32_t slic
   m_refused = m_sliceCount <= kMaxSlices && m_sliceCount > sliceAllowance;
   if (m_refused) return;
   if (m_factory) m_material = m_factory->CreateMaterialFromParameters(m_typeCode, m_parameters);
-  if (CDspMain* main = CDspMain::Get()) main->GetVertexDeclarationForFormat(CVertices::kFormat, CVertices::kFormat, &m_declaration);
+  if (CDspMain* main = CDspMain::Get())
+    main->GetVertexDeclarationForFormat(CVertices::kFormat, CVertices::kFormat, &m_declaration);
   CreateGeometry();
 }
 
@@ -53,8 +56,8 @@ bool CTemplate::Read(CBaseStreamIn& in) {
   m_kind = kind;
   m_sliceCount = slices;
   // Every count against the bytes left: vectors 12 bytes, scalars and integers 4, names at least 4.
-  const uint64_t need = uint64_t(counts[0]) * 12 + uint64_t(counts[1]) * 4 + uint64_t(counts[2]) * 4 +
-                        uint64_t(counts[3]) * 4;
+  const uint64_t need =
+      uint64_t(counts[0]) * 12 + uint64_t(counts[1]) * 4 + uint64_t(counts[2]) * 4 + uint64_t(counts[3]) * 4;
   if (need > in.Remaining()) {
     in.MarkFailed();
     return false;
@@ -134,12 +137,14 @@ void CTemplate::CreateGeometry() {
   } else {
     for (uint32_t i = 0; i < n; ++i) {
       const uint16_t b = uint16_t(4 * i);
-      const uint16_t tri[6] = {b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 1), uint16_t(b + 3), uint16_t(b + 2)};
+      const uint16_t tri[6] = {
+          b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 1), uint16_t(b + 3), uint16_t(b + 2)};
       out = std::copy(tri, tri + 6, out);
     }
     for (uint32_t i = n; i-- > 0;) {
       const uint16_t b = uint16_t(4 * i);
-      const uint16_t tri[6] = {b, uint16_t(b + 2), uint16_t(b + 1), uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 3)};
+      const uint16_t tri[6] = {
+          b, uint16_t(b + 2), uint16_t(b + 1), uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 3)};
       out = std::copy(tri, tri + 6, out);
     }
   }
@@ -231,7 +236,8 @@ float CTemplate::ViewSlices(const CMatVector3& size, const CMatVector3& f, uint3
 float CTemplate::BuildViewSlices(const CDspView& view, const CVolumeRecord& record) {
   void* data = nullptr;
   if (!m_vertices || !m_vertices->LockWithDiscard(true, &data)) return 0.0f;
-  const float t = ViewSlices(record.size, LocalViewDirection(view, record), m_sliceCount, static_cast<CMatVector3*>(data));
+  const float t = ViewSlices(record.size, LocalViewDirection(view, record), m_sliceCount,
+                             static_cast<CMatVector3*>(data));
   m_vertices->Unlock();
   return t;
 }
@@ -243,8 +249,8 @@ void CTemplate::AddMaterialToRenderList(CScnList& list, CDspContext* context, co
 void CTemplate::Render(CDspView& view, CDspContext* context, const CVolumeRecord& record) {
   const CMatVector3& size = record.size;
   // The view-facing slices divide by the size: a flat or inverted box draws nothing.
-  if (!m_material || !m_vertices || !m_indices || m_kind > kViewFacing || !(size.x > 0.0f) || !(size.y > 0.0f) ||
-      !(size.z > 0.0f))
+  if (!m_material || !m_vertices || !m_indices || m_kind > kViewFacing || !(size.x > 0.0f) ||
+      !(size.y > 0.0f) || !(size.z > 0.0f))
     return;
   const uint32_t n = m_sliceCount;
   view.SetVertexDeclaration(m_declaration);

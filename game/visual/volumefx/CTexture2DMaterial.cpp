@@ -32,7 +32,9 @@ enum {
   kPsDetailSampler,
 };
 
-bool VolumeFXFinite(const CMatVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool VolumeFXFinite(const CMatVector3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 CDspTexture* VolumeFXTexture(const std::string& name) { return new CDspStdTexture(name.c_str(), 0, 0, 26); }
 
@@ -108,7 +110,8 @@ bool CTexture2DMaterial::BeginDraw(CDspView&, const CDspContext* context, const 
   BuildTextureMatrix(v[kDetailU], v[kDetailV], record.transform.rotation, matrix);
   MtlUploadVertex(*m_vertexShader, kVsDetailMatrix, &matrix[0][0], 3);
   MtlUploadVertexVector(*m_vertexShader, kVsMainDepth, v[kMainDepth].x, v[kMainDepth].y, v[kMainDepth].z, 0);
-  MtlUploadVertexVector(*m_vertexShader, kVsDetailDepth, v[kDetailDepth].x, v[kDetailDepth].y, v[kDetailDepth].z, 0);
+  MtlUploadVertexVector(*m_vertexShader, kVsDetailDepth, v[kDetailDepth].x, v[kDetailDepth].y,
+                        v[kDetailDepth].z, 0);
   m_vertexShader->Unbind();
   {
     CDspPixelShaderSelect select(m_pixelShader, 0, context);
@@ -118,7 +121,9 @@ bool CTexture2DMaterial::BeginDraw(CDspView&, const CDspContext* context, const 
     const float influence = s[kDetailInfluence], contrast = s[kContrast];
     MtlUploadPixelVector(ps, kPsInfluence, influence, influence, influence, influence);
     MtlUploadPixelVector(ps, kPsContrast, contrast, contrast, contrast, contrast);
-    auto upload = [&ps](int column, const CMatVector3& a, float w) { MtlUploadPixelVector(ps, column, a.x, a.y, a.z, w); };
+    auto upload = [&ps](int column, const CMatVector3& a, float w) {
+      MtlUploadPixelVector(ps, column, a.x, a.y, a.z, w);
+    };
     upload(kPsMainMove, v[kMainMove], 0);
     upload(kPsDetailMove, v[kDetailMove], 0);
     upload(kPsMainDepth, v[kMainDepth], 0);

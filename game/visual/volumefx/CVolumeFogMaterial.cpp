@@ -32,8 +32,8 @@ FogVolume CVolumeFogMaterial::MakeFogVolume(const CVolumeRecord& record) const {
   const CMatVector3& c = m_parameters.vectors[kColor];
   const float color[3] = {c.x, c.y, c.z};
   FogVolume v;
-  v.Set(record.size, record.transform.translation, YawOf(record.transform), m_parameters.scalars[kDistance], color,
-        m_parameters.scalars[kScale]);
+  v.Set(record.size, record.transform.translation, YawOf(record.transform), m_parameters.scalars[kDistance],
+        color, m_parameters.scalars[kScale]);
   return v;
 }
 

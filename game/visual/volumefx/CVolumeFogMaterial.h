@@ -17,7 +17,8 @@ class CVolumeFogMaterial : public CMaterial {
   static CMaterialParameters Defaults();
 
   void AddToRenderList(CScnList& list, CDspContext* context, const CVolumeRecord& record) override;
-  bool BeginDraw(CDspView&, const CDspContext*, const CVolumeRecord&, float, uint32_t, const CMatVector3&) override {
+  bool BeginDraw(CDspView&, const CDspContext*, const CVolumeRecord&, float, uint32_t,
+                 const CMatVector3&) override {
     return false;
   }
   void EndDraw() override {}

@@ -32,7 +32,8 @@ std::vector<uint8_t> StoredBlock(uint32_t unpacked, uint32_t packedSize, const s
 }
 
 std::string Contents(const CBaseInflatedBuffer& buffer) {
-  return buffer.GetData() ? std::string(reinterpret_cast<const char*>(buffer.GetData()), buffer.GetSize()) : "";
+  return buffer.GetData() ? std::string(reinterpret_cast<const char*>(buffer.GetData()), buffer.GetSize())
+                          : "";
 }
 
 const std::string kText = [] {

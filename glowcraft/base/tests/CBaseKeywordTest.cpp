@@ -18,8 +18,8 @@ TEST(CBaseKeywordTest, FindKeywordIgnoresAsciiCaseAndStopsAtTheEndRow) {
     int32_t id;
   };
   const Case cases[] = {
-      {"mov", 1},      {"MOV", 1},  {"mad", 2},        {"Dp3", 3},   {"dp", -1},     {"dp33", -1},
-      {"after", -1},   {"", -1},    {"\xC4ndern", 5},  {"\xE4ndern", -1},
+      {"mov", 1},   {"MOV", 1},    {"mad", 2}, {"Dp3", 3},       {"dp", -1},
+      {"dp33", -1}, {"after", -1}, {"", -1},   {"\xC4ndern", 5}, {"\xE4ndern", -1},
   };
   for (const Case& c : cases) EXPECT_EQ(FindKeyword(kKeywords, c.name), c.id) << c.name;
   EXPECT_EQ(FindKeyword(nullptr, "mov"), -1);
@@ -45,8 +45,8 @@ TEST(CBaseKeywordTest, FindKeywordNameLeavesOutUnchangedOnAMiss) {
     bool found;
     std::string out;
   };
-  const Case cases[] = {{1, true, "mov"}, {4, true, "mov"}, {2, true, "MAD"}, {6, false, "kept"},
-                        {-1, false, "kept"}, {99, false, "kept"}};
+  const Case cases[] = {{1, true, "mov"},   {4, true, "mov"},    {2, true, "MAD"},
+                        {6, false, "kept"}, {-1, false, "kept"}, {99, false, "kept"}};
   for (const Case& c : cases) {
     std::string out = "kept";
     EXPECT_EQ(FindKeywordName(c.id, kKeywords, out), c.found) << c.id;

@@ -31,8 +31,8 @@ TEST(CBaseMemoryStreamInTest, SkipNeverWrapsOrMovesBack) {
     int first, second;
     int position;
   };
-  const Case cases[] = {{3, 0, 3}, {3, -2, 3}, {-1, 0, 0}, {INT_MIN, 0, 0}, {8, 0, 8},
-                        {9, 0, 8}, {5, INT_MAX, 8}, {INT_MAX, INT_MAX, 8}};
+  const Case cases[] = {{3, 0, 3}, {3, -2, 3}, {-1, 0, 0},      {INT_MIN, 0, 0},
+                        {8, 0, 8}, {9, 0, 8},  {5, INT_MAX, 8}, {INT_MAX, INT_MAX, 8}};
   for (const Case& c : cases) {
     CBaseMemoryStreamIn in(bytes, sizeof(bytes), false, false);
     in.Skip(c.first);

@@ -41,7 +41,8 @@ TEST(CBaseStreamTest, AValueNotWhollyThereLeavesTargetAndPosition) {
 }
 
 TEST(CBaseStreamTest, ExtractionsReadLittleEndianAndReverseOnlyWithTheSwapFlag) {
-  const uint8_t bytes[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E};
+  const uint8_t bytes[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
+                           0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E};
   for (bool swap : {false, true}) {
     CBaseMemoryStreamIn in(bytes, sizeof(bytes), false, swap);
     unsigned short u16 = 0;
@@ -99,7 +100,8 @@ TEST(CBaseStreamTest, WriteSwappedReversesTwoFourAndEightBytesOnlyWithTheFlag) {
     int size;
     std::vector<uint8_t> swapped;
   };
-  const Case cases[] = {{2, {2, 1}}, {4, {4, 3, 2, 1}}, {8, {8, 7, 6, 5, 4, 3, 2, 1}}, {3, {1, 2, 3}}, {1, {1}}};
+  const Case cases[] = {
+      {2, {2, 1}}, {4, {4, 3, 2, 1}}, {8, {8, 7, 6, 5, 4, 3, 2, 1}}, {3, {1, 2, 3}}, {1, {1}}};
   for (const Case& c : cases) {
     CBaseMemoryStreamOut plain(16), swapped(16, true);
     plain.WriteSwapped(value, c.size);

@@ -126,7 +126,8 @@ TEST_F(PointLightTest, ShortCurvesAndWildCounts) {
   wild.colorCountOverride = 1000000000;
   light = Light(wild);
   ASSERT_NE(light, nullptr);
-  const auto& block = static_cast<CGcxPointLightTemplate*>(templates.back()->GetElementTemplates()[0])->GetBlock();
+  const auto& block =
+      static_cast<CGcxPointLightTemplate*>(templates.back()->GetElementTemplates()[0])->GetBlock();
   EXPECT_LE(block.colorKeys.size(), 6u);
   light->IsVisible(0, 0.5f, 1);
   wild = CFmtLightBlock{};

@@ -224,7 +224,8 @@ TEST_F(ClusterTest, ANewElementBindsItsBlockAndEmitters) {
         CGcxPtlEmitterClusterTemplate::GetClusterFamily()->currentRegisterMap);
     std::vector<int> registers;
     for (int i = data->templateBindingCount; i + 1 < data->bindingCount; ++i)
-      registers.push_back(int(reinterpret_cast<const CMatVector4*>(data->bindings[i].data) - element->GetConstants()));
+      registers.push_back(
+          int(reinterpret_cast<const CMatVector4*>(data->bindings[i].data) - element->GetConstants()));
     std::vector<int> want = {0, 1, 2, 3, 4, 5, 8, 12};
     if (lit) want.insert(want.end(), {17, 20});
     EXPECT_EQ(registers, want);

@@ -119,8 +119,8 @@ class EmitterTest : public ::testing::Test {
 TEST_F(EmitterTest, RecordVersionsReadTheirBlocks) {
   struct Case {
     uint16_t version;
-    bool common;       // a common block without the depth-group flag shows
-    bool legacy;       // the physics came from the old record
+    bool common;  // a common block without the depth-group flag shows
+    bool legacy;  // the physics came from the old record
     bool lightingRead;
   };
   for (const Case& c : {Case{8, false, true, false}, Case{9, true, true, false}, Case{10, true, false, false},
@@ -169,9 +169,10 @@ TEST_F(EmitterTest, MasksFlagsAndSetupFollowTheBlocks) {
     uint32_t mask;
   };
   // The shape bits, animation, the compact vertices, wrap-phase variance and world coordinates.
-  for (const Case& c : {Case{"billboard", 0x13, 0, 0, 2, 0x188}, Case{"spark", 0x13, 2, 1, 0, 0x38 | 0x4 | 0x80},
-                        Case{"plate", 0x12, 3, 0, 2, 0x178}, Case{"world", 0x12, 0, 0, 0xA, 0x208},
-                        Case{"shape 7 is a billboard", 0x12, 7, 0, 0, 0x8}}) {
+  for (const Case& c :
+       {Case{"billboard", 0x13, 0, 0, 2, 0x188}, Case{"spark", 0x13, 2, 1, 0, 0x38 | 0x4 | 0x80},
+        Case{"plate", 0x12, 3, 0, 2, 0x178}, Case{"world", 0x12, 0, 0, 0xA, 0x208},
+        Case{"shape 7 is a billboard", 0x12, 7, 0, 0, 0x8}}) {
     SCOPED_TRACE(c.name);
     Make(c.managerFlags);
     Record r;
@@ -250,7 +251,8 @@ TEST_F(EmitterTest, ANewElementBindsInTheVariantsRegisters) {
     const GcxRenderData* data = At(effect)->GetRenderData();
     const auto& map = *reinterpret_cast<const GcxEmitterRegisterMap*>(
         CGcxPtlEmitterTemplate::GetEmitterFamily()->currentRegisterMap);
-    std::vector<int32_t> expected = {map.textureFrames, map.colorMix, map.frameCount, map.colorKeys, map.lifeFade};
+    std::vector<int32_t> expected = {map.textureFrames, map.colorMix, map.frameCount, map.colorKeys,
+                                     map.lifeFade};
     if (!world) expected.push_back(map.motion);
     if (!world) expected.push_back(map.acceleration);
     for (int32_t slot : {map.alphaFog, map.nearFade, map.time, map.fogColor, map.viewRows, map.projection,
@@ -270,7 +272,8 @@ TEST_F(EmitterTest, ANewElementBindsInTheVariantsRegisters) {
     // The per-element bindings read the element's block: 0 (GPU only), 1, 2, 3, 4, 5, 8, 12, 17, 20.
     std::vector<int> registers;
     for (int i = data->templateBindingCount; i < data->bindingCount; ++i)
-      registers.push_back(int((reinterpret_cast<const CMatVector4*>(data->bindings[i].data)) - element->GetConstants()));
+      registers.push_back(
+          int((reinterpret_cast<const CMatVector4*>(data->bindings[i].data)) - element->GetConstants()));
     std::vector<int> want = {1, 2, 3, 4, 5, 8, 12, 17, 20};
     if (!world) want.insert(want.begin(), 0);
     EXPECT_EQ(registers, want);
@@ -446,7 +449,8 @@ CMatVector3 Reference(const GcxEmitterBlocks& b, const CMatVector3& unit, const 
   CMatVector3 d(unit.x * p.spread.x, unit.y * p.spread.y, unit.z * p.spread.z);
   const float length = d.Length();
   if (length > 0) d = d / length;
-  d = CMatVector3(d.x * p.spread.x, d.y * p.spread.y, d.z * p.spread.z) + CMatVector3(p.direction.x, p.direction.y, p.direction.z);
+  d = CMatVector3(d.x * p.spread.x, d.y * p.spread.y, d.z * p.spread.z) +
+      CMatVector3(p.direction.x, p.direction.y, p.direction.z);
   const float k = 1 + p.spread.w * (rz - 1);
   const float ql = std::sqrt(q.LengthSquared() + weight * weight);
   const CMatVector3 q0u = ql > 0 ? q / ql : q;
@@ -471,8 +475,8 @@ TEST_F(EmitterTest, SlowParticlesStayInsideTheBox) {
       for (float cycle = 0.0f; cycle <= 1.0f; cycle += 0.05f) {
         const float rz = float((random[i].color >> 16) & 0xFF) / 255.0f;
         for (float variation : {rz, 0.0f, 1.0f}) {
-          const CMatVector3 p = Reference(t->Blocks(), random[i].direction, random[i].offset, random[i].weight,
-                                          variation, {g.x, g.y, g.z}, g.w, cycle);
+          const CMatVector3 p = Reference(t->Blocks(), random[i].direction, random[i].offset,
+                                          random[i].weight, variation, {g.x, g.y, g.z}, g.w, cycle);
           ASSERT_GE(p.y, box.min.y - 1e-4f) << i << " " << cycle;
           ASSERT_LE(p.y, box.max.y + 1e-4f) << i << " " << cycle;
           ASSERT_GE(p.x, box.min.x - 1e-4f);
@@ -486,8 +490,8 @@ TEST_F(EmitterTest, SlowParticlesStayInsideTheBox) {
 TEST_F(EmitterTest, TemplatesShareOneVertexFamily) {
   Load(std::vector<Record>{Record{}, World()});
   EXPECT_EQ(CGcxPtlEmitterTemplate::GetEmitterShaderUses(), 2);
-  CGcxPtlEmitterTemplate* copy =
-      static_cast<CGcxPtlEmitterTemplate*>(templates.back()->GetElementTemplates()[0]->Clone(templates.back().get()));
+  CGcxPtlEmitterTemplate* copy = static_cast<CGcxPtlEmitterTemplate*>(
+      templates.back()->GetElementTemplates()[0]->Clone(templates.back().get()));
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(CGcxPtlEmitterTemplate::GetEmitterShaderUses(), 3);
   copy->Rebuild(true);

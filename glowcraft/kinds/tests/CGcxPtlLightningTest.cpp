@@ -70,7 +70,8 @@ TEST_F(LightningTest, StrikesLayAFallingWalk) {
   ASSERT_NE(e, nullptr);
   const float k = e->GetLifeStep();
   ASSERT_TRUE(e->IsVisible(0.03f, 0, 1));
-  EXPECT_EQ(V(e->GetNodes()[0].position), (std::vector<float>{0, 0, 0, 0}));  // within the first period: no strike
+  EXPECT_EQ(V(e->GetNodes()[0].position),
+            (std::vector<float>{0, 0, 0, 0}));  // within the first period: no strike
   ASSERT_TRUE(e->IsVisible(0.07f, 0, 1));
   EXPECT_FLOAT_EQ(e->GetLastStrikeTime(), 0.07f);
   const GcxBoltNode* n = e->GetNodes();

@@ -94,7 +94,8 @@ TEST_F(OrbiterTest, ParticleCountsAndFrames) {
     float frameX;
   };
   // One animated frame reads as not animated.
-  for (const Case& c : {Case{0, 0, 1, 0, 0.9999f}, Case{100, 1, 1, 200, 0.9999f}, Case{100, 1, 4, 200, 2.9999f}}) {
+  for (const Case& c :
+       {Case{0, 0, 1, 0, 0.9999f}, Case{100, 1, 1, 200, 0.9999f}, Case{100, 1, 4, 200, 2.9999f}}) {
     Record r;
     r.emitter.particleCount = c.particles;
     r.material.animated = c.animated;
@@ -165,7 +166,8 @@ TEST_F(OrbiterTest, ANewElementBindsItsBlock) {
     EXPECT_EQ(data->streamCount, 3);
     std::vector<int> registers;
     for (int i = data->templateBindingCount; i < data->bindingCount; ++i)
-      registers.push_back(int(reinterpret_cast<const CMatVector4*>(data->bindings[i].data) - element->GetConstants()));
+      registers.push_back(
+          int(reinterpret_cast<const CMatVector4*>(data->bindings[i].data) - element->GetConstants()));
     std::vector<int> want = {0, 1, 2, 3, 6, 10};
     if (lit) want.insert(want.end(), {15, 18});
     EXPECT_EQ(registers, want);

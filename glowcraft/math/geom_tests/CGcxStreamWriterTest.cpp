@@ -27,20 +27,35 @@ TEST(CGcxStreamWriterTest, ByteOrderOfEachOperand) {
     std::vector<uint8_t> bytes;
   };
   const std::vector<Case> cases = {
-      {"uint32 big-endian", true, false, [](CGcxStreamWriter& w) { w << uint32_t{0x01020304}; }, {1, 2, 3, 4}},
+      {"uint32 big-endian",
+       true,
+       false,
+       [](CGcxStreamWriter& w) { w << uint32_t{0x01020304}; },
+       {1, 2, 3, 4}},
       {"uint32 as is", false, false, [](CGcxStreamWriter& w) { w << uint32_t{0x01020304}; }, {4, 3, 2, 1}},
-      {"byte", true, false, [](CGcxStreamWriter& w) { w << uint8_t{0xAB} << int8_t{-1} << true; }, {0xAB, 0xFF, 1}},
+      {"byte",
+       true,
+       false,
+       [](CGcxStreamWriter& w) { w << uint8_t{0xAB} << int8_t{-1} << true; },
+       {0xAB, 0xFF, 1}},
       {"int16", true, false, [](CGcxStreamWriter& w) { w << int16_t{0x0102}; }, {1, 2}},
-      {"uint64", true, false, [](CGcxStreamWriter& w) { w << uint64_t{0x0102030405060708}; },
+      {"uint64",
+       true,
+       false,
+       [](CGcxStreamWriter& w) { w << uint64_t{0x0102030405060708}; },
        {1, 2, 3, 4, 5, 6, 7, 8}},
       {"float", true, false, [](CGcxStreamWriter& w) { w << 1.0f; }, {0x3F, 0x80, 0, 0}},
-      {"three bytes swapped", true, false,
+      {"three bytes swapped",
+       true,
+       false,
        [](CGcxStreamWriter& w) {
          const uint8_t b[3] = {1, 2, 3};
          w.WriteSwapped(b, 3);
        },
        {1, 2, 3}},
-      {"raw write", true, false,
+      {"raw write",
+       true,
+       false,
        [](CGcxStreamWriter& w) {
          const uint32_t v = 0x01020304;
          w.Write(&v, 4);
@@ -48,15 +63,32 @@ TEST(CGcxStreamWriterTest, ByteOrderOfEachOperand) {
        {4, 3, 2, 1}},
       {"text", true, false, [](CGcxStreamWriter& w) { w << "ab"; }, {'a', 'b'}},
       // Strings follow the stream's flag, not swapBytes.
-      {"string, stream as is", true, false, [](CGcxStreamWriter& w) { w << std::string("hi"); },
+      {"string, stream as is",
+       true,
+       false,
+       [](CGcxStreamWriter& w) { w << std::string("hi"); },
        {2, 0, 0, 0, 'h', 'i'}},
-      {"string, stream swaps", false, true, [](CGcxStreamWriter& w) { w << std::string("hi"); },
+      {"string, stream swaps",
+       false,
+       true,
+       [](CGcxStreamWriter& w) { w << std::string("hi"); },
        {0, 0, 0, 2, 'h', 'i'}},
-      {"wide, stream as is", true, false, [](CGcxStreamWriter& w) { w << std::u16string(u"\u0102A"); },
+      {"wide, stream as is",
+       true,
+       false,
+       [](CGcxStreamWriter& w) { w << std::u16string(u"\u0102A"); },
        {2, 0, 0, 0, 2, 1, 'A', 0}},
-      {"wide, stream swaps", false, true, [](CGcxStreamWriter& w) { w << std::u16string(u"\u0102"); },
+      {"wide, stream swaps",
+       false,
+       true,
+       [](CGcxStreamWriter& w) { w << std::u16string(u"\u0102"); },
        {0, 0, 0, 1, 1, 2}},
-      {"vector3", true, false, [](CGcxStreamWriter& w) { w << CMatVector3{1, 2, 0}; },
+      {"vector3",
+       true,
+       false,
+       [](CGcxStreamWriter& w) {
+         w << CMatVector3{1, 2, 0};
+       },
        {0x3F, 0x80, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {

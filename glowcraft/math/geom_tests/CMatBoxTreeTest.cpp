@@ -112,8 +112,10 @@ TEST(CMatBoxTreeTest, RefusedStreamsLeaveItEmpty) {
   };
   std::vector<Case> cases = {
       {"child past the nodes", TreeBytes({Node({0, 0, 0}, 2, 1, 5), leaf(0, 1)}, tris)},
-      {"child of two nodes", TreeBytes({Node({0, 0, 0}, 2, 1, 2), Node({0, 0, 0}, 1, 2, 0), leaf(0, 1)}, tris)},
-      {"loop", TreeBytes({Node({0, 0, 0}, 2, 1, 0), Node({0, 0, 0}, 1, 2, 0), Node({0, 0, 0}, 1, 1, 0)}, tris)},
+      {"child of two nodes",
+       TreeBytes({Node({0, 0, 0}, 2, 1, 2), Node({0, 0, 0}, 1, 2, 0), leaf(0, 1)}, tris)},
+      {"loop",
+       TreeBytes({Node({0, 0, 0}, 2, 1, 0), Node({0, 0, 0}, 1, 2, 0), Node({0, 0, 0}, 1, 1, 0)}, tris)},
       {"self loop", TreeBytes({Node({0, 0, 0}, 2, 1, 0), Node({0, 0, 0}, 1, 1, 0)}, tris)},
       {"leaf past the triangles", TreeBytes({leaf(1, 2)}, tris)},
       {"leaf count wraps", TreeBytes({leaf(1, 0xFFFFFFFF)}, tris)},
@@ -129,10 +131,10 @@ TEST(CMatBoxTreeTest, RefusedStreamsLeaveItEmpty) {
   std::memcpy(&manyTriangles[12 + 72], &wild, 4);
   cases.push_back({"triangle count 0xFFFFFFFF", manyTriangles});
   // Every truncation of a good stream.
-  const std::vector<uint8_t> good =
-      TreeBytes({Node({0, 0, 0}, 4, 1, 2), leaf(0, 1), leaf(1, 1)}, tris);
+  const std::vector<uint8_t> good = TreeBytes({Node({0, 0, 0}, 4, 1, 2), leaf(0, 1), leaf(1, 1)}, tris);
   for (size_t size = 0; size < good.size(); ++size)
-    cases.push_back({"truncated", std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(size))});
+    cases.push_back(
+        {"truncated", std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(size))});
   for (const Case& c : cases) {
     CBaseMemoryStreamIn in(c.bytes.data(), static_cast<int>(c.bytes.size()), false, false);
     const CMatBoxTree tree(in);
@@ -150,7 +152,8 @@ TEST(CMatBoxTreeTest, RefusedStreamsLeaveItEmpty) {
 TEST(CMatBoxTreeTest, DeepChainLoadsAndAnswers) {
   constexpr uint32_t kDepth = 200000;
   std::vector<CMatBoxTreeNode> nodes(kDepth);
-  for (uint32_t i = 0; i < kDepth; ++i) nodes[i] = Node({0, 0, 0}, 1.0f + (kDepth - i) * 1e-3f, i + 1 < kDepth ? i + 1 : 0);
+  for (uint32_t i = 0; i < kDepth; ++i)
+    nodes[i] = Node({0, 0, 0}, 1.0f + (kDepth - i) * 1e-3f, i + 1 < kDepth ? i + 1 : 0);
   std::vector<uint8_t> bytes = TreeBytes(nodes, {});
   CBaseMemoryStreamIn in(bytes.data(), static_cast<int>(bytes.size()), false, false);
   const CMatBoxTree tree(in);
@@ -207,12 +210,13 @@ TEST(CMatBoxTreeTest, AgreesWithBruteForceOnAHeightField) {
   std::string text;
   for (int z = 0; z <= kGrid; ++z)
     for (int x = 0; x <= kGrid; ++x)
-      text += "v " + std::to_string(x) + " " + std::to_string(std::sin(x * 0.3) * 2 + std::cos(z * 0.2) * 3) + " " +
-              std::to_string(z) + "\n";
+      text += "v " + std::to_string(x) + " " + std::to_string(std::sin(x * 0.3) * 2 + std::cos(z * 0.2) * 3) +
+              " " + std::to_string(z) + "\n";
   for (int z = 0; z < kGrid; ++z)
     for (int x = 0; x < kGrid; ++x) {
       const int i = z * (kGrid + 1) + x;
-      text += "t " + std::to_string(i) + " " + std::to_string(i + 1) + " " + std::to_string(i + kGrid + 1) + "\n";
+      text +=
+          "t " + std::to_string(i) + " " + std::to_string(i + 1) + " " + std::to_string(i + kGrid + 1) + "\n";
       text += "t " + std::to_string(i + 1) + " " + std::to_string(i + kGrid + 2) + " " +
               std::to_string(i + kGrid + 1) + "\n";
     }
@@ -227,8 +231,8 @@ TEST(CMatBoxTreeTest, AgreesWithBruteForceOnAHeightField) {
   CBaseMemoryStreamIn in(bytes.data(), static_cast<int>(bytes.size()), false, false);
   const CMatBoxTree tree(in);
   ASSERT_EQ(tree.GetNodes().Size(), nodes.size());
-  const CMatTriangleMesh view{mesh.indices.data(), static_cast<uint32_t>(mesh.indices.size()), mesh.vertices.data(),
-                              mesh.VertexCount()};
+  const CMatTriangleMesh view{mesh.indices.data(), static_cast<uint32_t>(mesh.indices.size()),
+                              mesh.vertices.data(), mesh.VertexCount()};
   std::mt19937 random(81);
   std::uniform_real_distribution<float> across(-2.0f, 42.0f), height(-8.0f, 8.0f), reach(-30.0f, 30.0f);
   int hits = 0;

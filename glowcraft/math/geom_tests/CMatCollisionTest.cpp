@@ -72,11 +72,11 @@ TEST(CMatCollisionTest, Sphere) {
     float num, den;
   };
   const Case cases[] = {
-      {{{0, 0, 0}, {1, 0, 0}}, true, 0, 1},     // from the centre
-      {{{1, 0, 0}, {1, 0, 0}}, true, 0, 1},     // on the surface
-      {{{-3, 0, 0}, {1, 0, 0}}, true, 4, 2},    // t = 2
-      {{{3, 0, 0}, {1, 0, 0}}, true, -8, 2},    // behind: t = -4
-      {{{-3, 2, 0}, {1, 0, 0}}, false, 0, 0},   // beside
+      {{{0, 0, 0}, {1, 0, 0}}, true, 0, 1},    // from the centre
+      {{{1, 0, 0}, {1, 0, 0}}, true, 0, 1},    // on the surface
+      {{{-3, 0, 0}, {1, 0, 0}}, true, 4, 2},   // t = 2
+      {{{3, 0, 0}, {1, 0, 0}}, true, -8, 2},   // behind: t = -4
+      {{{-3, 2, 0}, {1, 0, 0}}, false, 0, 0},  // beside
   };
   for (const Case& c : cases) {
     CMatRayHit hit;
@@ -164,7 +164,7 @@ TEST(CMatCollisionTest, SingleTriangleAndOrientedBox) {
   const BoxCase boxes[] = {
       {{{0, 0, 0}, {10, 0, 0}}, true, 0.4f},
       {{{0, 3, 0}, {10, 0, 0}}, false, 0},
-      {{{0, 0, 0}, {2, 0, 0}}, false, 0},     // ends before
+      {{{0, 0, 0}, {2, 0, 0}}, false, 0},      // ends before
       {{{5, 0, 0}, {10, 0, 0}}, true, -0.1f},  // starts inside: a negative entry
   };
   for (const BoxCase& c : boxes) {

@@ -43,8 +43,8 @@ TEST(CMatPlaneTest, ClassifyHasNoTolerance) {
     int side;
   };
   const Case cases[] = {
-      {&zPlane, {3, 4, 0}, 0},      {&zPlane, {0, 0, -1e-30f}, 2}, {&zPlane, {0, 0, 1e-30f}, 1},
-      {&zPlane, {0, 0, -2}, 2},     {&degenerate, {5, -3, 9}, 0},  {&degenerate, {0, 0, 0}, 0},
+      {&zPlane, {3, 4, 0}, 0},  {&zPlane, {0, 0, -1e-30f}, 2}, {&zPlane, {0, 0, 1e-30f}, 1},
+      {&zPlane, {0, 0, -2}, 2}, {&degenerate, {5, -3, 9}, 0},  {&degenerate, {0, 0, 0}, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(c.plane->ClassifyPoint(c.point), c.side) << c.point.z;
   EXPECT_EQ(CMatPlane({0, 1, 0}, CMatVector3{0, 2, 0}).d, -2.0f);
@@ -56,8 +56,8 @@ TEST(CMatPlaneTest, CornerSelectorCountsMinusZeroAsNonNegative) {
     CMatVector3 normal;
     uint32_t selector;
   };
-  const Case cases[] = {{{0, 0, 0}, 7},  {{-0.0f, -0.0f, -0.0f}, 7}, {{-1, 0, 0}, 3},
-                        {{0, -1, 0}, 5}, {{0, 0, -1}, 6},            {{-1, -1, -1}, 0}};
+  const Case cases[] = {{{0, 0, 0}, 7},  {{-0.0f, -0.0f, -0.0f}, 7}, {{-1, 0, 0}, 3}, {{0, -1, 0}, 5},
+                        {{0, 0, -1}, 6}, {{-1, -1, -1}, 0}};
   for (const Case& c : cases) {
     CMatFrustumPlane plane;
     plane.plane.normal = c.normal;
@@ -112,8 +112,8 @@ TEST(CMatOrientedBoxTest, BuildBoxPlanesOfTheIdentity) {
     CMatVector3 normal;
     uint32_t selector;
   };
-  const Face faces[6] = {{{0, 1, 0}, 7}, {{0, -1, 0}, 5}, {{1, 0, 0}, 7},
-                         {{-1, 0, 0}, 3}, {{0, 0, 1}, 7}, {{0, 0, -1}, 6}};
+  const Face faces[6] = {{{0, 1, 0}, 7},  {{0, -1, 0}, 5}, {{1, 0, 0}, 7},
+                         {{-1, 0, 0}, 3}, {{0, 0, 1}, 7},  {{0, 0, -1}, 6}};
   for (size_t start : {size_t{0}, size_t{2}, size_t{10}}) {
     std::vector<CMatFrustumPlane> planes(start);
     for (CMatFrustumPlane& p : planes) {

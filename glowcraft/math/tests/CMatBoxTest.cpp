@@ -3,13 +3,13 @@
 #include <cmath>
 #include <vector>
 
-#include "glowcraft/math/tests/MathExpect.h"
 #include "glowcraft/math/CMatBox.h"
 #include "glowcraft/math/CMatMatrix33.h"
 #include "glowcraft/math/CMatMatrix34.h"
 #include "glowcraft/math/CMatMatrix44.h"
 #include "glowcraft/math/CMatPlane.h"
 #include "glowcraft/math/CMatRect.h"
+#include "glowcraft/math/tests/MathExpect.h"
 
 namespace glowcraft {
 namespace {
@@ -42,10 +42,14 @@ TEST(CMatBoxTest, NearestCornerAndDistanceToPoint) {
     float distance;
   };
   const CMatBox flat({0, 0, 0}, {1, 1, 0});
-  const Case cases[] = {{kUnitBox, {0.5f, 0.5f, 0.5f}, 0.0f},  {kUnitBox, {2, 0.5f, 0.5f}, 1.0f},
-                        {kUnitBox, {2, 2, 0.5f}, std::sqrt(2.0f)}, {kUnitBox, {-1, 0.5f, 0.5f}, 1.0f},
-                        {flat, {0.5f, 0.5f, 2}, 2.0f},             {flat, {0.5f, 0.5f, -2}, 2.0f}};
-  for (const Case& c : cases) EXPECT_NEAR(c.box.DistanceToPoint(c.p), c.distance, 1e-6f) << c.p.x << "," << c.p.y;
+  const Case cases[] = {{kUnitBox, {0.5f, 0.5f, 0.5f}, 0.0f},
+                        {kUnitBox, {2, 0.5f, 0.5f}, 1.0f},
+                        {kUnitBox, {2, 2, 0.5f}, std::sqrt(2.0f)},
+                        {kUnitBox, {-1, 0.5f, 0.5f}, 1.0f},
+                        {flat, {0.5f, 0.5f, 2}, 2.0f},
+                        {flat, {0.5f, 0.5f, -2}, 2.0f}};
+  for (const Case& c : cases)
+    EXPECT_NEAR(c.box.DistanceToPoint(c.p), c.distance, 1e-6f) << c.p.x << "," << c.p.y;
 }
 
 TEST(CMatBoxTest, TransformedRotatedAndProjected) {

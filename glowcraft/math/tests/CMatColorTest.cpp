@@ -85,7 +85,8 @@ TEST(CMatColorTest, MinMaxAverageAndNormalizeSum) {
   struct Case {
     CMatColor in, out;
   };
-  const Case cases[] = {{{2, 2, 4}, {0.25f, 0.25f, 0.5f}}, {{1, -3, 1}, {1, -3, 1}}, {{1, -1, 0}, {1, -1, 0}}};
+  const Case cases[] = {
+      {{2, 2, 4}, {0.25f, 0.25f, 0.5f}}, {{1, -3, 1}, {1, -3, 1}}, {{1, -1, 0}, {1, -1, 0}}};
   for (const Case& c : cases) {
     CMatColor n = c.in;
     n.NormalizeSum();

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "glowcraft/math/tests/MathExpect.h"
 #include "glowcraft/math/CMatAngle.h"
 #include "glowcraft/math/CMatMatrix22.h"
 #include "glowcraft/math/CMatMatrix33.h"
+#include "glowcraft/math/tests/MathExpect.h"
 
 namespace glowcraft {
 namespace {

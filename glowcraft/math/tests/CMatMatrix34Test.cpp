@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "glowcraft/math/tests/MathExpect.h"
 #include "glowcraft/math/CMatAngle.h"
 #include "glowcraft/math/CMatMatrix34.h"
 #include "glowcraft/math/CMatMatrix44.h"
+#include "glowcraft/math/tests/MathExpect.h"
 
 namespace glowcraft {
 namespace {
@@ -78,7 +78,8 @@ TEST(CMatMatrix34Test, LookAtAndToMatrix44) {
   EXPECT_EQ(full.m[1][2], t.r.m[1][2]);
   EXPECT_EQ(full.m[3][0], 4.0f);
   EXPECT_EQ(full.m[3][3], 1.0f);
-  EXPECT_EQ(CMatMatrix34::Identity.r.m[2][2] + CMatMatrix34::Identity.t.x + CMatMatrix34::Zero.r.m[0][0], 1.0f);
+  EXPECT_EQ(CMatMatrix34::Identity.r.m[2][2] + CMatMatrix34::Identity.t.x + CMatMatrix34::Zero.r.m[0][0],
+            1.0f);
 }
 
 TEST(CMatMatrix44Test, DeterminantAndInverse) {

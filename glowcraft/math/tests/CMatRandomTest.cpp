@@ -49,7 +49,8 @@ TEST(CMatRandomTest, RangeIntIsExactOverTheWholeInt32Range) {
   struct Case {
     int32_t min, max;
   };
-  const Case cases[] = {{kMin, kMax}, {kMax, kMin}, {-5, 5}, {5, -5}, {0, 1}, {-1, 0}, {kMin, kMin + 1}, {0, 255}};
+  const Case cases[] = {{kMin, kMax}, {kMax, kMin}, {-5, 5},          {5, -5},
+                        {0, 1},       {-1, 0},      {kMin, kMin + 1}, {0, 255}};
   CMatRandom random;
   for (const Case& c : cases) {
     for (int32_t seed = 0; seed < 2000; ++seed) {

@@ -14,8 +14,11 @@ TEST(CMatVector3Test, PerpendicularFollowsItsTieRules) {
   struct Case {
     CMatVector3 v, perpendicular;
   };
-  const Case cases[] = {{{1, 2, 3}, {0, 3, -2}}, {{2, 1, 2}, {-2, 0, 2}}, {{1, 1, 1}, {1, -1, 0}},
-                        {{1, 2, 2}, {0, 2, -2}}, {{0, 0, 0}, {0, 0, 0}}};
+  const Case cases[] = {{{1, 2, 3}, {0, 3, -2}},
+                        {{2, 1, 2}, {-2, 0, 2}},
+                        {{1, 1, 1}, {1, -1, 0}},
+                        {{1, 2, 2}, {0, 2, -2}},
+                        {{0, 0, 0}, {0, 0, 0}}};
   for (const Case& c : cases) {
     CMatVector3 out;
     CMatVector3::Perpendicular(out, c.v);

@@ -9,7 +9,8 @@
 
 namespace glowcraft {
 
-CGcxEffectRenderElement::CGcxEffectRenderElement(CGcxEffect* effect, CGcxRenderElementTemplate* renderTemplate)
+CGcxEffectRenderElement::CGcxEffectRenderElement(CGcxEffect* effect,
+                                                 CGcxRenderElementTemplate* renderTemplate)
     : CGcxEffectElement(effect, renderTemplate), m_renderTemplate(renderTemplate) {
   m_renderData.pixelBindings = m_pixelBindings;
   if (!renderTemplate) return;

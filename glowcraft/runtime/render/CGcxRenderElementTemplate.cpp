@@ -36,7 +36,8 @@ CGcxRenderElementTemplate::CGcxRenderElementTemplate(uint32_t typeCode, CGcxEffe
   AcquireFamilies();
 }
 
-CGcxRenderElementTemplate::CGcxRenderElementTemplate(uint32_t typeCode, const CGcxRenderElementTemplate& source,
+CGcxRenderElementTemplate::CGcxRenderElementTemplate(uint32_t typeCode,
+                                                     const CGcxRenderElementTemplate& source,
                                                      CGcxEffectTemplate* owner)
     : CGcxEffectElementTemplate(typeCode, source, owner) {
   AcquireFamilies();
@@ -83,7 +84,7 @@ void CGcxRenderElementTemplate::SelectPixelShader(uint32_t mask, bool wrap) {
   }
   m_renderSetup.pixelShader = family ? family->GetShader(mask) : -1;
   const int32_t* words = family && family->currentRegisterMap ? family->currentRegisterMap
-                                                               : CGcxGeneratedShader::UnusedRegisterMap();
+                                                              : CGcxGeneratedShader::UnusedRegisterMap();
   const GcxPixelRegisterMap& map = *reinterpret_cast<const GcxPixelRegisterMap*>(words);
   // A slot of 255 is an input the chosen variant does not read: it is never bound.
   int32_t count = 0;

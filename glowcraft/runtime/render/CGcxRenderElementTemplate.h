@@ -24,11 +24,14 @@ class CGcxRenderElementTemplate : public CGcxEffectElementTemplate, public GcxEf
 
   CGcxRenderElementTemplate(uint32_t typeCode, CGcxEffectTemplate* owner, const std::string& name);
   // The base's copy; the render setup starts afresh and the colour registers wait for a pixel program.
-  CGcxRenderElementTemplate(uint32_t typeCode, const CGcxRenderElementTemplate& source, CGcxEffectTemplate* owner);
+  CGcxRenderElementTemplate(uint32_t typeCode, const CGcxRenderElementTemplate& source,
+                            CGcxEffectTemplate* owner);
   ~CGcxRenderElementTemplate() override;
 
   const GcxRenderSetup* GetRenderSetup() override { return &m_renderSetup; }
-  int32_t Announce(GcxEffectTemplateResponder& responder) override { return responder.OnRenderTemplate(this); }
+  int32_t Announce(GcxEffectTemplateResponder& responder) override {
+    return responder.OnRenderTemplate(this);
+  }
   // Fills a new element's streams, index buffer, primitive count and constant bindings.
   virtual void FillRenderData(GcxRenderData& data) = 0;
 

@@ -64,7 +64,8 @@ std::string KindRecord(const Record& r) {
 }
 
 // count, when given, is written in place of the number of records.
-std::string WriteFile(const Header& h, const std::vector<Record>& records, std::optional<int32_t> count = {}) {
+std::string WriteFile(const Header& h, const std::vector<Record>& records,
+                      std::optional<int32_t> count = {}) {
   CFmtEffectFile file;
   file.version = h.version;
   file.duration = h.duration;
@@ -149,8 +150,8 @@ TEST_F(EffectTemplateTest, EveryVersionReadsItsHeaderAndRecordFraming) {
     bool legacy;  // the record's placement and delay overwrite the common block's
   };
   const Case cases[] = {
-      {0, 10, 1, 0, 0, true}, {1, 10, 1, 0, 0, true}, {2, 5, 1, 0, 0, true}, {3, 5, 1, 0, 0, true},
-      {4, 5, 1, 0, 0, true},  {5, 5, 1, 0, 0, true},  {6, 5, 1, 0, 0, false}, {7, 5, 1, 1, 0, false},
+      {0, 10, 1, 0, 0, true},  {1, 10, 1, 0, 0, true},  {2, 5, 1, 0, 0, true},  {3, 5, 1, 0, 0, true},
+      {4, 5, 1, 0, 0, true},   {5, 5, 1, 0, 0, true},   {6, 5, 1, 0, 0, false}, {7, 5, 1, 1, 0, false},
       {8, 5, 1, 1, -3, false}, {9, 5, 1, 1, -3, false},
   };
   for (const Case& c : cases) {
@@ -349,9 +350,10 @@ TEST_F(EffectTemplateTest, CommonBlockSizesAndPlacementScale) {
 TEST_F(EffectTemplateTest, DescriptionsBecomeFiles) {
   CFmtEffectFile file;
   std::string error;
-  ASSERT_TRUE(CFmtEffectWriter::Parse("version 4  # framing with a repeat byte\nduration 3\n\n"
-                                      "element b none\nelement a ptem\nposition 1 2 3\nrepeat 2\n",
-                                      file, error))
+  ASSERT_TRUE(
+      CFmtEffectWriter::Parse("version 4  # framing with a repeat byte\nduration 3\n\n"
+                              "element b none\nelement a ptem\nposition 1 2 3\nrepeat 2\n",
+                              file, error))
       << error;
   CGcxEffectTemplate* t = Load(CFmtEffectWriter::Write(file));
   EXPECT_EQ(t->GetDuration(), 3.0f);
@@ -363,9 +365,10 @@ TEST_F(EffectTemplateTest, DescriptionsBecomeFiles) {
 
   // The kind's record from its lines, in their order.
   CFmtEffectFile described;
-  ASSERT_TRUE(CFmtEffectWriter::Parse("element a ptem\nkind 1\ncommon flags 9 delay 0.5 position 0 4 0\n"
-                                      "float 2.5\n",
-                                      described, error))
+  ASSERT_TRUE(
+      CFmtEffectWriter::Parse("element a ptem\nkind 1\ncommon flags 9 delay 0.5 position 0 4 0\n"
+                              "float 2.5\n",
+                              described, error))
       << error;
   CGcxEffectTemplate* kinded = Load(CFmtEffectWriter::Write(described));
   ASSERT_EQ(kinded->GetElementCount(), 1);

@@ -71,8 +71,10 @@ TEST(CGcxManagerTest, FlagsAskingForGlslProgramsAreRefusedWithALine) {
 }
 
 TEST(CGcxManagerTest, CreationBuildsFourVertexAndTwoIndexBuffersInOrder) {
-  const std::vector<GcxVertexElement> compact = {{0, 4, 4, 4, 0}, {4, 4, 4, 4, 1}, {8, 4, 4, 6, 0}, {12, 4, 0, 5, 0}};
-  const std::vector<GcxVertexElement> wide = {{0, 4, 4, 4, 0}, {4, 8, 1, 5, 0}, {12, 16, 3, 5, 1}, {28, 4, 0, 5, 2}};
+  const std::vector<GcxVertexElement> compact = {
+      {0, 4, 4, 4, 0}, {4, 4, 4, 4, 1}, {8, 4, 4, 6, 0}, {12, 4, 0, 5, 0}};
+  const std::vector<GcxVertexElement> wide = {
+      {0, 4, 4, 4, 0}, {4, 8, 1, 5, 0}, {12, 16, 3, 5, 1}, {28, 4, 0, 5, 2}};
   const struct {
     uint32_t flags;
     const std::vector<GcxVertexElement>* buffer0;
@@ -121,7 +123,8 @@ TEST(CGcxManagerTest, IndexPatternsAndStripRampHoldTheirBytes) {
   CGcxRecordingLayer layer;
   const ManagerPtr manager = MakeManager(layer, 0x13);
   const auto indices = [&](int pattern) {
-    const auto& bytes = layer.GetIndexBuffers()[size_t(Made(manager)->GetSharedIndexBuffers()[pattern])].bytes;
+    const auto& bytes =
+        layer.GetIndexBuffers()[size_t(Made(manager)->GetSharedIndexBuffers()[pattern])].bytes;
     std::vector<uint16_t> out(bytes.size() / 2);
     std::memcpy(out.data(), bytes.data(), bytes.size());
     return out;
@@ -131,8 +134,10 @@ TEST(CGcxManagerTest, IndexPatternsAndStripRampHoldTheirBytes) {
   ASSERT_EQ(strip.size(), 12000u);
   for (int q : {0, 1, 1999}) {
     const uint16_t a = uint16_t(4 * q), s = uint16_t(2 * q);
-    const std::vector<uint16_t> quad = {a, uint16_t(a + 1), uint16_t(a + 2), uint16_t(a + 1), uint16_t(a + 3), uint16_t(a + 2)};
-    const std::vector<uint16_t> pair = {uint16_t(s + 2), uint16_t(s + 1), s, uint16_t(s + 2), uint16_t(s + 3), uint16_t(s + 1)};
+    const std::vector<uint16_t> quad = {
+        a, uint16_t(a + 1), uint16_t(a + 2), uint16_t(a + 1), uint16_t(a + 3), uint16_t(a + 2)};
+    const std::vector<uint16_t> pair = {uint16_t(s + 2), uint16_t(s + 1), s,
+                                        uint16_t(s + 2), uint16_t(s + 3), uint16_t(s + 1)};
     EXPECT_EQ(std::vector<uint16_t>(separate.begin() + 6 * q, separate.begin() + 6 * q + 6), quad) << q;
     EXPECT_EQ(std::vector<uint16_t>(strip.begin() + 6 * q, strip.begin() + 6 * q + 6), pair) << q;
   }
@@ -182,7 +187,8 @@ TEST(CGcxManagerTest, ParticleBuffersCarryTheRandomRecordsPerCorner) {
         } else {
           ASSERT_EQ(FloatAt(b0, vertex * stride + 4), cornerPositions[k][0]);
           ASSERT_EQ(FloatAt(b0, vertex * stride + 8), cornerPositions[k][1]);
-          for (int c = 0; c < 4; ++c) ASSERT_EQ(FloatAt(b0, vertex * stride + 12 + 4 * c), entryBytes[c] / 255.0f);
+          for (int c = 0; c < 4; ++c)
+            ASSERT_EQ(FloatAt(b0, vertex * stride + 12 + 4 * c), entryBytes[c] / 255.0f);
           ASSERT_EQ(FloatAt(b0, vertex * stride + 28), float(j));
         }
         const float offsets[4] = {entry.offset.x, entry.offset.y, entry.offset.z, entry.weight};

@@ -27,7 +27,8 @@ class NumberedTrack : public CGcxTrack {
 
 std::vector<int> Order(const CGcxTrack& track) {
   std::vector<int> numbers;
-  for (const CGcxTrackNode* node : track.GetNodes()) numbers.push_back(static_cast<const NumberedTrack::Node*>(node)->number);
+  for (const CGcxTrackNode* node : track.GetNodes())
+    numbers.push_back(static_cast<const NumberedTrack::Node*>(node)->number);
   return numbers;
 }
 

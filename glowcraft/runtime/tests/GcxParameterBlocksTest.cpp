@@ -20,7 +20,8 @@ namespace glowcraft {
 namespace blocks_test {
 
 template <typename Block>
-Block ReadFrom(const std::string& bytes, CBaseStreamIn& (*reader)(CBaseStreamIn&, Block&), const Block& start = Block{}) {
+Block ReadFrom(const std::string& bytes, CBaseStreamIn& (*reader)(CBaseStreamIn&, Block&),
+               const Block& start = Block{}) {
   Block block = start;
   CBaseMemoryStreamIn in(bytes.data(), int(bytes.size()), false, false);
   reader(in, block);
@@ -61,9 +62,9 @@ TEST(GcxParameterBlocksTest, MaterialVersionsRemapBlendAndReadTheirFlags) {
   const Case cases[] = {
       {0, 0, 1, 0, false, 0, 1.0f}, {1, 1, 1, 2, false, 0, 1.0f}, {1, 2, 1, 3, false, 0, 1.0f},
       {1, 3, 1, 4, false, 0, 1.0f}, {1, 4, 1, 5, false, 0, 1.0f}, {1, 5, 1, 1, false, 0, 1.0f},
-      {1, 9, 1, 9, false, 0, 1.0f},  // outside the old numbering: kept
-      {2, 5, 1, 5, true, 0, 1.0f},   {2, 2, 2, 2, false, 0, 1.0f},  // a word: only 1 means animated
-      {3, 1, 1, 1, true, 2, 1.0f},   {4, 1, 1, 1, true, 2, 3.0f}, {5, 1, 7, 1, true, 2, 3.0f},  // a byte
+      {1, 9, 1, 9, false, 0, 1.0f},                                // outside the old numbering: kept
+      {2, 5, 1, 5, true, 0, 1.0f},  {2, 2, 2, 2, false, 0, 1.0f},  // a word: only 1 means animated
+      {3, 1, 1, 1, true, 2, 1.0f},  {4, 1, 1, 1, true, 2, 3.0f},  {5, 1, 7, 1, true, 2, 3.0f},  // a byte
   };
   for (const Case& c : cases) {
     CFmtMaterialBlock written;
@@ -108,7 +109,8 @@ TEST(GcxParameterBlocksTest, MaterialFramesNamesAndDerivedSize) {
   for (const char* name : {"c:spark.dds", "a/b\\spark.dds", "spark"}) {
     written.textureName = name;
     m = ReadFrom(CFmtEffectBlocks::Write(written), ReadMaterialBlock);
-    EXPECT_STREQ(m.textureName, std::string(name).find("spark.dds") != std::string::npos ? "spark.dds" : "spark");
+    EXPECT_STREQ(m.textureName,
+                 std::string(name).find("spark.dds") != std::string::npos ? "spark.dds" : "spark");
   }
 }
 
@@ -121,10 +123,9 @@ TEST(GcxParameterBlocksTest, MaterialCountsAndNamesFromAFileAreBounded) {
     bool rest;  // the fields after the frames are read where they belong
   };
   const Case cases[] = {
-      {65, -1, 64, true},            // one more than the table keeps: the rest still in place
-      {100, -1, 64, true},
-      {0, -1, 1, true},              // none: frame 0 stays as it was
-      {2, 0xFFFFFFFF, 1, false},     // a wild count: the bytes left hold 2 frames and the rest as frames
+      {65, -1, 64, true},                           // one more than the table keeps: the rest still in place
+      {100, -1, 64, true},       {0, -1, 1, true},  // none: frame 0 stays as it was
+      {2, 0xFFFFFFFF, 1, false},  // a wild count: the bytes left hold 2 frames and the rest as frames
       {3, 2, 2, false},
   };
   for (const Case& c : cases) {
@@ -162,7 +163,7 @@ TEST(GcxParameterBlocksTest, EmitterCountsAndReverseFlag) {
     bool wantReverse;
   };
   const Case cases[] = {
-      {3, 5000, 1, 2000, true}, {3, 0, 0, 0, false},  {2, 250, 2, 250, false},
+      {3, 5000, 1, 2000, true}, {3, 0, 0, 0, false},     {2, 250, 2, 250, false},
       {2, 250, 1, 250, true},   {1, 250, 1, 250, false}, {0, 2000, 1, 2000, false},
   };
   for (const Case& c : cases) {
@@ -276,9 +277,9 @@ TEST(GcxParameterBlocksTest, PhysicsVersionsConvertFlagsShellAndSwirl) {
     bool swirlRead;
   };
   const Case cases[] = {
-      {1, 1, 0x3, 0.0f, false},      // a flag byte: no stop, plus wrap phase variance
+      {1, 1, 0x3, 0.0f, false},  // a flag byte: no stop, plus wrap phase variance
       {0, 0, 0x2, 0.0f, false},
-      {2, 0x4, 0x0, 1.0f, false},    // the old shell bit moves into the volume
+      {2, 0x4, 0x0, 1.0f, false},        // the old shell bit moves into the volume
       {2, 0x8 | 0x1, 0x1, 0.0f, false},  // world simulation is newer than version 3
       {3, 0x8 | 0x4, 0x4, 0.5f, false},  // from version 3 the shell is the volume's own
       {4, 0x8 | 0x4, 0xC, 0.5f, false},
@@ -331,8 +332,8 @@ TEST(GcxParameterBlocksTest, LightingVersionsReadWordsBytesAndBends) {
     bool wantLit;
     float wantBend;
   };
-  for (const Case& c : {Case{0, 1, true, 1.0f}, Case{1, 2, false, 1.0f}, Case{2, 1, true, 0.25f},
-                        Case{3, 3, true, 0.25f}}) {
+  for (const Case& c :
+       {Case{0, 1, true, 1.0f}, Case{1, 2, false, 1.0f}, Case{2, 1, true, 0.25f}, Case{3, 3, true, 0.25f}}) {
     CFmtLightingBlock written;
     written.version = c.version;
     written.lit = c.lit;
@@ -536,14 +537,16 @@ TEST(GcxParameterBlocksTest, BlockDescriptionLinesWriteWhatTheReadersRead) {
   EXPECT_TRUE(e.reverse);
   EXPECT_EQ(e.lifetime, 2.0f);
   const GcxMaterialBlock m = ReadFrom(
-      bytesOf("material", "texture fx\\smoke.dds blend 5 frame 0 0 0.5 1 frame 0.5 0 0.5 2 animated 1 version 1"),
+      bytesOf("material",
+              "texture fx\\smoke.dds blend 5 frame 0 0 0.5 1 frame 0.5 0 0.5 2 animated 1 version 1"),
       ReadMaterialBlock);
   EXPECT_STREQ(m.textureName, "smoke.dds");
   EXPECT_EQ(m.blendMode, 1);  // version 1's numbering
   EXPECT_EQ(m.frameCount, 2u);
-  EXPECT_FALSE(m.animated);   // version 1 has no flag
+  EXPECT_FALSE(m.animated);  // version 1 has no flag
   EXPECT_EQ(m.maxFrameSize, 2.0f);
-  const GcxCurvesBlock c = ReadFrom(bytesOf("curves", "color 1 0 0 0 color 0 0 1 1 size 2 0 size 4 1"), ReadCurvesBlock);
+  const GcxCurvesBlock c =
+      ReadFrom(bytesOf("curves", "color 1 0 0 0 color 0 0 1 1 size 2 0 size 4 1"), ReadCurvesBlock);
   ASSERT_EQ(c.colorKeys.size(), 2u);
   EXPECT_FLOAT_EQ(c.table[15].z, 1.0f);
   EXPECT_FLOAT_EQ(c.maxSize, 4.0f);
@@ -551,7 +554,8 @@ TEST(GcxParameterBlocksTest, BlockDescriptionLinesWriteWhatTheReadersRead) {
   EXPECT_EQ(p.gravity.y, -9.0f);
   EXPECT_EQ(p.flags, 9u);
   EXPECT_EQ(p.stop.w, FLT_MAX);
-  EXPECT_EQ(ReadFrom(bytesOf("lighting", "lit 1 texture n.dds"), ReadLightingBlock).normalTextureName, "n.dds");
+  EXPECT_EQ(ReadFrom(bytesOf("lighting", "lit 1 texture n.dds"), ReadLightingBlock).normalTextureName,
+            "n.dds");
   EXPECT_EQ(ReadFrom(bytesOf("orbit", "o3 2 2 2 0"), ReadOrbitBlock).keys[3].x, 2.0f);
   EXPECT_EQ(ReadFrom(bytesOf("cluster", "count 3 extent 1 2 3"), ReadClusterBlock).extent.z, 3.0f);
   EXPECT_EQ(ReadFrom(bytesOf("trail", "nodes 8 texture t.dds"), ReadTrailBlock).nodeCount, 8);

@@ -47,11 +47,12 @@ TEST(CGcxGeneratedShaderTest, MasksMapToSlotsInLoopOrder) {
     bool vertex;
     uint32_t mask;
     int32_t slot;
-  } cases[] = {{false, 0x00, 0},  {false, 0x02, 1},  {false, 0x0A, 2},  {false, 0x1A, 3},  {false, 0x3A, 4},
-               {false, 0x01, 5},  {false, 0x04, 10}, {false, 0x3F, 19}, {false, 0x08, -1}, {false, 0x10, -1},
-               {false, 64, -1},   {true, 0x008, 0},  {true, 0x408, 1},  {true, 0x208, 2},  {true, 0x608, 3},
-               {true, 0x009, 4},  {true, 0x5FF, 287}, {true, 0x000, -1}, {true, 0x00A, -1}, {true, 0x308, -1},
-               {true, 2048, -1},  {true, 0xFFFFFFFF, -1}};
+  } cases[] = {{false, 0x00, 0},   {false, 0x02, 1},      {false, 0x0A, 2},  {false, 0x1A, 3},
+               {false, 0x3A, 4},   {false, 0x01, 5},      {false, 0x04, 10}, {false, 0x3F, 19},
+               {false, 0x08, -1},  {false, 0x10, -1},     {false, 64, -1},   {true, 0x008, 0},
+               {true, 0x408, 1},   {true, 0x208, 2},      {true, 0x608, 3},  {true, 0x009, 4},
+               {true, 0x5FF, 287}, {true, 0x000, -1},     {true, 0x00A, -1}, {true, 0x308, -1},
+               {true, 2048, -1},   {true, 0xFFFFFFFF, -1}};
   CGcxRecordingLayer layer;
   CGcxTestManager manager(layer, 0x13);
   CGcxTestPixelShader pixel(manager, {});
@@ -64,8 +65,9 @@ TEST(CGcxGeneratedShaderTest, MasksMapToSlotsInLoopOrder) {
     EXPECT_EQ(supported, c.slot >= 0) << c.vertex << " " << std::hex << c.mask;
   }
   // Every slot is one supported mask's.
-  for (const auto& kind : {std::pair<const int32_t*, uint32_t>{CGcxGeneratedPixelShader::GetVariantTable(), 64},
-                           {CGcxGeneratedVertexShader::GetVariantTable(), 2048}}) {
+  for (const auto& kind :
+       {std::pair<const int32_t*, uint32_t>{CGcxGeneratedPixelShader::GetVariantTable(), 64},
+        {CGcxGeneratedVertexShader::GetVariantTable(), 2048}}) {
     std::set<int32_t> slots;
     for (uint32_t mask = 0; mask < kind.second; ++mask)
       if (kind.first[mask] != -1) slots.insert(kind.first[mask]);
@@ -106,10 +108,11 @@ TEST(CGcxGeneratedShaderTest, FamilyModelsFollowTheFlagWord) {
 TEST(CGcxGeneratedShaderTest, TheLaterOfEqualDescriptorsAndTheHighestModelAtOrBelowWin) {
   CGcxRecordingLayer layer;
   CGcxTestManager manager(layer, 0x13);
-  std::vector<GcxTestVariantSource> sources = {
-      {0x02, 0x300, kPixelText + "// first\n", {}}, {0x02, 0x101, kPixelText + "// low\n", {}},
-      {0x02, 0x300, kPixelText + "// later\n", {}}, {0x02, 0x200, kPixelText + "// middle\n", {}},
-      {0x01, 0x300, kPixelText, {}}};
+  std::vector<GcxTestVariantSource> sources = {{0x02, 0x300, kPixelText + "// first\n", {}},
+                                               {0x02, 0x101, kPixelText + "// low\n", {}},
+                                               {0x02, 0x300, kPixelText + "// later\n", {}},
+                                               {0x02, 0x200, kPixelText + "// middle\n", {}},
+                                               {0x01, 0x300, kPixelText, {}}};
   CGcxTestPixelShader family(manager, sources);
   const struct {
     uint16_t model;
@@ -134,7 +137,8 @@ TEST(CGcxGeneratedShaderTest, AMaskIsCreatedOnceAndTheCachedAnswerRewritesItsOut
   CGcxRecordingLayer layer;
   CGcxTestManager manager(layer, 0x13);
   const std::vector<GcxTestVariantSource> sources = {
-      {0x008, 0x300, kVertexText, {{10, 1, 2, 3, 4}, {11, 5, 6, 7, 8}}}, {0x408, 0x300, kVertexText, {{12, 9, 9, 9, 9}}}};
+      {0x008, 0x300, kVertexText, {{10, 1, 2, 3, 4}, {11, 5, 6, 7, 8}}},
+      {0x408, 0x300, kVertexText, {{12, 9, 9, 9, 9}}}};
   {
     CGcxTestVertexShader family(manager, sources);
     uint32_t count = 0;
@@ -176,11 +180,11 @@ TEST(CGcxGeneratedShaderTest, ProgramsAreRoutedByFlagWordAndModel) {
     uint32_t flags;
     uint16_t model;
     bool created;
-  } cases[] = {{false, 0x49, 0x300, true},  {true, 0x49, 0x300, true},   {false, 0x400, 0x300, true},
-               {false, 0x00, 0x200, true},  {false, 0x00, 0x101, true},  {false, 0x100, 0x101, false},
-               {true, 0x40, 0x300, false},  {true, 0x400, 0x300, true},  {true, 0x04, 0x200, true},
-               {true, 0x08, 0x200, false},  {true, 0x02, 0x101, true},   {true, 0x200, 0x101, false},
-               {true, 0x80, 0x101, false},  {true, 0x00, 0x101, false},  {false, 0x49, 0x250, false},
+  } cases[] = {{false, 0x49, 0x300, true}, {true, 0x49, 0x300, true},  {false, 0x400, 0x300, true},
+               {false, 0x00, 0x200, true}, {false, 0x00, 0x101, true}, {false, 0x100, 0x101, false},
+               {true, 0x40, 0x300, false}, {true, 0x400, 0x300, true}, {true, 0x04, 0x200, true},
+               {true, 0x08, 0x200, false}, {true, 0x02, 0x101, true},  {true, 0x200, 0x101, false},
+               {true, 0x80, 0x101, false}, {true, 0x00, 0x101, false}, {false, 0x49, 0x250, false},
                {true, 0x49, 0x250, false}};
   for (const auto& c : cases) {
     CGcxRecordingLayer layer;
@@ -196,7 +200,8 @@ TEST(CGcxGeneratedShaderTest, ProgramsAreRoutedByFlagWordAndModel) {
     else
       handle = CGcxTestPixelShader(manager, sources).LoadVariant(c.model, 0x00, count, constants);
     const auto calls = layer.GetCalls(c.vertex ? Op::kCreateVertexShader : Op::kCreatePixelShader);
-    const std::string label = std::to_string(c.vertex) + " " + std::to_string(c.flags) + " " + std::to_string(c.model);
+    const std::string label =
+        std::to_string(c.vertex) + " " + std::to_string(c.flags) + " " + std::to_string(c.model);
     if (!c.created) {
       EXPECT_EQ(handle, -1) << label;
       EXPECT_TRUE(calls.empty()) << label;
@@ -236,7 +241,8 @@ TEST(CGcxGeneratedShaderTest, ARefusedProgramStaysUnsetAndIsTriedAgain) {
 TEST(CGcxGeneratedShaderTest, MissingVariantsAndBadBlocksCreateNothing) {
   CGcxRecordingLayer layer;
   CGcxTestManager manager(layer, 0x13);
-  CGcxTestPixelShader family(manager, {{0x00, 0x300, kPixelText, {{3, 1, 1, 1, 1}}}, {0x02, 0x300, kPixelText, {}}});
+  CGcxTestPixelShader family(manager,
+                             {{0x00, 0x300, kPixelText, {{3, 1, 1, 1, 1}}}, {0x02, 0x300, kPixelText, {}}});
   uint32_t count = 7;
   const GcxShaderConstant* constants = nullptr;
   for (uint32_t mask : {0x08u, 0x10u, 64u, 0xFFFFFFFFu, 0x01u}) {
@@ -255,9 +261,14 @@ TEST(CGcxGeneratedShaderTest, MissingVariantsAndBadBlocksCreateNothing) {
   longer[0] += 1;
   std::vector<unsigned char> truncated = MakeShaderBlock(kPixelText + std::string(1, '\0'));
   truncated.resize(truncated.size() - 3);
-  const std::vector<unsigned char> blocks[] = {
-      corrupt, longer, truncated, MakeShaderBlock(kPixelText), MakeShaderBlock(std::string("ps_3_0\0\0", 8)),
-      MakeShaderBlock(std::string("ps_3_0\0mov\0", 11)), std::vector<unsigned char>(5, 0), {}};
+  const std::vector<unsigned char> blocks[] = {corrupt,
+                                               longer,
+                                               truncated,
+                                               MakeShaderBlock(kPixelText),
+                                               MakeShaderBlock(std::string("ps_3_0\0\0", 8)),
+                                               MakeShaderBlock(std::string("ps_3_0\0mov\0", 11)),
+                                               std::vector<unsigned char>(5, 0),
+                                               {}};
   for (const auto& block : blocks) {
     family.table.SetBlock(0, block);
     EXPECT_EQ(family.GetShaderWithConstants(0x00, count, constants), -1) << block.size();

@@ -96,7 +96,8 @@ class LauncherWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1024x768x24") && MfcGtk::Install(), "the launcher's window");
-    PrepareLauncherEnvironment(&store, {LauncherMode(800, 600), LauncherMode(1024, 768), LauncherMode(1280, 1024)});
+    PrepareLauncherEnvironment(&store,
+                               {LauncherMode(800, 600), LauncherMode(1024, 768), LauncherMode(1280, 1024)});
   }
   void TearDown() override {
     MfcGtk::SetShownHook(nullptr);
@@ -170,7 +171,8 @@ TEST_F(LauncherWindowTest, TheDialogOnScreenAndStartGameThroughItsSignals) {
     // The window carries icon 1 in its four sizes.
     std::vector<int> iconSizes;
     GList* icons = gtk_window_get_icon_list(GTK_WINDOW(window.window));
-    for (GList* icon = icons; icon; icon = icon->next) iconSizes.push_back(gdk_pixbuf_get_width(GDK_PIXBUF(icon->data)));
+    for (GList* icon = icons; icon; icon = icon->next)
+      iconSizes.push_back(gdk_pixbuf_get_width(GDK_PIXBUF(icon->data)));
     g_list_free(icons);
     EXPECT_EQ(iconSizes, (std::vector<int>{16, 32, 48, 64}));
 
@@ -190,14 +192,20 @@ TEST_F(LauncherWindowTest, TheDialogOnScreenAndStartGameThroughItsSignals) {
     g_object_unref(picture);
 
     // Every control at its rectangle with its English text.
-    const std::map<int, std::string> texts = {
-        {1, "Start game"},          {2, "Cancel"},
-        {1000, "Fullscreen"},       {1001, "1280 x 1024"},
-        {1002, "2x2 Samples"},      {1003, "x 2 "},
-        {1004, "Ember adapter"},    {1005, "Vertical Sync"},
-        {1006, "Available 3D Adapter"}, {1007, "Screen resolution"},
-        {1008, "Multisampling"},    {1009, "Anisoptropic Filtering"},
-        {1010, "Max. Refresh rate"}, {1012, "100"}};
+    const std::map<int, std::string> texts = {{1, "Start game"},
+                                              {2, "Cancel"},
+                                              {1000, "Fullscreen"},
+                                              {1001, "1280 x 1024"},
+                                              {1002, "2x2 Samples"},
+                                              {1003, "x 2 "},
+                                              {1004, "Ember adapter"},
+                                              {1005, "Vertical Sync"},
+                                              {1006, "Available 3D Adapter"},
+                                              {1007, "Screen resolution"},
+                                              {1008, "Multisampling"},
+                                              {1009, "Anisoptropic Filtering"},
+                                              {1010, "Max. Refresh rate"},
+                                              {1012, "100"}};
     for (const auto& control : dialog.Controls()) {
       if (control->id < 0) continue;
       ASSERT_TRUE(window.widgets.count(control->id)) << control->id;
@@ -229,8 +237,8 @@ TEST_F(LauncherWindowTest, TheDialogOnScreenAndStartGameThroughItsSignals) {
   EXPECT_TRUE(shown);
   EXPECT_EQ(status, 0);
   const std::map<std::string, int32_t> expected = {
-      {"adapter", 0},    {"resolution_w", 1024}, {"resolution_h", 768},  {"fullscreen", 0},
-      {"vsynch", 1},     {"anisotropy", 2},      {"multisampling", 1},   {"refreshrate", 75}};
+      {"adapter", 0}, {"resolution_w", 1024}, {"resolution_h", 768}, {"fullscreen", 0},
+      {"vsynch", 1},  {"anisotropy", 2},      {"multisampling", 1},  {"refreshrate", 75}};
   EXPECT_EQ(Stored(), expected);
   ASSERT_EQ(Win32::GetProcessStarts().size(), 1u);
   EXPECT_EQ(Win32::GetProcessStarts()[0].path, "/opt/game folder/GameBKEmberfall");
@@ -244,9 +252,10 @@ TEST_F(LauncherWindowTest, KeysAndTheWindowsCloseEndTheDialog) {
     int32_t refresh;  // stored when started
   } cases[] = {
       {"Escape cancels", [](MfcGtk::DialogWindow& w) { PressKey(w.window, GDK_KEY_Escape); }, false, 0},
-      {"button 2 cancels", [](MfcGtk::DialogWindow& w) { gtk_button_clicked(GTK_BUTTON(w.widgets[2])); }, false, 0},
-      {"closing the window cancels", [](MfcGtk::DialogWindow& w) { gtk_window_close(GTK_WINDOW(w.window)); }, false,
-       0},
+      {"button 2 cancels", [](MfcGtk::DialogWindow& w) { gtk_button_clicked(GTK_BUTTON(w.widgets[2])); },
+       false, 0},
+      {"closing the window cancels", [](MfcGtk::DialogWindow& w) { gtk_window_close(GTK_WINDOW(w.window)); },
+       false, 0},
       {"Enter in the field starts, the field takes digits only",
        [](MfcGtk::DialogWindow& w) {
          GtkWidget* field = w.widgets[1012];

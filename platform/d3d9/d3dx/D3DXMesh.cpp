@@ -167,8 +167,8 @@ HRESULT D3DXSimplifyMesh(ID3DXMesh* mesh, const DWORD*, const void*, const float
   // Borders keep more vertices than two faces each: a vertex target lowers the face target until the
   // vertices left reach it (or the faces cannot go lower).
   for (int attempt = 0; attempt < 8; ++attempt) {
-    kept = meshopt_simplify(simplified.data(), indices.data(), indexCount, positions, source->GetNumVertices(),
-                            source->Stride(), targetFaces * 3, 1.0f, 0, nullptr);
+    kept = meshopt_simplify(simplified.data(), indices.data(), indexCount, positions,
+                            source->GetNumVertices(), source->Stride(), targetFaces * 3, 1.0f, 0, nullptr);
     if (kept == 0 || (options & D3DXMESHSIMP_FACE) || targetFaces <= 1) break;
     std::vector<bool> used(source->GetNumVertices(), false);
     size_t vertices = 0;

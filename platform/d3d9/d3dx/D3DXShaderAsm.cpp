@@ -17,12 +17,12 @@ struct OpInfo {
 };
 
 const OpInfo kOps[] = {
-    {"nop", Op::Nop, 0},    {"mov", Op::Mov, 1},       {"add", Op::Add, 2},   {"sub", Op::Sub, 2},
-    {"mul", Op::Mul, 2},    {"mad", Op::Mad, 3},       {"dp3", Op::Dp3, 2},   {"dp4", Op::Dp4, 2},
-    {"rcp", Op::Rcp, 1},    {"rsq", Op::Rsq, 1},       {"min", Op::Min, 2},   {"max", Op::Max, 2},
-    {"slt", Op::Slt, 2},    {"sge", Op::Sge, 2},       {"frc", Op::Frc, 1},   {"abs", Op::Abs, 1},
-    {"lrp", Op::Lrp, 3},    {"nrm", Op::Nrm, 1},       {"exp", Op::Exp, 1},   {"log", Op::Log, 1},
-    {"pow", Op::Pow, 2},    {"cmp", Op::Cmp, 3},       {"sincos", Op::SinCos, 1}, {"mova", Op::Mova, 1},
+    {"nop", Op::Nop, 0},    {"mov", Op::Mov, 1}, {"add", Op::Add, 2},       {"sub", Op::Sub, 2},
+    {"mul", Op::Mul, 2},    {"mad", Op::Mad, 3}, {"dp3", Op::Dp3, 2},       {"dp4", Op::Dp4, 2},
+    {"rcp", Op::Rcp, 1},    {"rsq", Op::Rsq, 1}, {"min", Op::Min, 2},       {"max", Op::Max, 2},
+    {"slt", Op::Slt, 2},    {"sge", Op::Sge, 2}, {"frc", Op::Frc, 1},       {"abs", Op::Abs, 1},
+    {"lrp", Op::Lrp, 3},    {"nrm", Op::Nrm, 1}, {"exp", Op::Exp, 1},       {"log", Op::Log, 1},
+    {"pow", Op::Pow, 2},    {"cmp", Op::Cmp, 3}, {"sincos", Op::SinCos, 1}, {"mova", Op::Mova, 1},
     {"texld", Op::Texld, 2}};
 
 struct UsageName {
@@ -30,20 +30,35 @@ struct UsageName {
   Usage usage;
 };
 
-const UsageName kUsages[] = {{"position", Usage::Position}, {"blendweight", Usage::BlendWeight},
-                             {"blendindices", Usage::BlendIndices}, {"normal", Usage::Normal},
-                             {"color", Usage::Color}, {"tangent", Usage::Tangent},
-                             {"binormal", Usage::Binormal}, {"texcoord", Usage::TexCoord}};
+const UsageName kUsages[] = {{"position", Usage::Position},
+                             {"blendweight", Usage::BlendWeight},
+                             {"blendindices", Usage::BlendIndices},
+                             {"normal", Usage::Normal},
+                             {"color", Usage::Color},
+                             {"tangent", Usage::Tangent},
+                             {"binormal", Usage::Binormal},
+                             {"texcoord", Usage::TexCoord}};
 
-bool IsScalarOp(Op op) { return op == Op::Rcp || op == Op::Rsq || op == Op::Exp || op == Op::Log || op == Op::Pow; }
+bool IsScalarOp(Op op) {
+  return op == Op::Rcp || op == Op::Rsq || op == Op::Exp || op == Op::Log || op == Op::Pow;
+}
 
 int ComponentOf(char c) {
   switch (c) {
-    case 'x': case 'r': return 0;
-    case 'y': case 'g': return 1;
-    case 'z': case 'b': return 2;
-    case 'w': case 'a': return 3;
-    default: return -1;
+    case 'x':
+    case 'r':
+      return 0;
+    case 'y':
+    case 'g':
+      return 1;
+    case 'z':
+    case 'b':
+      return 2;
+    case 'w':
+    case 'a':
+      return 3;
+    default:
+      return -1;
   }
 }
 
@@ -112,11 +127,16 @@ class Parser {
 
  private:
   bool Version(const std::string& line) {
-    if (line == "vs_2_0") m_program.pixel = false, m_program.version = 0x200;
-    else if (line == "vs_3_0") m_program.pixel = false, m_program.version = 0x300;
-    else if (line == "ps_2_0") m_program.pixel = true, m_program.version = 0x200;
-    else if (line == "ps_3_0") m_program.pixel = true, m_program.version = 0x300;
-    else return Fail("unknown version \"" + line + "\"");
+    if (line == "vs_2_0")
+      m_program.pixel = false, m_program.version = 0x200;
+    else if (line == "vs_3_0")
+      m_program.pixel = false, m_program.version = 0x300;
+    else if (line == "ps_2_0")
+      m_program.pixel = true, m_program.version = 0x200;
+    else if (line == "ps_3_0")
+      m_program.pixel = true, m_program.version = 0x300;
+    else
+      return Fail("unknown version \"" + line + "\"");
     return true;
   }
 
@@ -132,7 +152,8 @@ class Parser {
       size_t from = 0;
       for (;;) {
         const size_t comma = rest.find(',', from);
-        operands.push_back(Trim(rest.substr(from, comma == std::string::npos ? std::string::npos : comma - from)));
+        operands.push_back(
+            Trim(rest.substr(from, comma == std::string::npos ? std::string::npos : comma - from)));
         if (operands.back().empty()) return Fail("empty operand");
         if (comma == std::string::npos) break;
         from = comma + 1;
@@ -180,7 +201,8 @@ class Parser {
       const int count = in.op == Op::Pow ? 2 : 1;
       for (int i = 0; i < count; ++i) {
         const uint8_t* s = in.src[i].swizzle;
-        if (s[0] != s[1] || s[0] != s[2] || s[0] != s[3]) return Fail(std::string(info->name) + " needs a replicate swizzle");
+        if (s[0] != s[1] || s[0] != s[2] || s[0] != s[3])
+          return Fail(std::string(info->name) + " needs a replicate swizzle");
       }
     }
     if (in.op == Op::SinCos && (in.dst.mask & ~3u)) return Fail("sincos writes x, y or xy");
@@ -192,7 +214,9 @@ class Parser {
 
   // Register name and number of an operand body ("r3", "c[a0.x + 4]", "opos").
   bool Register(const std::string& text, size_t& at, Operand& out, bool destination) {
-    const auto startsWith = [&](const char* prefix) { return text.compare(at, std::strlen(prefix), prefix) == 0; };
+    const auto startsWith = [&](const char* prefix) {
+      return text.compare(at, std::strlen(prefix), prefix) == 0;
+    };
     const bool vs = !m_program.pixel, v3 = m_program.version == 0x300;
     if (destination && startsWith("opos")) {
       if (!vs || v3) return Fail("oPos is a vertex register of model 2");
@@ -318,7 +342,8 @@ class Parser {
       ++at;
     }
     if (!Register(text, at, out, false)) return false;
-    if (sampler != (out.file == File::Sampler)) return Fail(sampler ? "texld needs a sampler" : "a sampler is no value");
+    if (sampler != (out.file == File::Sampler))
+      return Fail(sampler ? "texld needs a sampler" : "a sampler is no value");
     if (out.file == File::Address) return Fail("a0 is read only as an index");
     if (out.file == File::Output || out.file == File::ColorOut) return Fail("an output is not read");
     if (at < text.size()) {
@@ -333,7 +358,8 @@ class Parser {
       if (!count) return Fail("empty swizzle");
       for (int i = count; i < 4; ++i) out.swizzle[i] = out.swizzle[count - 1];
     }
-    if (out.file == File::Input || out.file == File::TexCoordIn) m_inputsRead.push_back({out.file, out.index});
+    if (out.file == File::Input || out.file == File::TexCoordIn)
+      m_inputsRead.push_back({out.file, out.index});
     if (out.file == File::Sampler) m_samplersRead.push_back(out.index);
     return true;
   }
@@ -342,7 +368,8 @@ class Parser {
     if (operands.size() != 5) return Fail("def takes a constant and four values");
     Operand reg;
     size_t at = 0;
-    if (!Register(operands[0], at, reg, false) || reg.file != File::Const || reg.relative || at != operands[0].size())
+    if (!Register(operands[0], at, reg, false) || reg.file != File::Const || reg.relative ||
+        at != operands[0].size())
       return m_error.empty() ? Fail("def needs a constant register") : false;
     Definition def;
     def.index = reg.index;
@@ -387,14 +414,16 @@ class Parser {
       dcl.usage = Usage::None;
     } else if (usage.empty()) {
       // Model 2 pixel inputs: t# texture coordinates, v0 and v1 colours.
-      if (!m_program.pixel || m_program.version != 0x200 || (reg.file != File::TexCoordIn && reg.file != File::Input))
+      if (!m_program.pixel || m_program.version != 0x200 ||
+          (reg.file != File::TexCoordIn && reg.file != File::Input))
         return Fail("dcl without a usage");
       dcl.usage = reg.file == File::TexCoordIn ? Usage::TexCoord : Usage::Color;
       dcl.usageIndex = reg.index;
     } else {
       if (m_program.version != 0x300 && !(reg.file == File::Input && !m_program.pixel))
         return Fail("usage declarations need model 3 or a vertex input");
-      if (reg.file != File::Input && reg.file != File::Output) return Fail("a usage declares an input or output");
+      if (reg.file != File::Input && reg.file != File::Output)
+        return Fail("a usage declares an input or output");
       size_t digits = usage.size();
       while (digits > 0 && std::isdigit(static_cast<unsigned char>(usage[digits - 1]))) --digits;
       if (usage.size() - digits > 2) return Fail("usage index too large");
@@ -434,9 +463,12 @@ class Parser {
       Declaration dcl;
       dcl.file = File::Output;
       dcl.index = index;
-      if (index == kOpos) dcl.usage = Usage::Position;
-      else if (index >= kOt) dcl.usage = Usage::TexCoord, dcl.usageIndex = index - kOt;
-      else dcl.usage = Usage::Color, dcl.usageIndex = index - kOd;
+      if (index == kOpos)
+        dcl.usage = Usage::Position;
+      else if (index >= kOt)
+        dcl.usage = Usage::TexCoord, dcl.usageIndex = index - kOt;
+      else
+        dcl.usage = Usage::Color, dcl.usageIndex = index - kOd;
       m_program.declarations.push_back(dcl);
     }
     for (const auto& input : m_inputsRead) {
@@ -537,8 +569,10 @@ class Writer {
     if (!p.pixel) {
       for (const Declaration& dcl : p.declarations) {
         if (dcl.file == File::Input) {
-          const int location = dcl.usage == Usage::None ? dcl.index : InputLocation(dcl.usage, dcl.usageIndex);
-          out += "layout(location = " + std::to_string(location) + ") in vec4 v" + std::to_string(dcl.index) + ";\n";
+          const int location =
+              dcl.usage == Usage::None ? dcl.index : InputLocation(dcl.usage, dcl.usageIndex);
+          out += "layout(location = " + std::to_string(location) + ") in vec4 v" + std::to_string(dcl.index) +
+                 ";\n";
         } else if (dcl.file == File::Output && dcl.usage != Usage::Position) {
           out += "out vec4 " + StageName(dcl.usage, dcl.usageIndex) + ";\n";
         }
@@ -557,12 +591,15 @@ class Writer {
     const char* file = p.pixel ? "pc" : "vc";
     const int count = p.pixel ? kPixelConstants : kVertexConstants;
     out += "const float ef_inf = uintBitsToFloat(0x7F800000u);\n";
-    out += "vec4 ef_c(int i) { return i >= 0 && i < " + std::to_string(count) + " ? " + file + "[i] : vec4(0.0); }\n";
+    out += "vec4 ef_c(int i) { return i >= 0 && i < " + std::to_string(count) + " ? " + file +
+           "[i] : vec4(0.0); }\n";
     out += "float ef_rcp(float x) { return x == 0.0 ? ef_inf : 1.0 / x; }\n";
     out += "float ef_rsq(float x) { return x == 0.0 ? ef_inf : inversesqrt(abs(x)); }\n";
     out += "float ef_log(float x) { return x == 0.0 ? -ef_inf : log2(abs(x)); }\n";
-    out += "vec4 ef_cmp(vec4 a, vec4 b, vec4 c) {\n  return vec4(a.x >= 0.0 ? b.x : c.x, a.y >= 0.0 ? b.y : c.y, "
-           "a.z >= 0.0 ? b.z : c.z, a.w >= 0.0 ? b.w : c.w);\n}\n";
+    out +=
+        "vec4 ef_cmp(vec4 a, vec4 b, vec4 c) {\n  return vec4(a.x >= 0.0 ? b.x : c.x, a.y >= 0.0 ? b.y : "
+        "c.y, "
+        "a.z >= 0.0 ? b.z : c.z, a.w >= 0.0 ? b.w : c.w);\n}\n";
     out += "void main() {\n";
     for (int i = 0; i < kTemps; ++i)
       if (Uses(File::Temp, i)) out += "  vec4 r" + std::to_string(i) + " = vec4(0.0);\n";
@@ -574,16 +611,18 @@ class Writer {
       out += "  oC0 = vec4(0.0);\n";
       for (const Declaration& dcl : p.declarations)
         if (dcl.file == File::Input || dcl.file == File::TexCoordIn)
-          out += std::string("  vec4 ") + (dcl.file == File::Input ? "v" : "t") + std::to_string(dcl.index) + " = " +
-                 StageName(dcl.usage, dcl.usageIndex) + ";\n";
+          out += std::string("  vec4 ") + (dcl.file == File::Input ? "v" : "t") + std::to_string(dcl.index) +
+                 " = " + StageName(dcl.usage, dcl.usageIndex) + ";\n";
     }
     for (const Instruction& in : p.code) out += Statement(in);
     if (!p.pixel) {
       for (const Declaration& dcl : p.declarations) {
         if (dcl.file != File::Output) continue;
         const std::string reg = "o" + std::to_string(dcl.index);
-        if (dcl.usage == Usage::Position) out += "  gl_Position = " + reg + ";\n";
-        else out += "  " + StageName(dcl.usage, dcl.usageIndex) + " = " + reg + ";\n";
+        if (dcl.usage == Usage::Position)
+          out += "  gl_Position = " + reg + ";\n";
+        else
+          out += "  " + StageName(dcl.usage, dcl.usageIndex) + " = " + reg + ";\n";
       }
     }
     out += "}\n";
@@ -603,16 +642,22 @@ class Writer {
   std::string Name(const Operand& o) const {
     const std::string n = std::to_string(o.index);
     switch (o.file) {
-      case File::Temp: return "r" + n;
-      case File::Input: return "v" + n;
-      case File::TexCoordIn: return "t" + n;
-      case File::Output: return "o" + n;
-      case File::ColorOut: return "oC0";
-      case File::Address: return "a0";
-      case File::Sampler: return "s" + n;
+      case File::Temp:
+        return "r" + n;
+      case File::Input:
+        return "v" + n;
+      case File::TexCoordIn:
+        return "t" + n;
+      case File::Output:
+        return "o" + n;
+      case File::ColorOut:
+        return "oC0";
+      case File::Address:
+        return "a0";
+      case File::Sampler:
+        return "s" + n;
       case File::Const:
-        if (o.relative)
-          return std::string("ef_c(a0.") + kComponents[o.relativeComponent] + " + " + n + ")";
+        if (o.relative) return std::string("ef_c(a0.") + kComponents[o.relativeComponent] + " + " + n + ")";
         for (const Definition& def : m_program.definitions)
           if (def.index == o.index) return "ef_d" + n;
         return std::string(m_program.pixel ? "pc[" : "vc[") + n + "]";
@@ -632,34 +677,85 @@ class Writer {
                 c = in.srcCount > 2 ? Source(in.src[2]) : "";
     std::string value;
     switch (in.op) {
-      case Op::Mov: value = a; break;
-      case Op::Add: value = a + " + " + b; break;
-      case Op::Sub: value = a + " - " + b; break;
-      case Op::Mul: value = a + " * " + b; break;
-      case Op::Mad: value = a + " * " + b + " + " + c; break;
-      case Op::Dp3: value = "vec4(dot(" + a + ".xyz, " + b + ".xyz))"; break;
-      case Op::Dp4: value = "vec4(dot(" + a + ", " + b + "))"; break;
-      case Op::Rcp: value = "vec4(ef_rcp(" + a + ".x))"; break;
-      case Op::Rsq: value = "vec4(ef_rsq(" + a + ".x))"; break;
-      case Op::Min: value = "min(" + a + ", " + b + ")"; break;
-      case Op::Max: value = "max(" + a + ", " + b + ")"; break;
-      case Op::Slt: value = "vec4(lessThan(" + a + ", " + b + "))"; break;
-      case Op::Sge: value = "vec4(greaterThanEqual(" + a + ", " + b + "))"; break;
-      case Op::Frc: value = "fract(" + a + ")"; break;
-      case Op::Abs: value = "abs(" + a + ")"; break;
-      case Op::Lrp: value = a + " * (" + b + " - " + c + ") + " + c; break;
-      case Op::Nrm: value = a + " * ef_rsq(dot(" + a + ".xyz, " + a + ".xyz))"; break;
-      case Op::Exp: value = "vec4(exp2(" + a + ".x))"; break;
-      case Op::Log: value = "vec4(ef_log(" + a + ".x))"; break;
-      case Op::Pow: value = "vec4(exp2(" + b + ".x * ef_log(" + a + ".x)))"; break;
-      case Op::Cmp: value = "ef_cmp(" + a + ", " + b + ", " + c + ")"; break;
-      case Op::SinCos: value = "vec4(cos(" + a + ".x), sin(" + a + ".x), 0.0, 0.0)"; break;
-      case Op::Mova: value = "floor(" + a + " + 0.5)"; break;
-      case Op::Texld: value = "texture(s" + std::to_string(in.src[1].index) + ", " + a + ".xy)"; break;
-      case Op::Nop: break;
+      case Op::Mov:
+        value = a;
+        break;
+      case Op::Add:
+        value = a + " + " + b;
+        break;
+      case Op::Sub:
+        value = a + " - " + b;
+        break;
+      case Op::Mul:
+        value = a + " * " + b;
+        break;
+      case Op::Mad:
+        value = a + " * " + b + " + " + c;
+        break;
+      case Op::Dp3:
+        value = "vec4(dot(" + a + ".xyz, " + b + ".xyz))";
+        break;
+      case Op::Dp4:
+        value = "vec4(dot(" + a + ", " + b + "))";
+        break;
+      case Op::Rcp:
+        value = "vec4(ef_rcp(" + a + ".x))";
+        break;
+      case Op::Rsq:
+        value = "vec4(ef_rsq(" + a + ".x))";
+        break;
+      case Op::Min:
+        value = "min(" + a + ", " + b + ")";
+        break;
+      case Op::Max:
+        value = "max(" + a + ", " + b + ")";
+        break;
+      case Op::Slt:
+        value = "vec4(lessThan(" + a + ", " + b + "))";
+        break;
+      case Op::Sge:
+        value = "vec4(greaterThanEqual(" + a + ", " + b + "))";
+        break;
+      case Op::Frc:
+        value = "fract(" + a + ")";
+        break;
+      case Op::Abs:
+        value = "abs(" + a + ")";
+        break;
+      case Op::Lrp:
+        value = a + " * (" + b + " - " + c + ") + " + c;
+        break;
+      case Op::Nrm:
+        value = a + " * ef_rsq(dot(" + a + ".xyz, " + a + ".xyz))";
+        break;
+      case Op::Exp:
+        value = "vec4(exp2(" + a + ".x))";
+        break;
+      case Op::Log:
+        value = "vec4(ef_log(" + a + ".x))";
+        break;
+      case Op::Pow:
+        value = "vec4(exp2(" + b + ".x * ef_log(" + a + ".x)))";
+        break;
+      case Op::Cmp:
+        value = "ef_cmp(" + a + ", " + b + ", " + c + ")";
+        break;
+      case Op::SinCos:
+        value = "vec4(cos(" + a + ".x), sin(" + a + ".x), 0.0, 0.0)";
+        break;
+      case Op::Mova:
+        value = "floor(" + a + " + 0.5)";
+        break;
+      case Op::Texld:
+        value = "texture(s" + std::to_string(in.src[1].index) + ", " + a + ".xy)";
+        break;
+      case Op::Nop:
+        break;
     }
-    if (in.saturate) value = "clamp(" + value + ", 0.0, 1.0)";
-    else value = "(" + value + ")";
+    if (in.saturate)
+      value = "clamp(" + value + ", 0.0, 1.0)";
+    else
+      value = "(" + value + ")";
     const std::string mask = Mask(in.dst.mask);
     if (in.op == Op::Mova) return "  a0." + mask + " = ivec4" + value + "." + mask + ";\n";
     return "  " + Name(in.dst) + "." + mask + " = " + value + "." + mask + ";\n";
@@ -694,15 +790,24 @@ std::string StageName(Usage usage, int usageIndex) {
 
 int InputLocation(Usage usage, int usageIndex) {
   switch (usage) {
-    case Usage::Position: return usageIndex == 0 ? 0 : usageIndex == 1 ? 15 : -1;
-    case Usage::BlendWeight: return usageIndex == 0 ? 1 : usageIndex == 1 ? 14 : -1;
-    case Usage::BlendIndices: return usageIndex == 0 ? 2 : -1;
-    case Usage::Normal: return usageIndex == 0 ? 3 : -1;
-    case Usage::Color: return usageIndex == 0 ? 4 : usageIndex == 1 ? 5 : -1;
-    case Usage::Tangent: return usageIndex == 0 ? 6 : -1;
-    case Usage::Binormal: return usageIndex == 0 ? 7 : -1;
-    case Usage::TexCoord: return usageIndex <= 5 ? 8 + usageIndex : -1;
-    case Usage::None: return -1;
+    case Usage::Position:
+      return usageIndex == 0 ? 0 : usageIndex == 1 ? 15 : -1;
+    case Usage::BlendWeight:
+      return usageIndex == 0 ? 1 : usageIndex == 1 ? 14 : -1;
+    case Usage::BlendIndices:
+      return usageIndex == 0 ? 2 : -1;
+    case Usage::Normal:
+      return usageIndex == 0 ? 3 : -1;
+    case Usage::Color:
+      return usageIndex == 0 ? 4 : usageIndex == 1 ? 5 : -1;
+    case Usage::Tangent:
+      return usageIndex == 0 ? 6 : -1;
+    case Usage::Binormal:
+      return usageIndex == 0 ? 7 : -1;
+    case Usage::TexCoord:
+      return usageIndex <= 5 ? 8 + usageIndex : -1;
+    case Usage::None:
+      return -1;
   }
   return -1;
 }

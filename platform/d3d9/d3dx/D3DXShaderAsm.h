@@ -21,11 +21,44 @@ namespace D3DXShaderAsm {
 // with an implied usage.
 enum class File : uint8_t { Temp, Input, Const, Sampler, Output, Address, TexCoordIn, ColorOut };
 
-enum class Usage : uint8_t { None, Position, BlendWeight, BlendIndices, Normal, Color, Tangent, Binormal, TexCoord };
+enum class Usage : uint8_t {
+  None,
+  Position,
+  BlendWeight,
+  BlendIndices,
+  Normal,
+  Color,
+  Tangent,
+  Binormal,
+  TexCoord
+};
 
 enum class Op : uint8_t {
-  Nop, Mov, Add, Sub, Mul, Mad, Dp3, Dp4, Rcp, Rsq, Min, Max, Slt, Sge, Frc, Abs, Lrp, Nrm, Exp, Log, Pow,
-  Cmp, SinCos, Mova, Texld
+  Nop,
+  Mov,
+  Add,
+  Sub,
+  Mul,
+  Mad,
+  Dp3,
+  Dp4,
+  Rcp,
+  Rsq,
+  Min,
+  Max,
+  Slt,
+  Sge,
+  Frc,
+  Abs,
+  Lrp,
+  Nrm,
+  Exp,
+  Log,
+  Pow,
+  Cmp,
+  SinCos,
+  Mova,
+  Texld
 };
 
 // Register file sizes the assembler holds the text to.

@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture)))
     texture->Release();
   IDirect3DCubeTexture9* cube = nullptr;
-  if (SUCCEEDED(D3DXCreateCubeTextureFromFileInMemoryEx(device, data, UINT(size), D3DX_DEFAULT, D3DX_DEFAULT, 0,
-                                                        D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
+  if (SUCCEEDED(D3DXCreateCubeTextureFromFileInMemoryEx(device, data, UINT(size), D3DX_DEFAULT, D3DX_DEFAULT,
+                                                        0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
                                                         D3DX_DEFAULT, 0, nullptr, nullptr, &cube)))
     cube->Release();
   IDirect3DVolumeTexture9* volume = nullptr;

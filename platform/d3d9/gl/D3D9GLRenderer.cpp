@@ -781,8 +781,9 @@ class CGLRenderer : public D3D9Rec::Renderer {
     (++g_counters.stateChanges, gl.glBindFramebuffer)(GL_FRAMEBUFFER, fbo);
     if (color) {
       GLImage& texture = Texture(color);
-      const GLenum target =
-          texture.target == GL_TEXTURE_CUBE_MAP ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : GL_TEXTURE_2D;
+      const GLenum target = texture.target == GL_TEXTURE_CUBE_MAP
+                                ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face)
+                                : GL_TEXTURE_2D;
       gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, texture.texture, 0);
     }
     if (depth) {

@@ -338,7 +338,8 @@ Call& CRecDevice::Record(Op op, const void* object) {
 }
 
 HRESULT CRecDevice::Failing(const char* call) {
-  if (const auto left = m_script.successesBeforeFailing.find(call); left != m_script.successesBeforeFailing.end())
+  if (const auto left = m_script.successesBeforeFailing.find(call);
+      left != m_script.successesBeforeFailing.end())
     if (left->second-- <= 0) return D3DERR_OUTOFVIDEOMEMORY;
   const auto it = m_script.failingCalls.find(call);
   return it == m_script.failingCalls.end() ? D3D_OK : it->second;
@@ -783,7 +784,8 @@ HRESULT CRecDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRec
       std::memcpy(row, sourceRow, size_t(dw) * texel);
       continue;
     }
-    for (UINT x = 0; x < dw; ++x) std::memcpy(row + size_t(x) * texel, sourceRow + size_t(x * sw / dw) * texel, texel);
+    for (UINT x = 0; x < dw; ++x)
+      std::memcpy(row + size_t(x) * texel, sourceRow + size_t(x * sw / dw) * texel, texel);
   }
   ++dst->GetImage()->version;
   return D3D_OK;

@@ -115,8 +115,8 @@ void NotePresented(Image* backBuffer, Renderer* renderer) {
     backBuffer->gpuNewer = false;
   }
   for (const std::string& path : paths)
-    if (!WriteImagePng(*backBuffer, path)) std::fprintf(stderr, "cannot save frame %lld as %s\n",
-                                                        static_cast<long long>(frame), path.c_str());
+    if (!WriteImagePng(*backBuffer, path))
+      std::fprintf(stderr, "cannot save frame %lld as %s\n", static_cast<long long>(frame), path.c_str());
 }
 
 }  // namespace D3D9Rec

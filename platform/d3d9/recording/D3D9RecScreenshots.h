@@ -17,9 +17,9 @@ void SaveFramesAt(const std::string& folder, const std::vector<int64_t>& frames)
 // From now on the frames asked for by SaveFrameAs are saved into the folder as NAME.png (the folder is made
 // when missing); an empty folder stops it.
 void SaveNamedFramesIn(const std::string& folder);
-// Asks for the frame presented `ahead` presents from now (1: the next) to be saved as NAME.png in that folder:
-// a screen that has just opened fades in, so a checkpoint's picture is taken when it has settled. NAME must
-// be a plain file name; at most 64 asks wait at once.
+// Asks for the frame presented `ahead` presents from now (1: the next) to be saved as NAME.png in that
+// folder: a screen that has just opened fades in, so a checkpoint's picture is taken when it has settled.
+// NAME must be a plain file name; at most 64 asks wait at once.
 void SaveFrameAs(const std::string& name, int ahead = 1);
 // The number of frames presented since SaveFramesAt (for tests).
 int64_t PresentedFrames();

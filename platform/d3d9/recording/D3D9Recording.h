@@ -31,7 +31,7 @@ struct AdapterScript {
 // One capability query of a Direct3D object made from the script, in call order.
 struct CapabilityCheck {
   UINT adapter = 0;
-  bool caps = false;                        // GetDeviceCaps; else a CheckDeviceFormat
+  bool caps = false;                         // GetDeviceCaps; else a CheckDeviceFormat
   D3DFORMAT adapterFormat = D3DFMT_UNKNOWN;  // CheckDeviceFormat only
   DWORD usage = 0;
   D3DFORMAT checkFormat = D3DFMT_UNKNOWN;
@@ -49,7 +49,7 @@ struct Script {
   std::map<std::string, HRESULT> failingCalls;  // creation calls that fail ("CreateTexture", ...)
   // Creation calls that succeed this many more times, then fail out of video memory.
   std::map<std::string, int> successesBeforeFailing;
-  int clientWidth = 800;                        // client size of every window
+  int clientWidth = 800;  // client size of every window
   int clientHeight = 600;
   UINT availableTextureMem = 256u << 20;
   bool logEnabled = true;

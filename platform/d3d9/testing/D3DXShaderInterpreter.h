@@ -24,7 +24,7 @@ struct Machine {
 void Run(const D3DXShaderAsm::Program& program, Machine& machine);
 
 // The output register of a usage and index after a vertex run, or null.
-const float* FindOutput(const D3DXShaderAsm::Program& program, const Machine& machine, D3DXShaderAsm::Usage usage,
-                        int usageIndex);
+const float* FindOutput(const D3DXShaderAsm::Program& program, const Machine& machine,
+                        D3DXShaderAsm::Usage usage, int usageIndex);
 
 }  // namespace D3DXShaderInterpreter

@@ -101,7 +101,8 @@ TEST_F(RecordingTest, EveryPlaneOfACubeKeepsItsOwnLock) {
   const struct {
     D3DCUBEMAP_FACES face;
     UINT level;
-  } planes[] = {{D3DCUBEMAP_FACE_POSITIVE_X, 0}, {D3DCUBEMAP_FACE_NEGATIVE_Y, 2}, {D3DCUBEMAP_FACE_NEGATIVE_Z, 10}};
+  } planes[] = {
+      {D3DCUBEMAP_FACE_POSITIVE_X, 0}, {D3DCUBEMAP_FACE_NEGATIVE_Y, 2}, {D3DCUBEMAP_FACE_NEGATIVE_Z, 10}};
   for (const auto& p : planes) {
     D3DLOCKED_RECT locked;
     ASSERT_EQ(cube->LockRect(p.face, p.level, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
@@ -146,18 +147,17 @@ TEST_F(RecordingTest, ImagesClaimingMoreThanTheyHoldMakeNoTexture) {
   const std::string tga = ImageFindings::TruncatedTga();
   for (const std::string* file : {&bmp, &tga}) {
     IDirect3DTexture9* texture = nullptr;
-    EXPECT_LT(D3DXCreateTextureFromFileInMemoryEx(device, file->data(), UINT(file->size()), D3DX_DEFAULT,
-                                                  D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
-                                                  D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture),
+    EXPECT_LT(D3DXCreateTextureFromFileInMemoryEx(
+                  device, file->data(), UINT(file->size()), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                  D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture),
               0);
     EXPECT_EQ(texture, nullptr);
   }
   for (const std::string* file : {&bmp, &cube}) {
     IDirect3DCubeTexture9* cubeTexture = nullptr;
-    EXPECT_LT(D3DXCreateCubeTextureFromFileInMemoryEx(device, file->data(), UINT(file->size()), D3DX_DEFAULT,
-                                                      D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
-                                                      D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr,
-                                                      &cubeTexture),
+    EXPECT_LT(D3DXCreateCubeTextureFromFileInMemoryEx(
+                  device, file->data(), UINT(file->size()), D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+                  D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &cubeTexture),
               0);
     EXPECT_EQ(cubeTexture, nullptr);
   }

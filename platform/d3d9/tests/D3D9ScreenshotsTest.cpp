@@ -31,8 +31,8 @@ bool ReadSavedPicture(const std::string& path, SSavedPicture* out) {
 }
 
 TEST(PresentedFramesTest, TheChosenFramesAreSavedWithTheirPixelsAndFailedPresentsDoNotCount) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                       ("ef-frames-" + std::to_string(::getpid()));
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("ef-frames-" + std::to_string(::getpid()));
   std::filesystem::remove_all(folder);
   D3D9Rec::ResetScript();
   IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
@@ -57,9 +57,9 @@ TEST(PresentedFramesTest, TheChosenFramesAreSavedWithTheirPixelsAndFailedPresent
   EXPECT_EQ(frame(0xFF102030, 0xFF405060), D3D_OK);  // 1
   D3D9Rec::CurrentDeviceScript()->presentResults.push_back(D3DERR_DEVICELOST);
   EXPECT_EQ(frame(0xFF000000, 0xFF000000), D3DERR_DEVICELOST);  // not counted
-  EXPECT_EQ(frame(0xFFFF0000, 0xFF00FF00), D3D_OK);  // 2
-  EXPECT_EQ(frame(0x800000FF, 0xFFFFFFFF), D3D_OK);  // 3
-  EXPECT_EQ(frame(0xFF102030, 0xFF405060), D3D_OK);  // 4
+  EXPECT_EQ(frame(0xFFFF0000, 0xFF00FF00), D3D_OK);             // 2
+  EXPECT_EQ(frame(0x800000FF, 0xFFFFFFFF), D3D_OK);             // 3
+  EXPECT_EQ(frame(0xFF102030, 0xFF405060), D3D_OK);             // 4
   EXPECT_EQ(D3D9Rec::PresentedFrames(), 4);
   D3D9Rec::SaveFramesAt("", {});
   device->Release();
@@ -88,8 +88,8 @@ TEST(PresentedFramesTest, TheChosenFramesAreSavedWithTheirPixelsAndFailedPresent
 // A frame asked for by name is the one presented as many presents later as asked, saved under that name;
 // names that would leave the folder are not taken.
 TEST(PresentedFramesTest, TheFrameAfterANamedAskIsSavedUnderItsName) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                       ("ef-named-" + std::to_string(::getpid()));
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("ef-named-" + std::to_string(::getpid()));
   std::filesystem::remove_all(folder);
   D3D9Rec::ResetScript();
   IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);

@@ -153,16 +153,20 @@ TEST(D3DXShaderAsmTest, AssemblesIntoTheFacesGlslAndKeepsTheGlslForm) {
   shader->Release();
   EXPECT_FALSE(container.pixel);
   EXPECT_EQ(container.version, 0x300);
-  for (const char* part : {"layout(location = 0) in vec4 v0;", "layout(location = 4) in vec4 v1;",
-                           "layout(location = 9) in vec4 v2;", "out vec4 ef_color0;", "out vec4 ef_texcoord0;",
-                           "ef_c(a0.x + 4)", "gl_Position = o0;", "const vec4 ef_d200 = vec4(1.0, 0.5, 0.0, -1.0);"})
+  for (const char* part :
+       {"layout(location = 0) in vec4 v0;", "layout(location = 4) in vec4 v1;",
+        "layout(location = 9) in vec4 v2;", "out vec4 ef_color0;", "out vec4 ef_texcoord0;", "ef_c(a0.x + 4)",
+        "gl_Position = o0;", "const vec4 ef_d200 = vec4(1.0, 0.5, 0.0, -1.0);"})
     EXPECT_NE(container.glsl.find(part), std::string::npos) << part << "\n" << container.glsl;
-  const char* pixel = "ps_3_0\ndcl_color0 v0\ndcl_texcoord0 v1.xy\ndcl_2d s3\ntexld r0, v1, s3\nmul oC0, r0, v0\n";
-  ASSERT_EQ(D3DXAssembleShader(pixel, UINT(std::strlen(pixel)), nullptr, nullptr, 0, &shader, nullptr), D3D_OK);
+  const char* pixel =
+      "ps_3_0\ndcl_color0 v0\ndcl_texcoord0 v1.xy\ndcl_2d s3\ntexld r0, v1, s3\nmul oC0, r0, v0\n";
+  ASSERT_EQ(D3DXAssembleShader(pixel, UINT(std::strlen(pixel)), nullptr, nullptr, 0, &shader, nullptr),
+            D3D_OK);
   ASSERT_TRUE(D3D9Shader::Parse(static_cast<const uint32_t*>(shader->GetBufferPointer()),
                                 shader->GetBufferSize() / 4, &container));
   shader->Release();
-  for (const char* part : {"in vec4 ef_color0;", "in vec4 ef_texcoord0;", "uniform sampler2D s3;", "texture(s3, "})
+  for (const char* part :
+       {"in vec4 ef_color0;", "in vec4 ef_texcoord0;", "uniform sampler2D s3;", "texture(s3, "})
     EXPECT_NE(container.glsl.find(part), std::string::npos) << part << "\n" << container.glsl;
   const char* glsl = "glsl.ps 2.0\nvoid main() { oC0 = pc[0]; }\n";
   ASSERT_EQ(D3DXAssembleShader(glsl, UINT(std::strlen(glsl)), nullptr, nullptr, 0, &shader, nullptr), D3D_OK);

@@ -18,7 +18,8 @@ using DInput::CInputScript;
 TEST(InputScriptTest, ReadsTheStepsAndNamesTheFirstBadLine) {
   CInputScript script;
   std::string error;
-  ASSERT_TRUE(script.Parse("# a tour\r\nmove 640 360\n\ndown L\nPUMP\nup R\nkey ESCAPE down\nkey F1 up\n", &error))
+  ASSERT_TRUE(
+      script.Parse("# a tour\r\nmove 640 360\n\ndown L\nPUMP\nup R\nkey ESCAPE down\nkey F1 up\n", &error))
       << error;
   ASSERT_EQ(script.Steps().size(), 6u);
   EXPECT_EQ(script.Steps()[0].op, CInputScript::EOp::kMove);
@@ -33,15 +34,23 @@ TEST(InputScriptTest, ReadsTheStepsAndNamesTheFirstBadLine) {
     const char* text;
     const char* line;
   } bad[] = {
-      {"PUMP\nPUMP 2\n", "line 2"},          {"move 1\n", "line 1"},
-      {"move x 2\n", "line 1"},              {"move 1 99999999999\n", "line 1"},
-      {"down X\n", "line 1"},                {"key NOSUCHKEY down\n", "line 1"},
-      {"wheel\n", "line 1"},                 {"wheel 0\n", "line 1"},
-      {"wheel 2 3\n", "line 1"},             {"wheel 99999\n", "line 1"},
-      {"key A pressed\n", "line 1"},         {"pump\n", "line 1"},
+      {"PUMP\nPUMP 2\n", "line 2"},
+      {"move 1\n", "line 1"},
+      {"move x 2\n", "line 1"},
+      {"move 1 99999999999\n", "line 1"},
+      {"down X\n", "line 1"},
+      {"key NOSUCHKEY down\n", "line 1"},
+      {"wheel\n", "line 1"},
+      {"wheel 0\n", "line 1"},
+      {"wheel 2 3\n", "line 1"},
+      {"wheel 99999\n", "line 1"},
+      {"key A pressed\n", "line 1"},
+      {"pump\n", "line 1"},
       {"PUMP\n\n# x\nclick 3 4\n", "line 4"},
-      {"wait\n", "line 1"},                 {"wait 0\n", "line 1"},
-      {"wait -3\n", "line 1"},              {"wait 1000001\n", "line 1"},
+      {"wait\n", "line 1"},
+      {"wait 0\n", "line 1"},
+      {"wait -3\n", "line 1"},
+      {"wait 1000001\n", "line 1"},
       {"wait 2 3\n", "line 1"},
   };
   for (const auto& c : bad) {
@@ -95,16 +104,16 @@ TEST(InputScriptTest, EachPumpAppliesTheStepsUpToTheNextPumpThenTheFrameLimitClo
   wc.lpfnWndProc = &Proc;
   wc.lpszClassName = "ScriptClass";
   ASSERT_TRUE(Win32::RegisterClassA(wc));
-  Win32::HWND window = Win32::CreateWindowExA(0, "ScriptClass", "", 0, 100, 50, 640, 480, nullptr, nullptr,
-                                              nullptr, nullptr);
+  Win32::HWND window =
+      Win32::CreateWindowExA(0, "ScriptClass", "", 0, 100, 50, 640, 480, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(window, nullptr);
   Win32::POINT origin{0, 0};
   Win32::ClientToScreen(window, &origin);
 
   auto script = std::make_shared<CInputScript>();
   std::string error;
-  ASSERT_TRUE(script->Parse("move 10 20\ndown L\nPUMP\nmove 15 18\nup L\nkey ESCAPE down\nPUMP\nkey ESCAPE up\n",
-                            &error));
+  ASSERT_TRUE(script->Parse(
+      "move 10 20\ndown L\nPUMP\nmove 15 18\nup L\nkey ESCAPE down\nPUMP\nkey ESCAPE up\n", &error));
   struct Seen {
     Win32::POINT cursor;
     bool left;
@@ -151,7 +160,8 @@ TEST(InputScriptTest, AWaitHoldsTheNextStepsForItsPumps) {
   DInput::Headless().Reset();
   CInputScript script;
   std::string error;
-  ASSERT_TRUE(script.Parse("# press, hold three pumps, release\ndown L\nwait 3\nup L\nwait 2\n", &error)) << error;
+  ASSERT_TRUE(script.Parse("# press, hold three pumps, release\ndown L\nwait 3\nup L\nwait 2\n", &error))
+      << error;
   std::vector<bool> held;
   for (int pump = 0; pump < 7; ++pump) {
     script.OnIdlePump();

@@ -19,7 +19,8 @@ std::vector<int16_t> Ramp(uint32_t frames, int channels) {
 
 std::vector<int16_t> Tone(uint32_t frames, int rate) {
   std::vector<int16_t> samples(frames);
-  for (uint32_t i = 0; i < frames; ++i) samples[i] = int16_t(12000.0 * std::sin(2.0 * 3.14159265 * 440.0 * i / rate));
+  for (uint32_t i = 0; i < frames; ++i)
+    samples[i] = int16_t(12000.0 * std::sin(2.0 * 3.14159265 * 440.0 * i / rate));
   return samples;
 }
 
@@ -127,7 +128,8 @@ TEST(SoundDecodeTest, CompressedFilesDecodeAndTheirCutHeadersDoNot) {
     EXPECT_NEAR(double(pcm.Frames()), double(tone.size()), 2500.0) << c.kind;
     // The header cut short: nothing to decode.
     for (size_t cut : {size_t(1), size_t(4), size_t(40), size_t(100)})
-      EXPECT_FALSE(Decodes(std::vector<uint8_t>(c.bytes.begin(), c.bytes.begin() + long(cut)))) << c.kind << cut;
+      EXPECT_FALSE(Decodes(std::vector<uint8_t>(c.bytes.begin(), c.bytes.begin() + long(cut))))
+          << c.kind << cut;
     // Cut anywhere else, it never decodes more than the whole file had.
     for (size_t cut = 100; cut < c.bytes.size(); cut += c.bytes.size() / 13) {
       FmodDecode::Pcm part;
@@ -155,7 +157,8 @@ TEST(SoundDecodeTest, StreamsDecodeAsTheyPlayWhatTheWholeDecodeHolds) {
   for (const Case& c : cases) {
     FmodDecode::Pcm whole, format;
     ASSERT_TRUE(Decodes(c.bytes, &whole)) << c.kind;
-    std::unique_ptr<FmodDecode::Stream> stream = FmodDecode::Stream::Open(c.bytes.data(), c.bytes.size(), &format);
+    std::unique_ptr<FmodDecode::Stream> stream =
+        FmodDecode::Stream::Open(c.bytes.data(), c.bytes.size(), &format);
     ASSERT_NE(stream, nullptr) << c.kind;
     EXPECT_EQ(format.type, whole.type);
     EXPECT_EQ(format.rate, rate);
@@ -169,7 +172,8 @@ TEST(SoundDecodeTest, StreamsDecodeAsTheyPlayWhatTheWholeDecodeHolds) {
         const int16_t* got = stream->Frame(f);
         ASSERT_NE(got, nullptr) << c.kind << f;
         for (int k = 0; k < c.channels; ++k)
-          ASSERT_NEAR(got[k], whole.samples[size_t(f) * size_t(c.channels) + size_t(k)], tolerance) << c.kind << f;
+          ASSERT_NEAR(got[k], whole.samples[size_t(f) * size_t(c.channels) + size_t(k)], tolerance)
+              << c.kind << f;
       }
     };
     same(0, frames, 0);
@@ -180,13 +184,14 @@ TEST(SoundDecodeTest, StreamsDecodeAsTheyPlayWhatTheWholeDecodeHolds) {
     // A block read returns what the frames hold.
     std::vector<int16_t> block(size_t(5000) * size_t(c.channels));
     ASSERT_EQ(stream->Read(0, block.data(), 5000), 5000u);
-    for (size_t i = 0; i < block.size(); ++i) ASSERT_NEAR(block[i], whole.samples[i], c.tolerance) << c.kind << i;
+    for (size_t i = 0; i < block.size(); ++i)
+      ASSERT_NEAR(block[i], whole.samples[i], c.tolerance) << c.kind << i;
   }
 }
 
 TEST(SoundDecodeTest, BanksAreCheckedAgainstTheirBytes) {
-  const std::vector<uint8_t> good = Synth::WriteBank(
-      {{"one", 48000, 1, 16, Ramp(10, 1)}, {"two", 22050, 2, 8, Ramp(4, 2)}});
+  const std::vector<uint8_t> good =
+      Synth::WriteBank({{"one", 48000, 1, 16, Ramp(10, 1)}, {"two", 22050, 2, 8, Ramp(4, 2)}});
   std::vector<FmodDecode::BankEntry> entries;
   ASSERT_TRUE(FmodDecode::DecodeBank(good.data(), good.size(), &entries));
   ASSERT_EQ(entries.size(), 2u);
@@ -200,12 +205,9 @@ TEST(SoundDecodeTest, BanksAreCheckedAgainstTheirBytes) {
     size_t at;
     uint32_t value;
   };
-  const Change changes[] = {{"count past the bytes", 4, 1000000},
-                            {"huge count", 4, 0xFFFFFFFFu},
-                            {"huge name", 8, 0xFFFFFFF0u},
-                            {"huge PCM", 8 + 4 + 3 + 8, 0xFFFFFFF0u},
-                            {"odd PCM", 8 + 4 + 3 + 8, 19},
-                            {"rate 0", 8 + 4 + 3, 0}};
+  const Change changes[] = {{"count past the bytes", 4, 1000000}, {"huge count", 4, 0xFFFFFFFFu},
+                            {"huge name", 8, 0xFFFFFFF0u},        {"huge PCM", 8 + 4 + 3 + 8, 0xFFFFFFF0u},
+                            {"odd PCM", 8 + 4 + 3 + 8, 19},       {"rate 0", 8 + 4 + 3, 0}};
   for (const Change& c : changes) {
     std::vector<uint8_t> bad = good;
     Put32(bad, c.at, c.value);

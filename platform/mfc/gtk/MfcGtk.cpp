@@ -64,7 +64,8 @@ void SyncWidgets(DialogView& view) {
     switch (model->item->kind) {
       case ControlKind::kPushButton:
       case ControlKind::kDefPushButton:
-        if (text != gtk_button_get_label(GTK_BUTTON(widget))) gtk_button_set_label(GTK_BUTTON(widget), text.c_str());
+        if (text != gtk_button_get_label(GTK_BUTTON(widget)))
+          gtk_button_set_label(GTK_BUTTON(widget), text.c_str());
         break;
       case ControlKind::kCheckBox: {
         GtkWidget* label = gtk_bin_get_child(GTK_BIN(widget));
@@ -86,10 +87,12 @@ void SyncWidgets(DialogView& view) {
         break;
       }
       case ControlKind::kEdit:
-        if (text != gtk_entry_get_text(GTK_ENTRY(widget))) gtk_entry_set_text(GTK_ENTRY(widget), text.c_str());
+        if (text != gtk_entry_get_text(GTK_ENTRY(widget)))
+          gtk_entry_set_text(GTK_ENTRY(widget), text.c_str());
         break;
       case ControlKind::kStatic:
-        if (text != gtk_label_get_text(GTK_LABEL(widget))) gtk_label_set_text(GTK_LABEL(widget), text.c_str());
+        if (text != gtk_label_get_text(GTK_LABEL(widget)))
+          gtk_label_set_text(GTK_LABEL(widget), text.c_str());
         break;
       case ControlKind::kPicture:
         break;
@@ -120,7 +123,8 @@ void OnComboChanged(GtkComboBox* combo, gpointer data) {
   auto* shown = static_cast<ShownControl*>(data);
   if (shown->view->syncing) return;
   const int active = gtk_combo_box_get_active(combo);
-  shown->model->selection = active >= 0 && active < static_cast<int>(shown->model->items.size()) ? active : CB_ERR;
+  shown->model->selection =
+      active >= 0 && active < static_cast<int>(shown->model->items.size()) ? active : CB_ERR;
   Notify(shown, CBN_SELCHANGE);
 }
 
@@ -173,7 +177,8 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
 }
 
 gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
-  static_cast<DialogView*>(data)->window.dialog->SetMinimised((event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0);
+  static_cast<DialogView*>(data)->window.dialog->SetMinimised(
+      (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0);
   return FALSE;
 }
 
@@ -253,7 +258,8 @@ GtkWidget* MakeWidget(const DialogItemTemplate& item, ControlModel* model, std::
       GtkWidget* combo = gtk_combo_box_text_new();
       // Long entries are cut rather than widening the list beyond its rectangle.
       GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(combo));
-      for (GList* cell = cells; cell; cell = cell->next) g_object_set(cell->data, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
+      for (GList* cell = cells; cell; cell = cell->next)
+        g_object_set(cell->data, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
       g_list_free(cells);
       return combo;
     }
@@ -416,7 +422,8 @@ void MeasureBaseUnits(const DialogTemplate& dialog, int* x, int* y) {
 }
 
 void ControlRect(const CDialog& dialog, const DialogItemTemplate& item, int* x, int* y, int* cx, int* cy) {
-  int left = item.x, top = item.y, width = item.cx, height = item.kind == ControlKind::kComboBox ? 12 : item.cy;
+  int left = item.x, top = item.y, width = item.cx,
+      height = item.kind == ControlKind::kComboBox ? 12 : item.cy;
   dialog.MapDialogRect(&left, &top, &width, &height);
   if (x) *x = left;
   if (y) *y = top;

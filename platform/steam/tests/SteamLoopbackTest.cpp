@@ -27,7 +27,9 @@ class LoopbackTest : public ::testing::Test {
     Attach(m_a, m_ta);
     Attach(m_b, m_tb);
     m_b.Callbacks().Register(Steam::kP2PSessionRequest, [this](const void* record) {
-      if (m_accept) m_b.Networking().AcceptP2PSessionWithUser(static_cast<const Steam::P2PSessionRequest*>(record)->remote);
+      if (m_accept)
+        m_b.Networking().AcceptP2PSessionWithUser(
+            static_cast<const Steam::P2PSessionRequest*>(record)->remote);
     });
     for (Steam::CClient* client : {&m_a, &m_b})
       client->Callbacks().Register(Steam::kP2PSessionConnectFail, [this, client](const void* record) {
@@ -56,7 +58,9 @@ class LoopbackTest : public ::testing::Test {
   std::map<Steam::CClient*, std::vector<uint64_t>> m_lost;
 };
 
-uint8_t PatternByte(int packet, uint32_t offset) { return static_cast<uint8_t>(packet * 31 + offset * 7 + (offset >> 8)); }
+uint8_t PatternByte(int packet, uint32_t offset) {
+  return static_cast<uint8_t>(packet * 31 + offset * 7 + (offset >> 8));
+}
 
 TEST_F(LoopbackTest, TheSecondTransportTakesTheNextPortAndUserIdsNameThePort) {
   EXPECT_EQ(m_tb.GetPort(), m_ta.GetPort() + 1);
@@ -188,16 +192,22 @@ TEST_F(LoopbackTest, ForgedAndMalformedDatagramsAreDroppedAndCounted) {
   bad.resize(CLoopbackTransport::kHeaderSize - 1);
   cases.push_back({"cut header", bad, local, port});
   cases.push_back({"index past count", Datagram(port, CLoopbackTransport::kKindData, 1, 1, 4), local, port});
-  cases.push_back({"too many fragments", Datagram(port, CLoopbackTransport::kKindData, 0, 5, 4), local, port});
+  cases.push_back(
+      {"too many fragments", Datagram(port, CLoopbackTransport::kKindData, 0, 5, 4), local, port});
   cases.push_back({"fragment too long",
-                   Datagram(port, CLoopbackTransport::kKindData, 0, 1, CLoopbackTransport::kFragmentSize + 1), local,
-                   port});
-  cases.push_back({"short inner fragment", Datagram(port, CLoopbackTransport::kKindData, 0, 2, 100), local, port});
+                   Datagram(port, CLoopbackTransport::kKindData, 0, 1, CLoopbackTransport::kFragmentSize + 1),
+                   local, port});
+  cases.push_back(
+      {"short inner fragment", Datagram(port, CLoopbackTransport::kKindData, 0, 2, 100), local, port});
   cases.push_back({"past 65535 bytes",
-                   Datagram(port, CLoopbackTransport::kKindData, 3, 4, CLoopbackTransport::kFragmentSize), local, port});
-  cases.push_back({"heartbeat from a stranger", Datagram(port, CLoopbackTransport::kKindHeartbeat, 0, 0, 0), local, port});
-  cases.push_back({"ack from a stranger", Datagram(port, CLoopbackTransport::kKindAck, 0, 0, 0), local, port});
-  cases.push_back({"heartbeat with bytes", Datagram(port, CLoopbackTransport::kKindHeartbeat, 0, 0, 3), local, port});
+                   Datagram(port, CLoopbackTransport::kKindData, 3, 4, CLoopbackTransport::kFragmentSize),
+                   local, port});
+  cases.push_back({"heartbeat from a stranger", Datagram(port, CLoopbackTransport::kKindHeartbeat, 0, 0, 0),
+                   local, port});
+  cases.push_back(
+      {"ack from a stranger", Datagram(port, CLoopbackTransport::kKindAck, 0, 0, 0), local, port});
+  cases.push_back(
+      {"heartbeat with bytes", Datagram(port, CLoopbackTransport::kKindHeartbeat, 0, 0, 3), local, port});
   uint64_t rejected = m_tb.GetRejectedCount();
   for (const Case& c : cases) {
     m_tb.HandleDatagram(c.bytes.data(), c.bytes.size(), c.address, c.fromPort);

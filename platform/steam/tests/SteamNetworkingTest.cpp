@@ -16,7 +16,8 @@ class BusTest : public ::testing::Test {
   }
   bool SendAB(uint8_t byte, int channel, uint32_t size = 1) {
     std::vector<uint8_t> data(size, byte);
-    return m_a.Networking().SendP2PPacket(m_b.GetSteamID(), data.data(), size, Steam::k_EP2PSendReliable, channel);
+    return m_a.Networking().SendP2PPacket(m_b.GetSteamID(), data.data(), size, Steam::k_EP2PSendReliable,
+                                          channel);
   }
   // The first byte of every packet waiting on the channel, in order.
   std::vector<int> ReadAll(Steam::CClient& client, int channel) {

@@ -322,7 +322,8 @@ TEST_F(StatsFileTest, TheFileFaceKeepsTheStorePerAppUnderTheUsersDataFolder) {
   Steam::SetFace(Steam::EFace::kFile);
   ASSERT_TRUE(Steam::Init());
   Steam::CClient& client = Steam::GetClient();
-  const std::string expected = m_folder.string() + "/emberfall/stats-" + std::to_string(Steam::GetAppId()) + ".txt";
+  const std::string expected =
+      m_folder.string() + "/emberfall/stats-" + std::to_string(Steam::GetAppId()) + ".txt";
   EXPECT_EQ(client.GetStorePath(), expected);
   EXPECT_EQ(client.GetAppId(), Steam::GetAppId());
   EXPECT_EQ(std::string(client.Friends().GetPersonaName()), Steam::GetLoginName());
@@ -332,7 +333,10 @@ TEST_F(StatsFileTest, TheFileFaceKeepsTheStorePerAppUnderTheUsersDataFolder) {
   EXPECT_EQ(Steam::GetClient().UserStats().GetStore().ints.at("REVIVES"), 4);
   Steam::Shutdown();
   Steam::SetFace(Steam::EFace::kHeadless);
-  if (old != nullptr) ::setenv("XDG_DATA_HOME", saved.c_str(), 1); else ::unsetenv("XDG_DATA_HOME");
+  if (old != nullptr)
+    ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  else
+    ::unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ constexpr uint32_t kScriptedSeed = 41;
 
 void SaveFrameAfterCheckpoint(const std::string& line) {
   for (auto& [name, count] : g_frameEvents)
-    if (Win32::IsNamedCheckpoint(line, name)) D3D9Rec::SaveFrameAs(Win32::CheckpointFrameName(name, ++count), kSettleFrames);
+    if (Win32::IsNamedCheckpoint(line, name))
+      D3D9Rec::SaveFrameAs(Win32::CheckpointFrameName(name, ++count), kSettleFrames);
 }
 
 }  // namespace
@@ -63,7 +64,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "%s\nusage: %s [--headless] [--frames N] [--data DIR] [--audio-capture FILE] [--script "
                  "FILE] [--input-script FILE] [--steam-port N] [--screenshot FOLDER --screenshot-frames "
-                 "N,N... | --screenshot-at-events NAME,NAME...] [--log-events FILE] [--dump-state FILE] [program options]\n",
+                 "N,N... | --screenshot-at-events NAME,NAME...] [--log-events FILE] [--dump-state FILE] "
+                 "[program options]\n",
                  options.error.c_str(), argv[0]);
     return 2;
   }
@@ -81,7 +83,8 @@ int main(int argc, char** argv) {
   if (!options.screenshotFrames.empty()) {
     std::error_code ignored;
     const std::filesystem::path folder = std::filesystem::absolute(options.screenshotFolder, ignored);
-    D3D9Rec::SaveFramesAt(folder.empty() ? options.screenshotFolder : folder.string(), options.screenshotFrames);
+    D3D9Rec::SaveFramesAt(folder.empty() ? options.screenshotFolder : folder.string(),
+                          options.screenshotFrames);
   }
   if (!options.screenshotEvents.empty()) {
     std::error_code ignored;
@@ -127,7 +130,8 @@ int main(int argc, char** argv) {
   }
   if (steamPort != 0) {
     std::fprintf(stderr, "platform: window, user %llu, port %u\n",
-                 static_cast<unsigned long long>(Steam::GetLoopbackUserId()), static_cast<unsigned>(steamPort));
+                 static_cast<unsigned long long>(Steam::GetLoopbackUserId()),
+                 static_cast<unsigned>(steamPort));
   } else {
     std::fprintf(stderr, "platform: %s\n", windowed ? "window" : "headless");
   }

@@ -119,8 +119,20 @@ TEST(WinEntryTest, LayerOptionsAreTakenOut) {
 }
 
 TEST(WinEntryTest, FrameListsAreNumbersFromOneSeparatedByCommas) {
-  const char* const refused[] = {"", ",", "1,", ",1", "1,,2", "0", "-1", "1 2", " 1", "1.5", "x",
-                                 "1000000001", "99999999999999999999999", "3-5"};
+  const char* const refused[] = {"",
+                                 ",",
+                                 "1,",
+                                 ",1",
+                                 "1,,2",
+                                 "0",
+                                 "-1",
+                                 "1 2",
+                                 " 1",
+                                 "1.5",
+                                 "x",
+                                 "1000000001",
+                                 "99999999999999999999999",
+                                 "3-5"};
   for (const char* text : refused) {
     std::vector<int64_t> frames = {9};
     std::string error;
@@ -135,8 +147,8 @@ TEST(WinEntryTest, FrameListsAreNumbersFromOneSeparatedByCommas) {
 }
 
 TEST(WinEntryTest, FramesAfterNamedCheckpoints) {
-  const char* const refused[] = {"", ",", "module,", "Module", "level  entered", " module", "module ",
-                                 "../x", "a/b", "saved.png"};
+  const char* const refused[] = {"",        ",",       "module,", "Module", "level  entered",
+                                 " module", "module ", "../x",    "a/b",    "saved.png"};
   for (const char* text : refused) {
     std::vector<std::string> names = {"x"};
     std::string error;

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -142,8 +142,8 @@ TEST_F(WinFileTest, ReplacingWritesAreAllOrNothing) {
 
 // What writes killed inside a replacing write leave is removed, and nothing else.
 TEST_F(WinFileTest, LeftoversOfKilledReplacingWritesAreRemoved) {
-  for (const char* name : {"Data/~save.dat.a1B2c3", "Data/~other.dat.XXXXXX", "Data/~short.dat.abc", "Data/save.dat",
-                           "Data/notes~.dat.abcdef"})
+  for (const char* name : {"Data/~save.dat.a1B2c3", "Data/~other.dat.XXXXXX", "Data/~short.dat.abc",
+                           "Data/save.dat", "Data/notes~.dat.abcdef"})
     Write(name, "x");
   EXPECT_EQ(Win32::RemoveReplacementLeftovers(m_root + "\\data"), 2);
   EXPECT_EQ(Win32::FindFiles(m_root + "/Data", "*", false),
@@ -161,8 +161,10 @@ TEST_F(WinFileTest, MoveReplacesOnlyWhenAsked) {
                                 Win32::MOVEFILE_REPLACE_EXISTING | Win32::MOVEFILE_WRITE_THROUGH));
   std::ifstream in(m_root + "/Data/b.dat", std::ios::binary);
   EXPECT_EQ(in.get(), 'a');
-  EXPECT_FALSE(Win32::MoveFileEx(m_root + "/Data/none", m_root + "/Data/b.dat", Win32::MOVEFILE_REPLACE_EXISTING));
-  EXPECT_FALSE(Win32::MoveFileEx(m_root + "/Data/b.dat", m_root + "/Data/Levels", Win32::MOVEFILE_REPLACE_EXISTING));
+  EXPECT_FALSE(
+      Win32::MoveFileEx(m_root + "/Data/none", m_root + "/Data/b.dat", Win32::MOVEFILE_REPLACE_EXISTING));
+  EXPECT_FALSE(
+      Win32::MoveFileEx(m_root + "/Data/b.dat", m_root + "/Data/Levels", Win32::MOVEFILE_REPLACE_EXISTING));
 }
 
 }  // namespace

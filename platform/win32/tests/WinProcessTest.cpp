@@ -39,7 +39,8 @@ void WriteStub(const fs::path& path, const fs::path& record) {
 }
 
 bool WaitForFile(const fs::path& path) {
-  for (int i = 0; i < 500 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 500 && !fs::exists(path); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   return fs::exists(path);
 }
@@ -80,8 +81,8 @@ TEST_F(WinProcessReal, StartsOnlyFromTheProgramsFolderWithoutAShell) {
   Win32::STARTUPINFOA startup;
   startup.cb = 68;
   Win32::PROCESS_INFORMATION info;
-  ASSERT_TRUE(Win32::CreateProcessA(nullptr, "GameBKEmberfall.exe", nullptr, nullptr, false, 0, nullptr, nullptr,
-                                    &startup, &info));
+  ASSERT_TRUE(Win32::CreateProcessA(nullptr, "GameBKEmberfall.exe", nullptr, nullptr, false, 0, nullptr,
+                                    nullptr, &startup, &info));
   ASSERT_TRUE(WaitForFile(record));
   std::ifstream in(record);
   std::string count, program, cwd;
@@ -91,7 +92,8 @@ TEST_F(WinProcessReal, StartsOnlyFromTheProgramsFolderWithoutAShell) {
   EXPECT_EQ(count, "0");  // its path is its only argument
   EXPECT_EQ(program, (folder / "GameBKEmberfall").string());
   EXPECT_EQ(fs::canonical(cwd), fs::canonical(work));  // the working folder is inherited
-  for (const auto& entry : fs::recursive_directory_iterator(root_)) EXPECT_NE(entry.path().filename(), "pwned");
+  for (const auto& entry : fs::recursive_directory_iterator(root_))
+    EXPECT_NE(entry.path().filename(), "pwned");
 }
 
 TEST_F(WinProcessReal, AProgramInTheWorkingFolderOrOnThePathIsNeverStarted) {
@@ -105,11 +107,11 @@ TEST_F(WinProcessReal, AProgramInTheWorkingFolderOrOnThePathIsNeverStarted) {
   setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
   ASSERT_EQ(chdir(work.c_str()), 0);
   Win32::SetModuleFileNameForTest((own / "BrennockEF").string());
-  const char* lines[] = {"GameBKEmberfall.exe", "GameBKEmberfall", "./GameBKEmberfall", "../work/GameBKEmberfall",
-                         "/bin/true"};
+  const char* lines[] = {"GameBKEmberfall.exe", "GameBKEmberfall", "./GameBKEmberfall",
+                         "../work/GameBKEmberfall", "/bin/true"};
   for (const char* line : lines) {
-    EXPECT_FALSE(Win32::CreateProcessA(nullptr, line, nullptr, nullptr, false, 0, nullptr, nullptr, nullptr,
-                                       nullptr))
+    EXPECT_FALSE(
+        Win32::CreateProcessA(nullptr, line, nullptr, nullptr, false, 0, nullptr, nullptr, nullptr, nullptr))
         << line;
   }
   setenv("PATH", oldPath.c_str(), 1);
@@ -123,8 +125,8 @@ TEST(WinProcess, TheHeadlessFaceRecordsOnly) {
   Win32::SetProcessFace(Win32::ProcessFace::kHeadless);
   Win32::ClearProcessStarts();
   Win32::SetModuleFileNameForTest("/nowhere/BrennockEF");
-  EXPECT_TRUE(Win32::CreateProcessA(nullptr, "GameBKEmberfall.exe", nullptr, nullptr, false, 0, nullptr, nullptr,
-                                    nullptr, nullptr));
+  EXPECT_TRUE(Win32::CreateProcessA(nullptr, "GameBKEmberfall.exe", nullptr, nullptr, false, 0, nullptr,
+                                    nullptr, nullptr, nullptr));
   ASSERT_EQ(Win32::GetProcessStarts().size(), 1u);
   EXPECT_EQ(Win32::GetProcessStarts()[0].path, "/nowhere/GameBKEmberfall");
   EXPECT_EQ(Win32::GetProcessStarts()[0].argv, std::vector<std::string>{"/nowhere/GameBKEmberfall"});

@@ -70,17 +70,21 @@ TEST_P(RegistryTest, DwordsRoundTripAndMissingValuesFail) {
 TEST_P(RegistryTest, OpeningFindsOnlyKeysThatExist) {
   const char* path = "Software\\Tessmark\\Test\\opened";
   Win32::HKEY key = reinterpret_cast<Win32::HKEY>(1);
-  EXPECT_EQ(Win32::RegOpenKeyExA(Win32::HKeyCurrentUser(), path, Win32::KEY_READ, &key), Win32::ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(Win32::RegOpenKeyExA(Win32::HKeyCurrentUser(), path, Win32::KEY_READ, &key),
+            Win32::ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(key, nullptr);
   // Opening did not make it: it is still missing, and no file was written for it.
-  EXPECT_EQ(Win32::RegOpenKeyExA(Win32::HKeyCurrentUser(), path, Win32::KEY_READ, &key), Win32::ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(Win32::RegOpenKeyExA(Win32::HKeyCurrentUser(), path, Win32::KEY_READ, &key),
+            Win32::ERROR_FILE_NOT_FOUND);
   if (file_) {
     struct stat info;
     EXPECT_NE(::stat(file_->FileOf(path).c_str(), &info), 0);
   }
-  ASSERT_EQ(Win32::RegCreateKeyExA(Win32::HKeyCurrentUser(), path, Win32::KEY_SET_VALUE, &key), Win32::ERROR_SUCCESS);
+  ASSERT_EQ(Win32::RegCreateKeyExA(Win32::HKeyCurrentUser(), path, Win32::KEY_SET_VALUE, &key),
+            Win32::ERROR_SUCCESS);
   Win32::RegCloseKey(key);
-  ASSERT_EQ(Win32::RegOpenKeyExA(Win32::HKeyCurrentUser(), path, Win32::KEY_READ, &key), Win32::ERROR_SUCCESS);
+  ASSERT_EQ(Win32::RegOpenKeyExA(Win32::HKeyCurrentUser(), path, Win32::KEY_READ, &key),
+            Win32::ERROR_SUCCESS);
   EXPECT_NE(key, nullptr);
   Win32::RegCloseKey(key);
   EXPECT_EQ(Win32::RegOpenKeyExA(nullptr, path, Win32::KEY_READ, &key), Win32::ERROR_INVALID_HANDLE);

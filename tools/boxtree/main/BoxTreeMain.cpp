@@ -36,7 +36,9 @@ bool LoadMesh(const char* path, tools::CBoxTreeMesh& mesh) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: boxtree build mesh.txt out.tree\n       boxtree query out.tree mesh.txt x y z dx dy dz\n");
+  std::fprintf(
+      stderr,
+      "usage: boxtree build mesh.txt out.tree\n       boxtree query out.tree mesh.txt x y z dx dy dz\n");
   return 2;
 }
 
@@ -87,7 +89,8 @@ int main(int argc, char** argv) {
     glowcraft::CMatBoxTreeHit hit;
     tree.Query(hit, glowcraft::CMatRay({v[0], v[1], v[2]}, {v[3], v[4], v[5]}), 1, &view);
     std::printf("hit %d node %u visited %u tested %u num %.9g den %.9g t %.9g\n", hit.hit ? 1 : 0, hit.node,
-                hit.nodesVisited, hit.trianglesTested, hit.num, hit.den, hit.den != 0 ? hit.num / hit.den : 0.0);
+                hit.nodesVisited, hit.trianglesTested, hit.num, hit.den,
+                hit.den != 0 ? hit.num / hit.den : 0.0);
     return 0;
   }
   return Usage();

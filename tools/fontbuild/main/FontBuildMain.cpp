@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
   }
   const std::vector<uint8_t> tga = ImageBuild::WriteTga(page);
   std::ofstream(argv[2], std::ios::binary).write(jff.data(), std::streamsize(jff.size()));
-  std::ofstream(argv[4], std::ios::binary).write(reinterpret_cast<const char*>(tga.data()), std::streamsize(tga.size()));
+  std::ofstream(argv[4], std::ios::binary)
+      .write(reinterpret_cast<const char*>(tga.data()), std::streamsize(tga.size()));
   return 0;
 }

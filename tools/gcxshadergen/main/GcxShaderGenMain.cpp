@@ -36,13 +36,17 @@ int main(int argc, char** argv) {
     variants.push_back(std::move(generated));
   }
   if (target == "--list") {
-    for (size_t i = 0; i < sources.size(); ++i) std::fputs(GcxShaderGen::List(sources[i], variants[i]).c_str(), stdout);
+    for (size_t i = 0; i < sources.size(); ++i)
+      std::fputs(GcxShaderGen::List(sources[i], variants[i]).c_str(), stdout);
     return 0;
   }
-  bool ok = FmtWriteFileIfChanged(target + "/GcxShaderRegisterMaps.h", GcxShaderGen::WriteMapsHeader(sources));
+  bool ok =
+      FmtWriteFileIfChanged(target + "/GcxShaderRegisterMaps.h", GcxShaderGen::WriteMapsHeader(sources));
   for (size_t i = 0; i < sources.size(); ++i) {
-    ok &= FmtWriteFileIfChanged(target + "/" + sources[i].name + ".h", GcxShaderGen::WriteHeader(sources[i], variants[i]));
-    ok &= FmtWriteFileIfChanged(target + "/" + sources[i].name + ".cpp", GcxShaderGen::WriteTables(sources[i], variants[i]));
+    ok &= FmtWriteFileIfChanged(target + "/" + sources[i].name + ".h",
+                                GcxShaderGen::WriteHeader(sources[i], variants[i]));
+    ok &= FmtWriteFileIfChanged(target + "/" + sources[i].name + ".cpp",
+                                GcxShaderGen::WriteTables(sources[i], variants[i]));
   }
   if (!ok) {
     std::fprintf(stderr, "gcxshadergen: cannot write into %s\n", target.c_str());

@@ -54,17 +54,18 @@ TEST(CGcxShaderGenTest, LaysOutInputsAndLiteralsPerMask) {
 TEST(CGcxShaderGenTest, RefusesSourcesThatCannotBeLaidOut) {
   const char* kBad[] = {
       "class A\nkind vertex\nmap M x reserved\ninput x 1 when fog\nmov r0, {x}\n",  // x missing without fog
-      "class A\nkind vertex\nmap M x reserved\ninput x 300\n",                         // past the file
-      "class A\nkind vertex\nmap M x y\ninput x 1\n",                                  // y is no input
-      "class A\nkind vertex\nmap M x reserved\ninput x 1\n[glitter] mov r0, c0\n",     // unknown feature
-      "class A\nkind vertex\nmap M x reserved\ninput x 2\nmov r0, {x+2}\n",            // past the input
-      "class A\nkind vertex\nmap M x reserved\ninput x 1\nmov r0, {#nothing}\n",       // no such literal
+      "class A\nkind vertex\nmap M x reserved\ninput x 300\n",                      // past the file
+      "class A\nkind vertex\nmap M x y\ninput x 1\n",                               // y is no input
+      "class A\nkind vertex\nmap M x reserved\ninput x 1\n[glitter] mov r0, c0\n",  // unknown feature
+      "class A\nkind vertex\nmap M x reserved\ninput x 2\nmov r0, {x+2}\n",         // past the input
+      "class A\nkind vertex\nmap M x reserved\ninput x 1\nmov r0, {#nothing}\n",    // no such literal
   };
   for (const char* text : kBad) {
     GcxShaderGen::ClassSource source;
     std::vector<GcxShaderGen::Variant> variants;
     std::string error;
-    EXPECT_FALSE(GcxShaderGen::ParseSource(text, ".", source, error) && GcxShaderGen::Generate(source, variants, error))
+    EXPECT_FALSE(GcxShaderGen::ParseSource(text, ".", source, error) &&
+                 GcxShaderGen::Generate(source, variants, error))
         << text;
   }
 }
@@ -82,12 +83,14 @@ TEST(CGcxShaderGenTest, EveryVariantOfTheLibrarysSourcesAssembles) {
     GcxShaderGen::ClassSource source;
     std::vector<GcxShaderGen::Variant> variants;
     std::string error;
-    ASSERT_TRUE(GcxShaderGen::ParseSource(text.str(), SourceFolder(), source, error)) << name << ": " << error;
+    ASSERT_TRUE(GcxShaderGen::ParseSource(text.str(), SourceFolder(), source, error))
+        << name << ": " << error;
     ASSERT_TRUE(GcxShaderGen::Generate(source, variants, error)) << name << ": " << error;
     for (const GcxShaderGen::Variant& v : variants) {
       D3DXShaderAsm::Program program;
       ASSERT_TRUE(D3DXShaderAsm::Parse(v.text.c_str(), v.text.size() + 1, program, error))
-          << name << " mask " << v.mask << ": " << error << "\n" << v.text;
+          << name << " mask " << v.mask << ": " << error << "\n"
+          << v.text;
       ++total;
     }
   }

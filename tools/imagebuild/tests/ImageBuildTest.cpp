@@ -19,7 +19,8 @@ const uint8_t* Pixel(const ImageBuild::Image& image, int x, int y) {
 TEST(ImageBuild, ASoftDiscFallsOffEvenlyFromItsInnerToItsOuterRadius) {
   ImageBuild::Image image;
   std::string error;
-  ASSERT_TRUE(ImageBuild::Parse("size 32 32\nfill 0 0 0 0\ndisc 16 16 4 12 255 200 100 240\n", &image, &error))
+  ASSERT_TRUE(
+      ImageBuild::Parse("size 32 32\nfill 0 0 0 0\ndisc 16 16 4 12 255 200 100 240\n", &image, &error))
       << error;
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 32; ++x) {
@@ -40,7 +41,8 @@ TEST(ImageBuild, ARampRunsFromTheLeftColumnToTheRightOne) {
   ImageBuild::Image image;
   std::string error;
   ASSERT_TRUE(ImageBuild::Parse("size 5 2\nramp 0 100 255 0 200 100 55 255\n", &image, &error)) << error;
-  const int red[5] = {0, 50, 100, 150, 200}, blue[5] = {255, 205, 155, 105, 55}, alpha[5] = {0, 64, 128, 191, 255};
+  const int red[5] = {0, 50, 100, 150, 200}, blue[5] = {255, 205, 155, 105, 55},
+            alpha[5] = {0, 64, 128, 191, 255};
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 5; ++x) {
       const uint8_t* p = Pixel(image, x, y);
@@ -55,16 +57,16 @@ TEST(ImageBuild, ARampRunsFromTheLeftColumnToTheRightOne) {
 
 TEST(ImageBuild, UnreadableLinesAreRefused) {
   const char* bad[] = {
-      "disc 4 4 1 2 0 0 0 0\n",                   // before the size
-      "size 8 8\ndisc 4 4 3 2 0 0 0 0\n",         // outer radius inside the inner one
-      "size 8 8\ndisc 4 4 -1 2 0 0 0 0\n",        // negative radius
-      "size 8 8\ndisc 4 4 1 2 0 0 0 256\n",       // channel past 255
-      "size 8 8\ndisc 4 4 1 2 0 0 0\n",           // a channel missing
-      "size 8 8\ndisc 4 4 1 nan 0 0 0 0\n",       // not a number
-      "size 8 8\ndisc 4 4 1 1e30 0 0 0 0\n",      // a radius no picture needs
-      "size 8 8\nramp 0 0 0 0 0 0 0\n",           // a channel missing
-      "size 8 8\nramp 0 0 0 0 0 0 0 0 0\n",       // one too many
-      "size 8 8\nramp 0 0 0 -1 0 0 0 0\n",        // below 0
+      "disc 4 4 1 2 0 0 0 0\n",               // before the size
+      "size 8 8\ndisc 4 4 3 2 0 0 0 0\n",     // outer radius inside the inner one
+      "size 8 8\ndisc 4 4 -1 2 0 0 0 0\n",    // negative radius
+      "size 8 8\ndisc 4 4 1 2 0 0 0 256\n",   // channel past 255
+      "size 8 8\ndisc 4 4 1 2 0 0 0\n",       // a channel missing
+      "size 8 8\ndisc 4 4 1 nan 0 0 0 0\n",   // not a number
+      "size 8 8\ndisc 4 4 1 1e30 0 0 0 0\n",  // a radius no picture needs
+      "size 8 8\nramp 0 0 0 0 0 0 0\n",       // a channel missing
+      "size 8 8\nramp 0 0 0 0 0 0 0 0 0\n",   // one too many
+      "size 8 8\nramp 0 0 0 -1 0 0 0 0\n",    // below 0
   };
   for (const char* text : bad) {
     ImageBuild::Image image;
@@ -80,9 +82,10 @@ TEST(ImageBuild, UnreadableLinesAreRefused) {
 TEST(ImageBuild, ACubeMapIsWrittenAsADdsOfSixFacesInOrder) {
   ImageBuild::Image image;
   std::string error;
-  ASSERT_TRUE(ImageBuild::Parse("cube 4\nfill 10 20 30 255\nface 2\nfill 200 210 220 255\nface 5\n"
-                                "rect 0 0 2 1 1 2 3 4\n",
-                                &image, &error))
+  ASSERT_TRUE(
+      ImageBuild::Parse("cube 4\nfill 10 20 30 255\nface 2\nfill 200 210 220 255\nface 5\n"
+                        "rect 0 0 2 1 1 2 3 4\n",
+                        &image, &error))
       << error;
   ASSERT_EQ(image.faces, 6);
   ASSERT_EQ(image.width, 4);

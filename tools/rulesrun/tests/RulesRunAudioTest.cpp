@@ -31,11 +31,13 @@ namespace {
 std::vector<int16_t> ReadAudioCapture(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.size() < 44 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVEfmt ", 8) != 0)
+  if (bytes.size() < 44 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
+      std::memcmp(bytes.data() + 8, "WAVEfmt ", 8) != 0)
     return {};
   auto u16 = [&](size_t at) { return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8; };
   auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
-  if (u16(20) != 1 || u16(22) != 2 || u32(24) != 48000 || u16(34) != 16 || std::memcmp(bytes.data() + 36, "data", 4) != 0)
+  if (u16(20) != 1 || u16(22) != 2 || u32(24) != 48000 || u16(34) != 16 ||
+      std::memcmp(bytes.data() + 36, "data", 4) != 0)
     return {};
   const uint32_t size = u32(40);
   if (size > bytes.size() - 44) return {};
@@ -69,7 +71,8 @@ double AudioEnergy(const std::vector<float>& samples, double from, double to) {
 // The loudest tenth of a second in [from, to).
 double AudioPeak(const std::vector<float>& samples, double from, double to) {
   double peak = 0.0;
-  for (double t = from; t < to - 1e-9; t += 0.1) peak = std::max(peak, AudioEnergy(samples, t, std::min(to, t + 0.1)));
+  for (double t = from; t < to - 1e-9; t += 0.1)
+    peak = std::max(peak, AudioEnergy(samples, t, std::min(to, t + 0.1)));
   return peak;
 }
 
@@ -109,10 +112,10 @@ SAudioScore AudioScoreOf(const std::vector<std::string>& log) {
 // Each shot and each blast (the player's grenade, the mine behind the crates) are heard at their times,
 // louder than `loud`; where the score has nothing, a second after a shot, three after a blast and a third
 // after a step until the next, the fight is silent (below half of it) in `quiet`, the effects' sounds without
-// the harbour's ambience; each such window of `quiet` goes to `windows`. OpenAL places the voices with its own
-// roll-off: its levels are its own.
-void ExpectScoreHeard(const std::vector<float>& sound, const std::vector<float>& quiet, const SAudioScore& score,
-                      const RulesRun::AudioClockPoints& clock, double loud,
+// the harbour's ambience; each such window of `quiet` goes to `windows`. OpenAL places the voices with its
+// own roll-off: its levels are its own.
+void ExpectScoreHeard(const std::vector<float>& sound, const std::vector<float>& quiet,
+                      const SAudioScore& score, const RulesRun::AudioClockPoints& clock, double loud,
                       std::vector<std::pair<double, double>>* windows = nullptr) {
   ASSERT_FALSE(score.shots.empty());
   ASSERT_FALSE(score.blasts.empty());
@@ -306,7 +309,9 @@ TEST(HeardRunTest, EachFootstepIsHeardAtItsTime) {
   for (const std::string& line : result.log) {
     if (const float t = AudioLogTime(line, " step at "); t >= 0.0f) {
       float x = 0, y = 0, z = 0, from = -1.0f;
-      ASSERT_EQ(std::sscanf(line.c_str() + line.find(" step at "), " step at %f %f %f from %f", &x, &y, &z, &from), 4)
+      ASSERT_EQ(
+          std::sscanf(line.c_str() + line.find(" step at "), " step at %f %f %f from %f", &x, &y, &z, &from),
+          4)
           << line;
       steps.push_back(t);
       away.push_back(from);
@@ -370,7 +375,8 @@ TEST(HeardRunTest, EachFootstepIsHeardAtItsTime) {
   for (const auto& [start, end] : sounding) {
     if (start - quietFrom >= 0.2f) {
       ++quiet;
-      const double from = AudioAtLevelTime(result.audioClock, quietFrom), to = AudioAtLevelTime(result.audioClock, start);
+      const double from = AudioAtLevelTime(result.audioClock, quietFrom),
+                   to = AudioAtLevelTime(result.audioClock, start);
       EXPECT_LT(AudioPeak(effects, from, to), 0.25 * weakest) << "between " << quietFrom << " and " << start;
     }
     quietFrom = std::max(quietFrom, end);

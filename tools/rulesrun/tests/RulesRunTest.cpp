@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
-#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -70,7 +70,8 @@ std::vector<std::string> LoadStages(const std::vector<std::string>& log) {
 }
 
 size_t CountLines(const std::vector<std::string>& log, const std::string& part) {
-  return size_t(std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+  return size_t(std::count_if(log.begin(), log.end(),
+                              [&](const std::string& l) { return l.find(part) != std::string::npos; }));
 }
 
 std::string JoinRulesRunLog(const std::vector<std::string>& log) {
@@ -105,8 +106,11 @@ TEST(RulesRunScenarioTest, MalformedScenariosNameTheirLine) {
   }
   RulesRun::SScenario scenario;
   std::string error;
-  ASSERT_TRUE(RulesRun::ParseScenario("Seed(20261217)\nDifficulty(1)\nHire(\"Corra Fenn\")\nGoto(\"Corra Fenn\", 3.5, -2)\n"
-                                      "Expect(1, 0)\n", scenario, error)) << error;
+  ASSERT_TRUE(RulesRun::ParseScenario(
+      "Seed(20261217)\nDifficulty(1)\nHire(\"Corra Fenn\")\nGoto(\"Corra Fenn\", 3.5, -2)\n"
+      "Expect(1, 0)\n",
+      scenario, error))
+      << error;
   EXPECT_EQ(scenario.seed, 20261217u);
   EXPECT_EQ(scenario.difficulty, 1);
   ASSERT_EQ(scenario.statements.size(), 5u);
@@ -123,7 +127,9 @@ TEST(RulesRunScenarioTest, APictureWithoutDisplayIsSkipped) {
   unsetenv("DISPLAY");
   RulesRun::SScenario scenario;
   std::string error;
-  ASSERT_TRUE(RulesRun::ParseScenario("NewGame()\nPicture(\"skipped-picture.png\", 0, 10, 0, 0, 0, 10)\n", scenario, error)) << error;
+  ASSERT_TRUE(RulesRun::ParseScenario("NewGame()\nPicture(\"skipped-picture.png\", 0, 10, 0, 0, 0, 10)\n",
+                                      scenario, error))
+      << error;
   std::remove("skipped-picture.png");
   const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, RulesRun::SRunOptions());
   if (display != nullptr) setenv("DISPLAY", saved.c_str(), 1);
@@ -231,10 +237,11 @@ TEST(AssaultRunTest, TheAssaultTakesTheHarbour) {
   // The harbour's load, stage by stage with the weights it was begun with; the asset kinds and the level's
   // own set-up nest in their stages, and "First Work" in "Init Level".
   const std::vector<std::string> stages = LoadStages(result.log);
-  const std::vector<std::string> expected = {
-      "load Level 0.20",   "load   Visual Level 0.60", "load   Game Level 0.40", "load   Logic Level 0.60",
-      "load Assets 0.70",  "load Frustums 0.05",       "load Environment 0.05",  "load Decoding Lightmaps 0.05",
-      "load Init Level 0.05", "load   First Work 0.05"};
+  const std::vector<std::string> expected = {"load Level 0.20",        "load   Visual Level 0.60",
+                                             "load   Game Level 0.40", "load   Logic Level 0.60",
+                                             "load Assets 0.70",       "load Frustums 0.05",
+                                             "load Environment 0.05",  "load Decoding Lightmaps 0.05",
+                                             "load Init Level 0.05",   "load   First Work 0.05"};
   std::vector<std::string> seen;
   for (const std::string& line : stages)
     if (std::find(expected.begin(), expected.end(), line) != expected.end()) seen.push_back(line);
@@ -344,7 +351,8 @@ TEST(RulesRunFramesTest, FrameTimesAreReadOrRefused) {
   EXPECT_EQ(times, (std::vector<float>{2.0f, 2.5f, 10.0f, 30.0f}));
   ASSERT_TRUE(RulesRun::ParseFrameTimes("0", times, error)) << error;
   EXPECT_EQ(times, std::vector<float>{0.0f});
-  for (const char* bad : {"", ",", "2,", ",2", "2,,10", "2;10", "two", "2s", "-1", "+3", " 2", "2 ", "nan", "inf", "1e40"}) {
+  for (const char* bad :
+       {"", ",", "2,", ",2", "2,,10", "2;10", "two", "2s", "-1", "+3", " 2", "2 ", "nan", "inf", "1e40"}) {
     times = {7.0f};
     error.clear();
     EXPECT_FALSE(RulesRun::ParseFrameTimes(bad, times, error)) << '"' << bad << '"';
@@ -386,10 +394,12 @@ TEST(RulesRunFramesTest, WithoutADisplayFramesAreSkippedAndTheWindowRefused) {
   EXPECT_EQ(refused.error, "no display");
   EXPECT_EQ(CountLines(refused.log, "hash "), 0u) << JoinRulesRunLog(refused.log);
   // The two frames and each of the scenario's pictures.
-  const size_t pictures = size_t(std::count_if(scenario.statements.begin(), scenario.statements.end(),
-                                               [](const RulesRun::SStatement& s) { return s.keyword == "Picture"; }));
+  const size_t pictures =
+      size_t(std::count_if(scenario.statements.begin(), scenario.statements.end(),
+                           [](const RulesRun::SStatement& s) { return s.keyword == "Picture"; }));
   EXPECT_GE(pictures, 1u);
-  EXPECT_EQ(CountLines(result.log, "picture skipped: no display"), 2u + pictures) << JoinRulesRunLog(result.log);
+  EXPECT_EQ(CountLines(result.log, "picture skipped: no display"), 2u + pictures)
+      << JoinRulesRunLog(result.log);
   EXPECT_FALSE(std::filesystem::exists(options.outFolder + "/frame-1.png"));
   EXPECT_EQ(CountLines(result.log, "hash "), 1u);
 }
@@ -514,7 +524,8 @@ TEST(SeedsRunTest, TheLogTellsWhyEachAISoldierDidWhatItDid) {
       }
       if (line.find(" plan Attack commands") != std::string::npos) ++attacks;
       const std::string lone = " plan Take AttackPos commands 17";
-      if (line.size() >= lone.size() && line.compare(line.size() - lone.size(), lone.size(), lone) == 0) ++turns;
+      if (line.size() >= lone.size() && line.compare(line.size() - lone.size(), lone.size(), lone) == 0)
+        ++turns;
       if (line.find(" alert ") != std::string::npos) {
         ++alerts;
         const size_t id = line.find(" ai ") + 4;
@@ -751,8 +762,9 @@ TEST(RulesRunDeterminismTest, AGameSavedOnTheMarchAndLoadedEndsAsTheUninterrupte
   resumed.loadUnsaved = &unsaved;
   const RulesRun::SRunResult loaded = RunChecked(scenario, resumed);
   EXPECT_EQ(loaded.holder, uninterrupted.holder);
-  EXPECT_EQ(loaded.hash, uninterrupted.hash) << "uninterrupted:\n" << JoinRulesRunLog(uninterrupted.log)
-                                             << "\nloaded:\n" << JoinRulesRunLog(loaded.log);
+  EXPECT_EQ(loaded.hash, uninterrupted.hash) << "uninterrupted:\n"
+                                             << JoinRulesRunLog(uninterrupted.log) << "\nloaded:\n"
+                                             << JoinRulesRunLog(loaded.log);
 }
 
 // What lasts of a level across a save: every container, pile, mine and door with its state, place, contents
@@ -764,15 +776,18 @@ std::vector<std::string> LastingLevelItems(Logic::BK::CSystem& rules) {
   if (!instance) return out;
   for (const auto& [id, item] : instance->GetCombat().GetCombatItemMap()) {
     const int32_t kind = item->GetKind();
-    if (kind != Logic::BK::ITEMKIND_CONTAINER && kind != Logic::BK::ITEMKIND_MINE && kind != Logic::BK::ITEMKIND_DOOR)
+    if (kind != Logic::BK::ITEMKIND_CONTAINER && kind != Logic::BK::ITEMKIND_MINE &&
+        kind != Logic::BK::ITEMKIND_DOOR)
       continue;
     const CMatVector3 p = item->GetPosition();
     std::ostringstream line;
     const bool placed = item->GetLayout() != nullptr;
-    line << (placed ? id : -1) << " kind " << kind << " state " << item->GetState() << " lock " << item->GetDifficulty() << " at "
-         << std::lround(p.x * 100) << " " << std::lround(p.y * 100) << " " << std::lround(p.z * 100);
+    line << (placed ? id : -1) << " kind " << kind << " state " << item->GetState() << " lock "
+         << item->GetDifficulty() << " at " << std::lround(p.x * 100) << " " << std::lround(p.y * 100) << " "
+         << std::lround(p.z * 100);
     if (kind == Logic::BK::ITEMKIND_CONTAINER)
-      for (const auto& [slot, s] : static_cast<Logic::BK::CCombatItemContainer*>(item)->GetContainer().GetSlots())
+      for (const auto& [slot, s] :
+           static_cast<Logic::BK::CCombatItemContainer*>(item)->GetContainer().GetSlots())
         line << " " << s.id << "x" << s.count << "/" << s.charges << "/" << s.condition;
     out.push_back(line.str());
   }
@@ -812,10 +827,9 @@ void ExpectAFightSavedAndLoadedEndsTheSameWay(const char* name) {
     ASSERT_NE(save, uninterrupted.log.end()) << name;
     const std::vector<std::string> afterSave(save, uninterrupted.log.end());
     for (const char* line : {"level left", " killed "})
-      EXPECT_EQ(CountLines(loaded.log, line), CountLines(afterSave, line))
-          << name << " " << line << "\n" << JoinRulesRunLog(loaded.log);
-    EXPECT_EQ(CountLines(afterSave, "level left"), 1u)
-        << name << "\n" << JoinRulesRunLog(uninterrupted.log);
+      EXPECT_EQ(CountLines(loaded.log, line), CountLines(afterSave, line)) << name << " " << line << "\n"
+                                                                           << JoinRulesRunLog(loaded.log);
+    EXPECT_EQ(CountLines(afterSave, "level left"), 1u) << name << "\n" << JoinRulesRunLog(uninterrupted.log);
   }
 }
 
@@ -856,11 +870,10 @@ TEST(RulesRunSoakTest, RandomOrdersBreakNoInvariant) {
     for (const std::string& line : result.log)
       if (line.find(" killed ") != std::string::npos && line.find(" side 0") != std::string::npos) ++fallen;
     if (float(result.levelSteps) < 60.0f * 60.0f * minutes * 0.99f)
-      EXPECT_TRUE(CountLines(result.log, "level left") == 1u || fallen == 4u)
-          << seed << "\n" << JoinRulesRunLog(result.log);
+      EXPECT_TRUE(CountLines(result.log, "level left") == 1u || fallen == 4u) << seed << "\n"
+                                                                              << JoinRulesRunLog(result.log);
   }
 }
-
 
 // The sample harbour's ladder is tied to the navigation link it stands on: a soldier sent up it climbs onto
 // the crane platform instead of walking at the link's foot for ever. In the assault Dorran climbs it once the
@@ -872,9 +885,11 @@ TEST(AssaultRunTest, TheHarbourLadderTakesASoldierOntoThePlatform) {
   // His line of the report the level's end gives.
   const auto left = std::find_if(result.log.begin(), result.log.end(),
                                  [](const std::string& l) { return l.rfind("level left", 0) == 0; });
-  const auto report = std::find_if(std::make_reverse_iterator(left), result.log.rend(), [](const std::string& l) {
-    return l.find("  soldier") == 0 && l.find("Dorran Pike") != std::string::npos && l.find(" health ") != std::string::npos;
-  });
+  const auto report =
+      std::find_if(std::make_reverse_iterator(left), result.log.rend(), [](const std::string& l) {
+        return l.find("  soldier") == 0 && l.find("Dorran Pike") != std::string::npos &&
+               l.find(" health ") != std::string::npos;
+      });
   ASSERT_NE(report, result.log.rend()) << JoinRulesRunLog(result.log);
   // "at x y z": the platform is 40 up, and the ladder's order is done.
   std::istringstream words(report->substr(report->find(" at ") + 4));
@@ -890,8 +905,11 @@ TEST(AssaultRunTest, TheHarbourLadderTakesASoldierOntoThePlatform) {
 TEST(RulesRunInvariantTest, EachBrokenRuleIsReportedWithWhatAndWhere) {
   RulesRun::SScenario scenario;
   std::string error;
-  ASSERT_TRUE(RulesRun::ParseScenario("Seed(4242)\nNewGame()\nHire(\"Ansel Brook\")\nHire(\"Corra Fenn\")\nEndOpening()\n"
-                                      "Travel(0, 1)\nAdvance(1440)\nAt(1)\n", scenario, error)) << error;
+  ASSERT_TRUE(RulesRun::ParseScenario(
+      "Seed(4242)\nNewGame()\nHire(\"Ansel Brook\")\nHire(\"Corra Fenn\")\nEndOpening()\n"
+      "Travel(0, 1)\nAdvance(1440)\nAt(1)\n",
+      scenario, error))
+      << error;
   RulesRun::SRunOptions options;
   bool checked = false;
   options.afterStep = [&](Logic::BK::CSystem& rules) {
@@ -911,8 +929,10 @@ TEST(RulesRunInvariantTest, EachBrokenRuleIsReportedWithWhatAndWhere) {
     };
     const SBreak cases[] = {
         {"is not the transaction book's", [&](bool on) { world.GetFinances().money += on ? 1 : -1; }},
-        {"health 200.000000 outside 0..70: character Ansel Brook", [&, was = ansel.health](bool on) { ansel.health = on ? 200.0f : was; }},
-        {"stamina -3.000000 outside", [&, was = ansel.stamina](bool on) { ansel.stamina = on ? -3.0f : was; }},
+        {"health 200.000000 outside 0..70: character Ansel Brook",
+         [&, was = ansel.health](bool on) { ansel.health = on ? 200.0f : was; }},
+        {"stamina -3.000000 outside",
+         [&, was = ansel.stamina](bool on) { ansel.stamina = on ? -3.0f : was; }},
         {"inventory weight 1 is not its contents'",
          [&](bool on) {
            CBaseMemoryStreamOut out;
@@ -931,8 +951,10 @@ TEST(RulesRunInvariantTest, EachBrokenRuleIsReportedWithWhatAndWhere) {
          }},
         {"character Ansel Brook in squads 0 and 0",
          [&](bool on) {
-           if (on) squad.members.push_back(squad.members.front());
-           else squad.members.pop_back();
+           if (on)
+             squad.members.push_back(squad.members.front());
+           else
+             squad.members.pop_back();
          }},
         {"9 queued orders: soldier",
          [&](bool on) {
@@ -961,7 +983,8 @@ TEST(RulesRunInvariantTest, EachBrokenRuleIsReportedWithWhatAndWhere) {
     EXPECT_EQ(RulesRun::CheckInvariants(rules, state), std::vector<std::string>());
     const std::vector<std::string> still = RulesRun::CheckInvariants(rules, state);
     ASSERT_EQ(still.size(), 1u);
-    EXPECT_NE(still[0].find("below zero and not dying: character Ansel Brook"), std::string::npos) << still[0];
+    EXPECT_NE(still[0].find("below zero and not dying: character Ansel Brook"), std::string::npos)
+        << still[0];
     ansel.health = health;
   };
   const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, options);
@@ -989,8 +1012,8 @@ TEST(RulesRunScenarioTest, TheInstalledPackageBringsItsMailInTheFirstHour) {
   EXPECT_EQ(delivered, 3u);
 }
 
-// The soldiers' figures, clips and ragdoll bindings for a plain data root: each source of the sample gives its
-// file, the bindings read back whole, and a source that does not parse is named in the error.
+// The soldiers' figures, clips and ragdoll bindings for a plain data root: each source of the sample gives
+// its file, the bindings read back whole, and a source that does not parse is named in the error.
 TEST(RulesRunDataTest, TheSoldiersFiguresClipsAndBindingsAreBuilt) {
   namespace fs = std::filesystem;
   const fs::path sample = RulesRun::DefaultSampleFolder();
@@ -1025,7 +1048,8 @@ TEST(RulesRunDataTest, TheSoldiersFiguresClipsAndBindingsAreBuilt) {
   // A clip source cut short: the build stops and says which file.
   const fs::path broken = root / "broken";
   fs::create_directories(broken / "character" / "clips");
-  std::ofstream(broken / "character" / "clips" / "cut_walk.txt") << "clip 1 loop\ntrack pelvis translation\nk 0 0\n";
+  std::ofstream(broken / "character" / "clips" / "cut_walk.txt")
+      << "clip 1 loop\ntrack pelvis translation\nk 0 0\n";
   error.clear();
   EXPECT_FALSE(BuildCharacterSample(broken.string(), (root / "data2").string(), error));
   EXPECT_NE(error.find("cut_walk.txt"), std::string::npos) << error;

@@ -11,8 +11,8 @@ TEST(ShaderGen, RowsExpandInOrderAndInputsFollowTheirBits) {
   std::string error;
   ASSERT_TRUE(ShaderGen::ParseSource(text, ".", &source, &error)) << error;
   const auto rows = ShaderGen::ExpandRows(source);
-  const std::vector<std::pair<uint32_t, uint32_t>> expected = {
-      {0, 0x200}, {0, 0x300}, {8, 0x300}, {1, 0x300}, {9, 0x300}, {2, 0x300}, {10, 0x300}};
+  const std::vector<std::pair<uint32_t, uint32_t>> expected = {{0, 0x200}, {0, 0x300}, {8, 0x300}, {1, 0x300},
+                                                               {9, 0x300}, {2, 0x300}, {10, 0x300}};
   EXPECT_EQ(rows, expected);
   const auto variants = ShaderGen::BuildVariants(source);
   ASSERT_EQ(variants.size(), 7u);
@@ -63,7 +63,8 @@ TEST(ShaderGen, PixelSlotsFollowTheLightCode) {
 TEST(ShaderGen, RegistersCanGrowWithTheSlotsAndDropOutWithBits) {
   const std::string text =
       "//! class CShdPS_Slots\n//! kind pixel\n//! mask 0x7F\n//! rows 0x300 0|1|3|7|15 0|0x10 0|0x40\n"
-      "//! input spot c0 perslot 2 off 0x10\n//! input specular c2 perslot 4\n//! input sky c0 perslot 4 off 0x40\n"
+      "//! input spot c0 perslot 2 off 0x10\n//! input specular c2 perslot 4\n//! input sky c0 perslot 4 off "
+      "0x40\n"
       "//! input map s2 needs 0x40\n//! input spare -\nvoid main() {}\n";
   ShaderGen::Source source;
   std::string error;
@@ -126,21 +127,21 @@ TEST(ShaderGen, VariantsDifferingOnlyInSameBitsShareOneArray) {
 
 TEST(ShaderGen, MalformedHeadersAreRefused) {
   const char* const bad[] = {
-      "//! kind vertex\n//! rows 0x300 0\n",                                   // no class
-      "//! class A\n//! kind fragment\n//! rows 0x300 0\n",                    // unknown kind
-      "//! class A\n//! kind pixel\n//! rows 0x100 0\n",                       // unknown model
-      "//! class A\n//! kind pixel\n//! rows 0x300 0|x\n",                     // bad value
-      "//! class A\n//! kind pixel\n//! rows 0x300 0\n//! input t q3\n",       // bad input
-      "//! class A\n//! kind pixel\n//! rows 0x300 0\n//! input t c3 shift 8\n",           // shift without count
-      "//! class A\n//! kind pixel\n//! rows 0x300 0\n//! input t s3 shift 8 3\n",         // sampler shifted
-      "//! class A\n//! kind pixel\n//! rows 0x300 0\n//! input t c3 needs 8 needs 4\n",   // twice
-      "//! class A\n//! kind pixel\n//! rows 0x300 0\n//! input t c3 shift 0 3\n",         // no bits
+      "//! kind vertex\n//! rows 0x300 0\n",                                        // no class
+      "//! class A\n//! kind fragment\n//! rows 0x300 0\n",                         // unknown kind
+      "//! class A\n//! kind pixel\n//! rows 0x100 0\n",                            // unknown model
+      "//! class A\n//! kind pixel\n//! rows 0x300 0|x\n",                          // bad value
+      "//! class A\n//! kind pixel\n//! rows 0x300 0\n//! input t q3\n",            // bad input
+      "//! class A\n//! kind pixel\n//! rows 0x300 0\n//! input t c3 shift 8\n",    // shift without count
+      "//! class A\n//! kind pixel\n//! rows 0x300 0\n//! input t s3 shift 8 3\n",  // sampler shifted
+      "//! class A\n//! kind pixel\n//! rows 0x300 0\n//! input t c3 needs 8 needs 4\n",  // twice
+      "//! class A\n//! kind pixel\n//! rows 0x300 0\n//! input t c3 shift 0 3\n",        // no bits
       "//! class A\n//! kind pixel\n//! rows 0x300 0\n//! input t s3 perslot 2\n",        // sampler per slot
-      "//! class A\n//! kind pixel\n//! rows 0x300 0\n//! input t c3 off 0\n",              // no bits
-      "//! class A\n//! kind pixel\n//! rows 0x300 0\n//! roles 0 - - -\n",    // role without column
-      "//! class A\n//! kind pixel\n//! rows 0x300 0\n//! same 0\n",          // no bits
+      "//! class A\n//! kind pixel\n//! rows 0x300 0\n//! input t c3 off 0\n",            // no bits
+      "//! class A\n//! kind pixel\n//! rows 0x300 0\n//! roles 0 - - -\n",  // role without column
+      "//! class A\n//! kind pixel\n//! rows 0x300 0\n//! same 0\n",         // no bits
       "//! class A\n//! kind pixel\n//! rows 0x300 0\n#include \"Missing.glsl\"\n",
-      "//! class A\n//! kind pixel\n",                                          // no rows
+      "//! class A\n//! kind pixel\n",  // no rows
   };
   for (const char* text : bad) {
     ShaderGen::Source source;

@@ -9,8 +9,7 @@ namespace {
 
 TEST(SynthScoreTest, ASineNoteFollowsItsFormula) {
   // A 440 Hz sine at gain 0.5 with an instant attack and full sustain, one beat of 0.5 s.
-  const char* score =
-      "rate 8000\ntempo 120\nlength 1\nvoice v sine 0.5\nenvelope v 0 0 1 0\nnote v 0 1 A4\n";
+  const char* score = "rate 8000\ntempo 120\nlength 1\nvoice v sine 0.5\nenvelope v 0 0 1 0\nnote v 0 1 A4\n";
   Synth::Rendered out;
   std::string error;
   ASSERT_TRUE(Synth::RenderScore(score, &out, &error)) << error;
@@ -24,12 +23,13 @@ TEST(SynthScoreTest, ASineNoteFollowsItsFormula) {
 }
 
 TEST(SynthScoreTest, PanAndVariantsChangeTheOutput) {
-  const char* score = "rate 8000\nchannels 2\ntempo 60\nvoice v square 0.5 1\nenvelope v 0 0 1 0\nnote v 0 1 C4\n";
+  const char* score =
+      "rate 8000\nchannels 2\ntempo 60\nvoice v square 0.5 1\nenvelope v 0 0 1 0\nnote v 0 1 C4\n";
   Synth::Rendered out, a, b;
   std::string error;
   ASSERT_TRUE(Synth::RenderScore(score, &out, &error)) << error;
   ASSERT_EQ(out.samples.size(), 16000u);
-  EXPECT_EQ(out.samples[0], 0);  // panned fully right: nothing on the left
+  EXPECT_EQ(out.samples[0], 0);                   // panned fully right: nothing on the left
   EXPECT_NEAR(out.samples[1], 0.3 * 32767, 2.0);  // a square of 0.6 at gain 0.5
   ASSERT_TRUE(Synth::RenderScoreVariant(score, "main", &a, &error));
   ASSERT_TRUE(Synth::RenderScoreVariant(score, "map_01", &b, &error));

@@ -24,7 +24,9 @@ std::string FolderOf(const std::string& path) {
 int main(int argc, char** argv) {
   const bool ambient = argc == 4 && std::string(argv[1]) == "--ambient";
   if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: visualbuild DESCRIPTION OUTPUT [TEXTURES] | visualbuild --ambient DESCRIPTION OUTPUT\n");
+    std::fprintf(
+        stderr,
+        "usage: visualbuild DESCRIPTION OUTPUT [TEXTURES] | visualbuild --ambient DESCRIPTION OUTPUT\n");
     return 2;
   }
   if (ambient) ++argv;

@@ -129,7 +129,9 @@ class GLFaceTest : public ::testing::Test {
   CDspMainDX9* display = nullptr;
 };
 
-bool Near(uint32_t actual, uint32_t expected, int tolerance) { return ColorNear(actual, expected, tolerance); }
+bool Near(uint32_t actual, uint32_t expected, int tolerance) {
+  return ColorNear(actual, expected, tolerance);
+}
 
 TEST_F(GLFaceTest, TexturedQuadKeepsTheTextureUpright) {
   CDspStdTexture texture(2, 2, 0, 0);
@@ -268,8 +270,8 @@ TEST_F(GLFaceTest, CheckerboardOnHalfPixelQuadMapsTexelToPixel) {
   const float half = 1.0f / kSize;  // half a pixel in clip units
   view_scene::Vertex quad[4];
   view_scene::Painter::Rectangle(quad, -1 - half, 1 + half, 1 - half, -1 + half);
-  const std::vector<uint32_t> pixels =
-      DrawPicture(quad, Shader(false, kVertexProgram), Shader(true, kTexturedPixels), 0xFF0000FF, &texture, nullptr);
+  const std::vector<uint32_t> pixels = DrawPicture(
+      quad, Shader(false, kVertexProgram), Shader(true, kTexturedPixels), 0xFF0000FF, &texture, nullptr);
   ASSERT_EQ(pixels.size(), size_t(kSize * kSize));
   int wrong = 0;
   for (int y = 0; y < kSize; ++y)
@@ -287,14 +289,16 @@ TEST_F(GLFaceTest, QuadBetweenPixelCentresCoversThePixelWhoseCentreItHolds) {
   auto clipY = [](float py) { return 1.0f - py / kSize * 2.0f; };
   view_scene::Vertex quad[4];
   view_scene::Painter::Rectangle(quad, clipX(10.25f), clipY(10.25f), clipX(11.25f), clipY(11.25f));
-  const std::vector<uint32_t> pixels =
-      DrawPicture(quad, Shader(false, kVertexProgram), Shader(true, kConstantPixels), 0xFF000000, nullptr, white);
+  const std::vector<uint32_t> pixels = DrawPicture(quad, Shader(false, kVertexProgram),
+                                                   Shader(true, kConstantPixels), 0xFF000000, nullptr, white);
   ASSERT_EQ(pixels.size(), size_t(kSize * kSize));
   int lit = 0;
   for (uint32_t p : pixels) lit += Near(p, 0xFFFFFF, 2) ? 1 : 0;
   EXPECT_EQ(lit, 1);
-  EXPECT_TRUE(Near(pixels[size_t(11) * kSize + 11], 0xFFFFFF, 2)) << std::hex << pixels[size_t(11) * kSize + 11];
-  EXPECT_TRUE(Near(pixels[size_t(10) * kSize + 10], 0x000000, 2)) << std::hex << pixels[size_t(10) * kSize + 10];
+  EXPECT_TRUE(Near(pixels[size_t(11) * kSize + 11], 0xFFFFFF, 2))
+      << std::hex << pixels[size_t(11) * kSize + 11];
+  EXPECT_TRUE(Near(pixels[size_t(10) * kSize + 10], 0x000000, 2))
+      << std::hex << pixels[size_t(10) * kSize + 10];
 }
 
 // Clipping switched off after a clipped draw: the same shaders draw the whole quad again (the water's clip
@@ -325,12 +329,14 @@ TEST_F(GLFaceTest, ClipPlaneSwitchedOffClipsNothingWithTheSameShaders) {
   ASSERT_EQ(frames[0].size(), size_t(kSize * kSize));
   ASSERT_EQ(frames[1].size(), size_t(kSize * kSize));
   // The clipped draw: its left half shows the clear colour, its right half the quad.
-  EXPECT_TRUE(Near(frames[0][size_t(16) * kSize + 4], 0x0000FF, 2)) << std::hex << frames[0][size_t(16) * kSize + 4];
-  EXPECT_TRUE(Near(frames[0][size_t(16) * kSize + 27], 0xFF0000, 2)) << std::hex << frames[0][size_t(16) * kSize + 27];
+  EXPECT_TRUE(Near(frames[0][size_t(16) * kSize + 4], 0x0000FF, 2))
+      << std::hex << frames[0][size_t(16) * kSize + 4];
+  EXPECT_TRUE(Near(frames[0][size_t(16) * kSize + 27], 0xFF0000, 2))
+      << std::hex << frames[0][size_t(16) * kSize + 27];
   // The next frame, unclipped: green on both halves.
   for (int x : {4, 27})
-    EXPECT_TRUE(Near(frames[1][size_t(16) * kSize + x], 0x00FF00, 2)) << x << " is " << std::hex
-                                                                        << frames[1][size_t(16) * kSize + x];
+    EXPECT_TRUE(Near(frames[1][size_t(16) * kSize + x], 0x00FF00, 2))
+        << x << " is " << std::hex << frames[1][size_t(16) * kSize + x];
 }
 
 }  // namespace

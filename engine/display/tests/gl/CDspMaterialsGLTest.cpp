@@ -59,7 +59,8 @@ TEST_F(MaterialsGLTest, StandardQuadUnderADirectionalLightShowsItsTexel) {
   std::vector<uint8_t> texels;
   for (int i = 0; i < 16; ++i) {
     const uint32_t c = 0xFF40A0C0;
-    texels.insert(texels.end(), reinterpret_cast<const uint8_t*>(&c), reinterpret_cast<const uint8_t*>(&c) + 4);
+    texels.insert(texels.end(), reinterpret_cast<const uint8_t*>(&c),
+                  reinterpret_cast<const uint8_t*>(&c) + 4);
   }
   Files()["texel.dds"] = DdsWriter::Build(DdsWriter::Header(), texels);
   const std::vector<uint8_t> bytes =
@@ -84,7 +85,9 @@ TEST_F(MaterialsGLTest, VertexColourTriangle) {
     float x, y, z;
     uint32_t color;
     float u, v;
-  } rows[4] = {{-1, 1, 0.5f, 0xFF00FF00, 0, 0}, {1, 1, 0.5f, 0xFF00FF00, 0, 0}, {-1, -1, 0.5f, 0xFF00FF00, 0, 0},
+  } rows[4] = {{-1, 1, 0.5f, 0xFF00FF00, 0, 0},
+               {1, 1, 0.5f, 0xFF00FF00, 0, 0},
+               {-1, -1, 0.5f, 0xFF00FF00, 0, 0},
                {1, -1, 0.5f, 0xFF00FF00, 0, 0}};
   void* data = nullptr;
   v->Lock(&data);
@@ -170,9 +173,7 @@ TEST_F(MaterialsGLTest, PointLightAndAmbientFollowTheLightLoop) {
     }
     return out;
   };
-  const struct {
-    int x, y;
-  } probes[] = {{48, 32}, {67, 26}, {34, 45}, {20, 20}, {2, 60}};
+  const struct { int x, y; } probes[] = {{48, 32}, {67, 26}, {34, 45}, {20, 20}, {2, 60}};
   for (const auto& p : probes) EXPECT_TRUE(PixelNear(pixels, kWidth, p.x, p.y, expected(p.x, p.y), 3));
 }
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <initializer_list>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,7 +38,8 @@ using view_scene::Vertex;
 
 constexpr int kWidth = 160, kHeight = 90;
 // Top left, top right, bottom left, bottom right.
-constexpr float kQuadrants[4][3] = {{0.8f, 0.2f, 0.1f}, {0.1f, 0.6f, 0.9f}, {0.5f, 0.5f, 0.25f}, {1.0f, 0.4f, 0.0f}};
+constexpr float kQuadrants[4][3] = {
+    {0.8f, 0.2f, 0.1f}, {0.1f, 0.6f, 0.9f}, {0.5f, 0.5f, 0.25f}, {1.0f, 0.4f, 0.0f}};
 constexpr int kCentres[4][2] = {{40, 22}, {120, 22}, {40, 67}, {120, 67}};
 
 // The texture files the cases load, by their file name (whatever folder the loader puts before it).
@@ -109,8 +110,8 @@ class PostEffectsGLTest : public ::testing::Test {
     if (pixels.empty()) {
       pixels = "in vec2 uv;\nvoid main() {\n  vec3 q[4] = vec3[4](";
       for (int i = 0; i < 4; ++i)
-        pixels += "vec3(" + std::to_string(kQuadrants[i][0]) + ", " + std::to_string(kQuadrants[i][1]) + ", " +
-                  std::to_string(kQuadrants[i][2]) + (i < 3 ? "), " : "));\n");
+        pixels += "vec3(" + std::to_string(kQuadrants[i][0]) + ", " + std::to_string(kQuadrants[i][1]) +
+                  ", " + std::to_string(kQuadrants[i][2]) + (i < 3 ? "), " : "));\n");
       pixels += "  oC0 = vec4(q[int(uv.x >= 0.5) + 2 * int(uv.y >= 0.5)], 1.0);\n}\n";
     }
     const int vs = painter->Shader(false, view_scene::kPlainVertices);
@@ -173,7 +174,8 @@ TEST_F(PostEffectsGLTest, GammaRampAtWeightZeroLeavesThePicture) {
   const std::vector<uint32_t> picture = Run(ramp.get());
   ASSERT_EQ(picture.size(), size_t(kWidth * kHeight));
   for (int q = 0; q < 4; ++q)
-    EXPECT_TRUE(PixelNear(picture, kWidth, kCentres[q][0], kCentres[q][1], PostFxGLPacked(kQuadrants[q]), 2)) << q;
+    EXPECT_TRUE(PixelNear(picture, kWidth, kCentres[q][0], kCentres[q][1], PostFxGLPacked(kQuadrants[q]), 2))
+        << q;
 }
 
 // A colour matrix at weight 0 over a picture that changes from each pixel to the next (a one-pixel checker
@@ -182,9 +184,12 @@ TEST_F(PostEffectsGLTest, GammaRampAtWeightZeroLeavesThePicture) {
 TEST_F(PostEffectsGLTest, ColorMatrixAtWeightZeroReturnsADetailedPictureBitForBit) {
   const std::string detailed =
       "in vec2 uv;\nvoid main() {\n"
-      "  vec2 p = floor(uv * vec2(" + std::to_string(kWidth) + ".0, " + std::to_string(kHeight) + ".0));\n"
+      "  vec2 p = floor(uv * vec2(" +
+      std::to_string(kWidth) + ".0, " + std::to_string(kHeight) +
+      ".0));\n"
       "  float checker = mod(p.x + p.y, 2.0);\n"
-      "  oC0 = vec4(0.5 * checker + 0.5 * fract(p.x / 7.0), fract(p.y / 5.0), 1.0 - 0.75 * checker * fract((p.x + p.y) / 11.0), 1.0);\n"
+      "  oC0 = vec4(0.5 * checker + 0.5 * fract(p.x / 7.0), fract(p.y / 5.0), 1.0 - 0.75 * checker * "
+      "fract((p.x + p.y) / 11.0), 1.0);\n"
       "}\n";
   const std::vector<uint32_t> reference = Run(std::vector<CDspPostEffect*>{}, detailed);
   ASSERT_EQ(reference.size(), size_t(kWidth * kHeight));
@@ -199,8 +204,8 @@ TEST_F(PostEffectsGLTest, ColorMatrixAtWeightZeroReturnsADetailedPictureBitForBi
   int changed = 0;
   for (size_t i = 0; i < graded.size(); ++i)
     if ((graded[i] & 0xFFFFFF) != (reference[i] & 0xFFFFFF) && ++changed <= 4)
-      ADD_FAILURE() << "pixel " << i % kWidth << "," << i / kWidth << " is " << std::hex << graded[i] << ", was "
-                    << reference[i];
+      ADD_FAILURE() << "pixel " << i % kWidth << "," << i / kWidth << " is " << std::hex << graded[i]
+                    << ", was " << reference[i];
   EXPECT_EQ(changed, 0);
 }
 
@@ -258,7 +263,8 @@ TEST_F(PostEffectsGLTest, GlowAddsTheBrightPartsAndFadesNeutrally) {
 // The blur's first pass reads around uv + offset x weight: an offset of half the picture to the right
 // shows the right-hand quadrants on the left (the far side reads the clamped edge).
 TEST_F(PostEffectsGLTest, BlurFirstPassMovesByTheWeightedOffset) {
-  auto blur = PostFxGLKind<CDspPostEffectBlur>("element blur\n passes 0\n width 80\n height 45\n offset 1 0\n");
+  auto blur =
+      PostFxGLKind<CDspPostEffectBlur>("element blur\n passes 0\n width 80\n height 45\n offset 1 0\n");
   blur->SetWeight(0.5f);
   const std::vector<uint32_t> picture = Run(blur.get());
   ASSERT_EQ(picture.size(), size_t(kWidth * kHeight));
@@ -285,7 +291,8 @@ TEST_F(PostEffectsGLTest, SlideCoversItsPlaceWithTheTintedTexture) {
   ASSERT_EQ(picture.size(), size_t(kWidth * kHeight));
   const float tint[3] = {1.0f, 0.5f, 0.25f};
   float covered[3];
-  for (int i = 0; i < 3; ++i) covered[i] = 0.5f * tint[i] + 0.5f * kQuadrants[0][i];  // alpha 0.5 over the top left
+  for (int i = 0; i < 3; ++i)
+    covered[i] = 0.5f * tint[i] + 0.5f * kQuadrants[0][i];  // alpha 0.5 over the top left
   EXPECT_TRUE(PixelNear(picture, kWidth, 40, 40, PostFxGLPacked(covered), 3));
   EXPECT_TRUE(PixelNear(picture, kWidth, 40, 10, PostFxGLPacked(kQuadrants[0]), 2));   // above the slide
   EXPECT_TRUE(PixelNear(picture, kWidth, 120, 40, PostFxGLPacked(kQuadrants[1]), 2));  // right half
@@ -325,7 +332,8 @@ TEST_F(PostEffectsGLTest, RefractingOverlayBendsAndLightsThePictureBehind) {
     // Normal (r, g) = (1, 128/255): d = (1, 1/255) after 2n - 1.
     g_postFxFiles["bump.dds"] = PostFxGLFlatTexture({c.thickness, 128, 255, 255});
     auto overlay = PostFxGLKind<CDspPostEffectOverlay>(
-        "element ovly\n distortion 80\n refraction 1\n colour clear.dds\n normal bump.dds\n jitter 0\n count 1\n"
+        "element ovly\n distortion 80\n refraction 1\n colour clear.dds\n normal bump.dds\n jitter 0\n count "
+        "1\n"
         " life 0\n lifejitter 0\n fade 10\n fadejitter 0\n size 1 1\n sizejitter 0\n");
     ASSERT_EQ(overlay->GetLayers().size(), 1u);
     if (c.age > 0.0f) overlay->Update(c.age, nullptr);

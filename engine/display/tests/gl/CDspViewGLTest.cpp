@@ -69,7 +69,7 @@ TEST_F(ViewGLTest, RectangleViewWithAScissor) {
   struct Probe {
     int x, y;
     uint32_t color;
-  } probes[] = {{4, 4, 0x000000}, {10, 10, 0xFF0000}, {20, 20, 0x00FF00}, {36, 36, 0xFF0000},
+  } probes[] = {{4, 4, 0x000000},   {10, 10, 0xFF0000}, {20, 20, 0x00FF00}, {36, 36, 0xFF0000},
                 {52, 20, 0x000000}, {20, 44, 0x000000}, {33, 20, 0xFF0000}};
   for (const Probe& p : probes) EXPECT_TRUE(PixelNear(pixels, kViewSize, p.x, p.y, p.color, 2));
   rect->Release();
@@ -155,8 +155,9 @@ TEST_F(ViewGLTest, CubeFacesSampledOnScreen) {
   const int plain = painter->Shader(false, view_scene::kPlainVertices);
   // Left half looks along +x (face 0), right half along -y (face 3).
   const int sample = painter->Shader(
-      true, "in vec2 uv;\nuniform samplerCube s0;\n"
-            "void main() { oC0 = texture(s0, uv.x < 0.5 ? vec3(1.0, 0.0, 0.0) : vec3(0.0, -1.0, 0.0)); }\n");
+      true,
+      "in vec2 uv;\nuniform samplerCube s0;\n"
+      "void main() { oC0 = texture(s0, uv.x < 0.5 ? vec3(1.0, 0.0, 0.0) : vec3(0.0, -1.0, 0.0)); }\n");
   CDspView* screen = display->CreateScreenView(0, 1);
   ASSERT_TRUE(screen->Begin(1, true, true));
   screen->Clear(3, 0xFF000000);
@@ -219,10 +220,12 @@ class TwoEffects : public CDspPostRender {
 };
 
 TEST_F(ViewGLTest, InvertThenHalveChain) {
-  ShaderEffect invert(painter.get(), "in vec2 uv;\nuniform sampler2D s0;\n"
-                                     "void main() { oC0 = vec4(1.0 - texture(s0, uv).rgb, 1.0); }\n");
-  ShaderEffect halve(painter.get(), "in vec2 uv;\nuniform sampler2D s0;\n"
-                                    "void main() { oC0 = vec4(texture(s0, uv).rgb * 0.5, 1.0); }\n");
+  ShaderEffect invert(painter.get(),
+                      "in vec2 uv;\nuniform sampler2D s0;\n"
+                      "void main() { oC0 = vec4(1.0 - texture(s0, uv).rgb, 1.0); }\n");
+  ShaderEffect halve(painter.get(),
+                     "in vec2 uv;\nuniform sampler2D s0;\n"
+                     "void main() { oC0 = vec4(texture(s0, uv).rgb * 0.5, 1.0); }\n");
   CDspView* screen = display->CreateScreenView(0, 1);
   invert.view = halve.view = screen;
   TwoEffects post;

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 #include <memory>
+#include <vector>
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "engine/display/dx9/CDspRenderStateDX9.h"
@@ -42,7 +42,8 @@ TEST_F(MtlFamiliesGLTest, FlatOpaqueWaterShowsItsLitColour) {
   WaterScene(view, false, nullptr, nullptr);
   // Colour 0 x sat(light + context colour 0).
   float expected[3];
-  for (int i = 0; i < 3; ++i) expected[i] = kSceneWaterColor[i] * std::min(1.0f, kSceneSun[i] + kSceneAmbient[i]);
+  for (int i = 0; i < 3; ++i)
+    expected[i] = kSceneWaterColor[i] * std::min(1.0f, kSceneSun[i] + kSceneAmbient[i]);
   ExpectAt(Finish(), MtlGLColor(expected[0], expected[1], expected[2]), 3);
 }
 
@@ -105,7 +106,9 @@ TEST_F(MtlFamiliesGLTest, MirrorWaterWithoutACubeShowsItsOwnColourAndThePlanarRe
       {"no cube, no planar reflection", nullptr, nullptr, {lit[0], lit[1], lit[2]}},
       {"no cube, a clear planar reflection", nullptr, &clear, {lit[0], lit[1], lit[2]}},
       {"the cube's file missing", &missing, nullptr, {lit[0], lit[1], lit[2]}},
-      {"no cube, a half-covering green reflection", nullptr, &halfGreen,
+      {"no cube, a half-covering green reflection",
+       nullptr,
+       &halfGreen,
        {lit[0] * (1 - a), lit[1] * (1 - a) + a, lit[2] * (1 - a)}},
   };
   bool first = true;
@@ -140,7 +143,8 @@ mtl_test::QuadMesh* WaterCurtain(int columns) {
   std::vector<uint16_t> indices;
   for (int c = 0; c < columns; ++c) {
     const uint16_t top = uint16_t(2 * c), bottom = uint16_t(2 * c + 1);
-    indices.insert(indices.end(), {top, uint16_t(top + 2), bottom, bottom, uint16_t(top + 2), uint16_t(bottom + 2)});
+    indices.insert(indices.end(),
+                   {top, uint16_t(top + 2), bottom, bottom, uint16_t(top + 2), uint16_t(bottom + 2)});
   }
   return new mtl_test::QuadMesh(v, indices, uint32_t(2 * columns));
 }
@@ -153,7 +157,8 @@ mtl_test::QuadMesh* WaterCurtain(int columns) {
 TEST_F(MtlFamiliesGLTest, WavyWaterSilhouetteFollowsEvaluateSurface) {
   const std::string text =
       "Wave 0.25 0.8 0 1 Wave 0.1 0.35 30 1 Wave 0 10 0 1 Wave 0 10 0 1\n"
-      "Color 0.4 0.6 0.8 1 Color 0.4 0.6 0.8 1 Color 1 1 1 1\nSpecular 0 1 1\nEnvironment 0.5 1\nFresnel 0 0 1\n";
+      "Color 0.4 0.6 0.8 1 Color 0.4 0.6 0.8 1 Color 1 1 1 1\nSpecular 0 1 1\nEnvironment 0.5 1\nFresnel 0 0 "
+      "1\n";
   CBaseMemoryStreamIn stream(text.data(), uint32_t(text.size()), false, false);
   const CMtlWaterTemplate reference(&stream);
   ASSERT_TRUE(reference.GetStoppedAt().empty()) << reference.GetStoppedAt();
@@ -187,8 +192,8 @@ float MtlGLChannel(uint32_t color, int shift) { return float((color >> shift) & 
 
 // The clip-space point of a pixel centre of the view.
 CMatVector3 MtlGLPoint(int x, int y) {
-  return CMatVector3((float(x) + 0.5f) / (kMtlGLWidth * 0.5f) - 1.0f, 1.0f - (float(y) + 0.5f) / (kMtlGLHeight * 0.5f),
-                     0.5f);
+  return CMatVector3((float(x) + 0.5f) / (kMtlGLWidth * 0.5f) - 1.0f,
+                     1.0f - (float(y) + 0.5f) / (kMtlGLHeight * 0.5f), 0.5f);
 }
 
 CMatVector3 MtlGLNormalised(const CMatVector3& v) {
@@ -206,7 +211,8 @@ TEST_F(MtlFamiliesGLTest, TranslucentWithAnEmptySpecificMapShowsDiffuseTimesLigh
   // (1 - 0) x diffuse x 2 x sun, nothing reflected, refracted or glowing.
   const float light = 2.0f * 0.25f;
   ExpectAt(Finish(),
-           MtlGLColor(MtlGLChannel(kSceneTranslucentDiffuse, 16) * light, MtlGLChannel(kSceneTranslucentDiffuse, 8) * light,
+           MtlGLColor(MtlGLChannel(kSceneTranslucentDiffuse, 16) * light,
+                      MtlGLChannel(kSceneTranslucentDiffuse, 8) * light,
                       MtlGLChannel(kSceneTranslucentDiffuse, 0) * light),
            3);
 }

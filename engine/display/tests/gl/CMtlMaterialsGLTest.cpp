@@ -235,7 +235,8 @@ TEST_F(MtlMaterialsGLTest, TangentNormalMeshReadsItsTextureSetAndNormalChannels)
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) {
       const uint32_t c = x < 2 ? 0xFFE04020 : 0xFF30C060;
-      texels.insert(texels.end(), reinterpret_cast<const uint8_t*>(&c), reinterpret_cast<const uint8_t*>(&c) + 4);
+      texels.insert(texels.end(), reinterpret_cast<const uint8_t*>(&c),
+                    reinterpret_cast<const uint8_t*>(&c) + 4);
     }
   Files()["halves.dds"] = DdsWriter::Build(header, texels);
   const uint32_t normalTexel = 0xA6204DE0;  // a 0xA6 (x 0.30), r 0x20, g 0x4D (y -0.40), b 0xE0
@@ -334,7 +335,8 @@ TEST_F(MtlMaterialsGLTest, AFogVolumeFogsALitMeshByItsDepthInsideTheBox) {
     float left, right, z;
     int x;
     float amount;
-  } quads[] = {{-1, -1 / 3.0f, 0.1f, 16, 0.0f}, {-1 / 3.0f, 1 / 3.0f, 0.5f, 48, 0.5f}, {1 / 3.0f, 1, 0.9f, 80, 1.0f}};
+  } quads[] = {
+      {-1, -1 / 3.0f, 0.1f, 16, 0.0f}, {-1 / 3.0f, 1 / 3.0f, 0.5f, 48, 0.5f}, {1 / 3.0f, 1, 0.9f, 80, 1.0f}};
   for (const auto& q : quads) {
     std::unique_ptr<MtlGLQuad> quad(StdQuad(q.left, 1, q.right, -1, q.z));
     CDspMesh::Draw(m.get(), view, quad.get(), &lit, CMatMatrix43(), nullptr);

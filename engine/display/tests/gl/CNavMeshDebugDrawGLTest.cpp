@@ -55,7 +55,7 @@ TEST(NavDebugDrawGLTest, NavMeshFromAboveTintsItsPolygons) {
   uint32_t expected = 0;
   for (int shift : {0, 8, 16}) {
     const float tinted = float((detourColour >> shift) & 255) * alpha;  // over black
-    const float highlighted = tinted * (1.0f - alpha);                 // black over it
+    const float highlighted = tinted * (1.0f - alpha);                  // black over it
     expected = (expected << 8) | uint32_t(highlighted + 0.5f);
   }
   // Floor pixels away from the polygons' edges and the wall.

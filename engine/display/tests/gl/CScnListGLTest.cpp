@@ -34,7 +34,8 @@ std::string SceneGLBox(const char* color) {
   return std::string("meshfile 0\nsubmesh ") + color +
          "\n"
          "v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\nv -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n"
-         "t 0 2 1\nt 0 3 2\nt 1 6 5\nt 1 2 6\nt 5 7 4\nt 5 6 7\nt 4 3 0\nt 4 7 3\nt 3 6 2\nt 3 7 6\nt 4 1 5\nt 4 0 1\n";
+         "t 0 2 1\nt 0 3 2\nt 1 6 5\nt 1 2 6\nt 5 7 4\nt 5 6 7\nt 4 3 0\nt 4 7 3\nt 3 6 2\nt 3 7 6\nt 4 1 "
+         "5\nt 4 0 1\n";
 }
 
 // Draws every sub-mesh of a resource with its drawing material.
@@ -51,7 +52,8 @@ class SceneGLResourceNode : public CScnNode {
   void AddToRenderList(CScnList& list, CDspContext*, CScnObjectRecord* record) override {
     const CDspMeshFile* file = m_resource.GetMeshFile();
     for (uint32_t i = 0; file && i < file->GetSubMeshCount(); ++i)
-      list.AddRenderItem(file->GetSubMesh(i).drawingMaterial, record, file->GetSubMesh(i).mesh, nullptr, nullptr);
+      list.AddRenderItem(file->GetSubMesh(i).drawingMaterial, record, file->GetSubMesh(i).mesh, nullptr,
+                         nullptr);
   }
 
  private:
@@ -94,7 +96,8 @@ class SceneGLTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(ParseSceneDescription(text, d, error)) << error;
     const std::vector<uint8_t> bytes = BuildSceneResource(d);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
   CDspMainDX9* display = nullptr;
   CDspView* view = nullptr;
@@ -134,7 +137,8 @@ TEST_F(SceneGLTest, BoxesAndABlendedQuadInPassOrder) {
   SceneGLQuadNode quadNode(&halfBlue, &quadMesh);
   CScnList list(16);
   list.BeginFrame(*view, 0, 0);
-  for (CScnNode* n : std::initializer_list<CScnNode*>{&greenNode, &quadNode, &redNode}) ASSERT_TRUE(list.AddNode(n, nullptr));
+  for (CScnNode* n : std::initializer_list<CScnNode*>{&greenNode, &quadNode, &redNode})
+    ASSERT_TRUE(list.AddNode(n, nullptr));
   list.EndCollect();
   list.RenderPass(*view);
   for (int pass = 2; pass <= 7; ++pass) {
@@ -142,11 +146,11 @@ TEST_F(SceneGLTest, BoxesAndABlendedQuadInPassOrder) {
     list.RenderPass(*view);
   }
   const std::vector<uint32_t> pixels = Finish();
-  EXPECT_TRUE(PixelNear(pixels, kWidth, 38, 36, 0xFF0000, 3));   // red alone
-  EXPECT_TRUE(PixelNear(pixels, kWidth, 47, 32, 0xFF0000, 3));   // red in front of green
-  EXPECT_TRUE(PixelNear(pixels, kWidth, 55, 32, 0x00FF00, 3));   // green alone
-  EXPECT_TRUE(PixelNear(pixels, kWidth, 38, 27, 0x800080, 4));   // blue over red, blended once
-  EXPECT_TRUE(PixelNear(pixels, kWidth, 4, 4, 0x202020, 3));     // the clear colour
+  EXPECT_TRUE(PixelNear(pixels, kWidth, 38, 36, 0xFF0000, 3));  // red alone
+  EXPECT_TRUE(PixelNear(pixels, kWidth, 47, 32, 0xFF0000, 3));  // red in front of green
+  EXPECT_TRUE(PixelNear(pixels, kWidth, 55, 32, 0x00FF00, 3));  // green alone
+  EXPECT_TRUE(PixelNear(pixels, kWidth, 38, 27, 0x800080, 4));  // blue over red, blended once
+  EXPECT_TRUE(PixelNear(pixels, kWidth, 4, 4, 0x202020, 3));    // the clear colour
   EXPECT_TRUE(PixelNear(pixels, kWidth, 90, 60, 0x202020, 3));
 }
 

@@ -50,7 +50,8 @@ class MeshNodesGLTest : public ::testing::Test {
 
   // Tests run side by side in one folder: files per test.
   static std::string FileName(const char* extension) {
-    return std::string("mesh_nodes_gl_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + extension;
+    return std::string("mesh_nodes_gl_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+           extension;
   }
 
   // The sample figure built from its description, and its skeleton's places for a clip's rest tracks.
@@ -75,8 +76,8 @@ class MeshNodesGLTest : public ::testing::Test {
       float local[3] = {b.position[0], b.position[1], b.position[2]};
       if (b.parent >= 0)
         for (int k = 0; k < 3; ++k) local[k] -= figure.bones[size_t(b.parent)].position[k];
-      text += "track " + b.name + " translation\nk 0 " + std::to_string(local[0]) + " " + std::to_string(local[1]) +
-              " " + std::to_string(local[2]) + "\n";
+      text += "track " + b.name + " translation\nk 0 " + std::to_string(local[0]) + " " +
+              std::to_string(local[1]) + " " + std::to_string(local[2]) + "\n";
     }
     text += "track forearm_Lf rotation\na 0 0 0 1 " + std::to_string(degrees) + "\n";
     SceneBuildClip clip;
@@ -174,7 +175,8 @@ TEST_F(MeshNodesGLTest, ScalarAndSseSetsDrawTheSamePicture) {
 TEST_F(MeshNodesGLTest, WaterGridCoversItsCells) {
   const std::string text =
       "Wave 0 10 0 1 Wave 0 10 0 1 Wave 0 10 0 1 Wave 0 10 0 1\n"
-      "Color 0.4 0.6 0.8 1 Color 0.4 0.6 0.8 1 Color 1 1 1 1\nSpecular 0 1 1\nEnvironment 0.5 1\nFresnel 0 0 1\n";
+      "Color 0.4 0.6 0.8 1 Color 0.4 0.6 0.8 1 Color 1 1 1 1\nSpecular 0 1 1\nEnvironment 0.5 1\nFresnel 0 0 "
+      "1\n";
   CBaseMemoryStreamIn stream(text.data(), uint32_t(text.size()), false, false);
   CMtlWaterTemplate waterTemplate(&stream);
   CMtlWater water(&waterTemplate, 50.0f);
@@ -210,8 +212,8 @@ TEST_F(MeshNodesGLTest, WaterGridCoversItsCells) {
   const std::vector<uint32_t> pixels = ReadBackBufferPixels(display);
   view->End(nullptr, true);
   ASSERT_EQ(pixels.size(), size_t(kWidth * kHeight));
-  const uint32_t lit = (uint32_t(0.4f * 0.75f * 255 + 0.5f) << 16) | (uint32_t(0.6f * 0.5f * 255 + 0.5f) << 8) |
-                       uint32_t(0.8f * 0.35f * 255 + 0.5f);
+  const uint32_t lit = (uint32_t(0.4f * 0.75f * 255 + 0.5f) << 16) |
+                       (uint32_t(0.6f * 0.5f * 255 + 0.5f) << 8) | uint32_t(0.8f * 0.35f * 255 + 0.5f);
   // The grid's 2 : 1 rectangle spans columns 25 to 71 and rows 21 to 43.
   struct Point {
     int x, y;

@@ -33,8 +33,8 @@ class ShadowGLTest : public ::testing::Test {
     painter = std::make_unique<Painter>(display);
     ASSERT_TRUE(display->BeginFrame());
     renderer = std::make_unique<CScnShadowVolumeRenderer>();
-    crate = MakeShadowCubeResource(std::string("shadow_gl_") +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name(), 2.0f);
+    crate = MakeShadowCubeResource(
+        std::string("shadow_gl_") + ::testing::UnitTest::GetInstance()->current_test_info()->name(), 2.0f);
   }
   void TearDown() override {
     renderer.reset();

@@ -48,14 +48,16 @@ inline std::vector<uint8_t> ReadSurfaceBytes(IDirect3DDevice9* device, IDirect3D
   if (!device || !surface) return bytes;
   surface->GetDesc(&desc);
   IDirect3DSurface9* copy = nullptr;
-  device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr);
+  device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
+                                      nullptr);
   if (copy && SUCCEEDED(device->GetRenderTargetData(surface, copy))) {
     D3DLOCKED_RECT locked;
     copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
     const size_t row = size_t(desc.Width) * bytesPerPixel;
     bytes.resize(row * desc.Height);
     for (UINT y = 0; y < desc.Height; ++y)
-      std::memcpy(&bytes[row * y], static_cast<uint8_t*>(locked.pBits) + size_t(y) * uint32_t(locked.Pitch), row);
+      std::memcpy(&bytes[row * y], static_cast<uint8_t*>(locked.pBits) + size_t(y) * uint32_t(locked.Pitch),
+                  row);
     copy->UnlockRect();
   }
   if (copy) copy->Release();
@@ -94,9 +96,9 @@ inline std::vector<uint32_t> FinishTestPicture(CDspMainDX9* display, CDspView* v
 
 // The pixel (column, row from the top) a world point lands on in a width x height picture drawn with the
 // view-projection (row vectors, as the view keeps it).
-inline std::pair<int, int> PixelOfWorldPoint(const CMatMatrix44& viewProjection, const CMatVector3& p, int width,
-                                             int height) {
-  const float (&m)[4][4] = viewProjection.m;
+inline std::pair<int, int> PixelOfWorldPoint(const CMatMatrix44& viewProjection, const CMatVector3& p,
+                                             int width, int height) {
+  const float(&m)[4][4] = viewProjection.m;
   float c[4];
   for (int i = 0; i < 4; ++i) c[i] = p.x * m[0][i] + p.y * m[1][i] + p.z * m[2][i] + m[3][i];
   return {int((c[0] / c[3] + 1) * 0.5f * float(width)), int((1 - c[1] / c[3]) * 0.5f * float(height))};

@@ -24,8 +24,8 @@ void TileSetFuzzQueries(Navigation::CNavMeshRECAST& mesh) {
     float fraction = 0;
     mesh.Raycast(c, CMatVector3(40 - c.x, 0, 40 - c.z), fraction, 0, 8);
     mesh.Raycast(c, CMatVector3(c.x + 1.697f, 0, c.z - 1.697f), fraction, 0, 8);
-    std::vector<Navigation::CNavPathPoint> path = {Navigation::CNavPathPoint(c, 0),
-                                                   Navigation::CNavPathPoint(CMatVector3(40 - c.z, 0, c.x), 0)};
+    std::vector<Navigation::CNavPathPoint> path = {
+        Navigation::CNavPathPoint(c, 0), Navigation::CNavPathPoint(CMatVector3(40 - c.z, 0, c.x), 0)};
     mesh.FindPathBetween(path, 0);
     float distance = 0;
     CMatVector3 hit, normal;

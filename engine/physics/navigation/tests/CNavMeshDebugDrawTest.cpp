@@ -46,8 +46,11 @@ TEST_F(NavDebugDrawTest, BatchesIndicesAndPrimitiveCounts) {
     int vertices;
     uint32_t indices, primitives, type;
   };
-  const Case cases[] = {{DU_DRAW_QUADS, 8, 12, 4, 0}, {DU_DRAW_QUADS, 3, 0, 0, 0}, {DU_DRAW_POINTS, 3, 3, 3, 3},
-                        {DU_DRAW_LINES, 4, 4, 2, 2},  {DU_DRAW_TRIS, 6, 6, 2, 0}};
+  const Case cases[] = {{DU_DRAW_QUADS, 8, 12, 4, 0},
+                        {DU_DRAW_QUADS, 3, 0, 0, 0},
+                        {DU_DRAW_POINTS, 3, 3, 3, 3},
+                        {DU_DRAW_LINES, 4, 4, 2, 2},
+                        {DU_DRAW_TRIS, 6, 6, 2, 0}};
   uint32_t indexTotal = 0;
   for (const Case& c : cases) {
     draw.begin(c.primitive);

@@ -232,7 +232,8 @@ TEST(NavMeshLoad, PolygonGeometryIsCheckedTileByTile) {
     bool oneTile;  // the test level in one tile, with inner edges and an off-mesh link
     std::function<bool(NavTileView&)> damage;
   } cases[] = {
-      {"vertex outside its tile", false, [](NavTileView& t) { return t.verts[0] += 3 * t.header->bmax[0], true; }},
+      {"vertex outside its tile", false,
+       [](NavTileView& t) { return t.verts[0] += 3 * t.header->bmax[0], true; }},
       {"wound the other way", false,
        [](NavTileView& t) {
          dtPoly& poly = t.polys[0];

@@ -22,8 +22,8 @@
 #include "engine/display/CDspIndices.h"
 #include "engine/display/CDspTexture.h"
 #include "engine/display/CDspTextures.h"
-#include "engine/display/CDspView.h"
 #include "engine/display/CDspVertices.h"
+#include "engine/display/CDspView.h"
 #include "engine/display/tests/DisplayFixture.h"
 #include "engine/scene/CEftEffect.h"
 #include "engine/scene/CEftEffectElementPointLightNode.h"
@@ -170,10 +170,11 @@ TEST_F(EftLibraryTest, TheSampleEffectsLoadFromTheArchiveAndPlayForTheirDuration
     int sounds;
     const char* heard;
   };
-  for (const Sample& sample : {Sample{"muzzle_flash.eff", 0.3f, 4, 2, 1, 1, "effects\\shot.wav"},
-                               Sample{"smoke.eff", 6.0f, 1, 1, 0, 0, ""},
-                               Sample{"explosion.eff", 2.5f, 4, 2, 1, 1, "effects\\explosion.wav"},
-                               Sample{"tracer.eff", 10.0f, 1, 1, 0, 0, ""}, Sample{"sparks.eff", 4.0f, 1, 1, 0, 0, ""}}) {
+  for (const Sample& sample :
+       {Sample{"muzzle_flash.eff", 0.3f, 4, 2, 1, 1, "effects\\shot.wav"},
+        Sample{"smoke.eff", 6.0f, 1, 1, 0, 0, ""},
+        Sample{"explosion.eff", 2.5f, 4, 2, 1, 1, "effects\\explosion.wav"},
+        Sample{"tracer.eff", 10.0f, 1, 1, 0, 0, ""}, Sample{"sparks.eff", 4.0f, 1, 1, 0, 0, ""}}) {
     std::unique_ptr<CEftEffectTemplate> effect(CEftManager::Get()->LoadEffectTemplate(sample.name));
     ASSERT_NE(effect, nullptr) << sample.name;
     ASSERT_NE(effect->GetLibraryTemplate(), nullptr);

@@ -14,11 +14,11 @@
 #include "engine/display/dx9/CDspVertexStateDX9.h"
 #include "engine/display/tests/ViewScene.h"
 #include "engine/display/tests/gl/DisplayGLHarness.h"
-#include "engine/ui/tests/gl/UIGLFixture.h"
 #include "engine/ui/CUIDisplay.h"
 #include "engine/ui/CUIDisplayQuad3DElement.h"
 #include "engine/ui/CUIDisplayVideoElement.h"
 #include "engine/ui/CUIVideoAVIWin32.h"
+#include "engine/ui/tests/gl/UIGLFixture.h"
 #include "platform/dshow/DShowVideo.h"
 #include "tools/videowriter/CVideoWriter.h"
 
@@ -34,7 +34,9 @@ class UIRendererGLTest : public UIGLTest {};
 // doubles it.
 TEST_F(UIRendererGLTest, ImageQuadsShowTheirTexelsExactly) {
   Start(64, 48);
-  auto texel = [](uint32_t x, uint32_t y) { return 0xFF000000u | Rgb(20 + 25 * x, 10 + 30 * y, 100 - 20 * x); };
+  auto texel = [](uint32_t x, uint32_t y) {
+    return 0xFF000000u | Rgb(20 + 25 * x, 10 + 30 * y, 100 - 20 * x);
+  };
   CDspStdTexture* texture = Texture(4, 4, texel);
   CUIDisplay ui(8, 8, 8, 0);
   ui.BeginFrame();
@@ -65,8 +67,7 @@ TEST_F(UIRendererGLTest, AQuadCoversExactlyItsPixels) {
   ui.BeginFrame();
   ui.DrawImage({1000, 2, 1010, 6}, nullptr, {}, 0xFF808080, 0, 0);
   const std::vector<uint32_t> pixels = Finish(ui);
-  for (int x = 995; x < 1015; ++x)
-    EXPECT_EQ(At(pixels, x, 4), (x >= 1000 && x < 1010) ? 0xFFFFFFu : 0u) << x;
+  for (int x = 995; x < 1015; ++x) EXPECT_EQ(At(pixels, x, 4), (x >= 1000 && x < 1010) ? 0xFFFFFFu : 0u) << x;
   EXPECT_EQ(At(pixels, 1005, 1), 0u);
   EXPECT_EQ(At(pixels, 1005, 6), 0u);
 }
@@ -74,7 +75,8 @@ TEST_F(UIRendererGLTest, AQuadCoversExactlyItsPixels) {
 // The mask 0xFF000000 reads the page's alpha; the colour's RGB is doubled: 0x40 shows as 128.
 TEST_F(UIRendererGLTest, GlyphsReadTheirChannelAndDoubleTheColour) {
   Start(32, 16);
-  CDspStdTexture* page = Texture(4, 4, [](uint32_t x, uint32_t) { return x < 2 ? 0xFF102030u : 0x00FFFFFFu; });
+  CDspStdTexture* page =
+      Texture(4, 4, [](uint32_t x, uint32_t) { return x < 2 ? 0xFF102030u : 0x00FFFFFFu; });
   CUIDisplay ui(8, 8, 8, 0);
   ui.BeginFrame();
   ui.DrawGlyph(page, {4, 4, 8, 8}, {0, 0, 4, 4}, {0, 0xFF404040, 0}, 0xFF000000, 0);
@@ -106,7 +108,8 @@ TEST_F(UIRendererGLTest, TheHigherHandleLiesOnTopAndHalfAlphaBlendsHalf) {
 // is (s/4) / (s/4 + 1 - s), so the left texel column reaches s = 0.8 instead of 0.5.
 TEST_F(UIRendererGLTest, TheProjectiveWeightSpreadsTheLeftTexelColumn) {
   Start(100, 10);
-  CDspStdTexture* texture = Texture(2, 1, [](uint32_t x, uint32_t) { return x == 0 ? 0xFFFFFFFFu : 0xFF000000u; });
+  CDspStdTexture* texture =
+      Texture(2, 1, [](uint32_t x, uint32_t) { return x == 0 ? 0xFFFFFFFFu : 0xFF000000u; });
   CUIDisplay ui(8, 8, 8, 0);
   CUIDisplayQuad3DElement quads(&ui);
   ui.BeginFrame();
@@ -118,7 +121,7 @@ TEST_F(UIRendererGLTest, TheProjectiveWeightSpreadsTheLeftTexelColumn) {
   const std::vector<uint32_t> pixels = Finish(ui);
   for (int x : {10, 40, 60, 70}) {
     const float s = (float(x) + 0.5f) / 100.0f;
-    const float u = 2.0f * (s / 4) / (s / 4 + 1 - s);  // in texels
+    const float u = 2.0f * (s / 4) / (s / 4 + 1 - s);      // in texels
     const float right = std::clamp(u - 0.5f, 0.0f, 1.0f);  // linear filtering between the texel centres
     const int grey = int(255.0f * (1.0f - right) + 0.5f);
     EXPECT_TRUE(PixelNear(pixels, m_width, x, 5, Rgb(grey, grey, grey), 4)) << x;
@@ -137,8 +140,9 @@ TEST_F(UIRendererGLTest, VideoFramesShowUprightAndANullFrameWhite) {
       std::filesystem::temp_directory_path() / ("ef_ui_gl_" + std::to_string(::getpid()) + ".wmv");
   VideoWriter::Description description;
   std::string error;
-  ASSERT_TRUE(VideoWriter::Parse("size 64 48\nrate 25\nseconds 1\nfill 0 0 64 24 255 0 0\nfill 0 24 64 48 0 0 255\n",
-                                 &description, &error));
+  ASSERT_TRUE(
+      VideoWriter::Parse("size 64 48\nrate 25\nseconds 1\nfill 0 0 64 24 255 0 0\nfill 0 24 64 48 0 0 255\n",
+                         &description, &error));
   ASSERT_TRUE(VideoWriter::Write(description, file.string(), &error)) << error;
   DShow::UseRealFace(true);
   DShow::SetClock(&TestClock);
@@ -149,11 +153,13 @@ TEST_F(UIRendererGLTest, VideoFramesShowUprightAndANullFrameWhite) {
     ASSERT_TRUE(video.Open(file.string()));
     ASSERT_TRUE(video.Play(false));
     // The letter-box's corners over the left half: bottom corners first.
-    const CUIVideoVertex corners[4] = {{0, 1, 1, 0, 0}, {0.5f, 1, 1, 0, 0}, {0, 0, 1, 0, 0}, {0.5f, 0, 1, 0, 0}};
+    const CUIVideoVertex corners[4] = {
+        {0, 1, 1, 0, 0}, {0.5f, 1, 1, 0, 0}, {0, 0, 1, 0, 0}, {0.5f, 0, 1, 0, 0}};
     video.SetCorners(corners);
     ui.BeginFrame();
     video.Draw(&element, nullptr, {0, 0, 0, 0}, {1, 1, 1, 1}, 5);
-    const CUIVideoVertex right[4] = {{0.5f, 0, 1, 0, 0}, {1, 0, 1, 1, 0}, {0.5f, 1, 1, 0, 1}, {1, 1, 1, 1, 1}};
+    const CUIVideoVertex right[4] = {
+        {0.5f, 0, 1, 0, 0}, {1, 0, 1, 1, 0}, {0.5f, 1, 1, 0, 1}, {1, 1, 1, 1, 1}};
     element.AddQuad(nullptr, nullptr, right, {0, 0, 0, 0}, {1, 1, 1, 1}, 5, 0);
     const std::vector<uint32_t> pixels = Finish(ui);
     EXPECT_TRUE(PixelNear(pixels, m_width, 16, 8, Rgb(255, 0, 0), 12));
@@ -182,7 +188,8 @@ TEST_F(UIRendererGLTest, EveryInterfaceShaderVariantLinks) {
     CDspRenderStateDX9::Get()->SetPixelConstants(white, 0, 3);
     view_scene::Vertex quad[4];
     view_scene::Painter::Rectangle(quad, -1, 1, 1, -1);
-    painter.Quad(m_view, quad, CDspVertexStateDX9::Get()->GetShader(), CDspRenderStateDX9::Get()->GetPixelShader());
+    painter.Quad(m_view, quad, CDspVertexStateDX9::Get()->GetShader(),
+                 CDspRenderStateDX9::Get()->GetPixelShader());
     const std::vector<uint32_t> pixels = ReadBackBufferPixels(m_display);
     return pixels.size() == 256 && (pixels[8 * 16 + 8] & 0xFFFFFF) != 0x123456;
   };

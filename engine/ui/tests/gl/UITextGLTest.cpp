@@ -85,7 +85,7 @@ TEST_F(UITextGLTest, AlignedTextLightsItsFirstColumnAtThePen) {
   EXPECT_EQ(FirstLit(pixels, 4), rightPen);
   EXPECT_EQ(FirstLit(pixels, 44), centrePen);
   EXPECT_TRUE(PixelNear(pixels, m_width, rightPen + 2, 4, 0x808080u, 1));  // twice the colour
-  EXPECT_EQ(At(pixels, rightPen + 6, 4), 0u);                            // the gap between cells
+  EXPECT_EQ(At(pixels, rightPen + 6, 4), 0u);                              // the gap between cells
   EXPECT_EQ(FirstLit(pixels, 4, rightPen + 13), -1);                       // nothing past the last cell
 }
 
@@ -124,7 +124,8 @@ TEST_F(UITextGLTest, FrameEdgesShowTheirCornerColours) {
   auto shown = [](uint32_t nearColour, uint32_t farColour) {
     uint32_t out = 0;
     for (int shift = 0; shift < 24; shift += 8) {
-      const float mixed = float((nearColour >> shift) & 0xFF) * 15.0f / 16.0f + float((farColour >> shift) & 0xFF) / 16.0f;
+      const float mixed =
+          float((nearColour >> shift) & 0xFF) * 15.0f / 16.0f + float((farColour >> shift) & 0xFF) / 16.0f;
       out |= uint32_t(std::min(255.0f, 2.0f * mixed + 0.5f)) << shift;
     }
     return out;
@@ -147,7 +148,9 @@ TEST_F(UITextGLTest, TheSampleLabelFontDrawsLoadingInsideItsBandInWhite) {
     // The page name is the archive's ("universe_0.tga"): read it from the sample's data folder.
     struct Redirect {
       static bool Exists(const std::string& path) { return std::ifstream(Path(path)).good(); }
-      static bool Read(const std::string& path, std::vector<uint8_t>* out) { return ReadPage(Path(path), out); }
+      static bool Read(const std::string& path, std::vector<uint8_t>* out) {
+        return ReadPage(Path(path), out);
+      }
       static std::string Path(const std::string& path) { return std::string(kSampleStage) + "/data/" + path; }
     };
     CDspTextures::SetFileAccess(&Redirect::Exists, &Redirect::Read);

@@ -142,7 +142,8 @@ void CCombatMarkerWindow::Update(Game::BK::CSystem* game) {
   Update(game->GetCombat(), &game->GetCameraController(), game->GetMouseControl());
 }
 
-void CCombatMarkerWindow::Update(const Game::BK::CCombat* presentation, const Game::BK::CCameraController* cameraControl,
+void CCombatMarkerWindow::Update(const Game::BK::CCombat* presentation,
+                                 const Game::BK::CCameraController* cameraControl,
                                  const Game::BK::CPlayerControlMouse* mouse) {
   m_used = 0;
   if (presentation != nullptr && cameraControl != nullptr && m_desktop != nullptr) {

@@ -64,7 +64,8 @@ void CInventoryPanel::AttachContainers(CUIWindow* overlay, bool sellPrices) {
   }
 }
 
-void CInventoryPanel::SetSources(const Logic::BK::CConfigDatabase* database, Logic::BK::CWorldFinances* finances) {
+void CInventoryPanel::SetSources(const Logic::BK::CConfigDatabase* database,
+                                 Logic::BK::CWorldFinances* finances) {
   if (m_access.GetDatabase() != database) {
     m_copy = Logic::BK::CWorldCharacterInventory(database);
     m_access.SetDatabase(database);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/display/CDspMain.h"
+#include "engine/display/CDspTexture.h"
 #include "engine/ui/CUITemplates.h"
 #include "engine/ui/CUIWindowButtonElement.h"
 #include "game/client/interface/CDesktop.h"
@@ -13,11 +15,8 @@
 #include "game/client/interface/inventory/CPlayerCharacterStats.h"
 #include "game/client/interface/inventory/CPlayerInventorySlot.h"
 #include "game/client/interface/inventory/CPlayerItemAccessInventory.h"
-#include "engine/display/CDspMain.h"
-#include "engine/display/CDspTexture.h"
 #include "game/client/interface/inventory/CPlayerMercItem.h"
 #include "game/client/interface/inventory/ItemMoveSound.h"
-#include "platform/win32/WinCrt.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/logic/data/CItemDescription.h"
 #include "game/logic/data/CLocationDefinition.h"
@@ -33,21 +32,39 @@
 #include "game/logic/strategic/CWorldTroopManager.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
+#include "platform/win32/WinCrt.h"
 
 namespace Client::Interface {
 
 namespace {
 
 const char* const kSheetNames[CPlayerCharacter::kElementCount] = {
-    "CD_BackgroundFrame", "CD_BackgroundTitle", "CD_CloseButton", "CD_Armor_Torso", "CD_Armor_Head",
-    "CD_Armor_Legs",      "CD_LoadWeight",      "CD_ItemInfo",    "CD_Name",        "CD_Portrait",
-    "QV_EP",              "QV_HP",              "CD_Camo_Urban",  "CD_Camo_Night",  "CD_Camo_Jungle",
-    "CD_Camo_Desert",     "CD_ScrollUp",        "CD_ScrollDown",  "CD_PrevMerc",    "CD_NextMerc",
+    "CD_BackgroundFrame",
+    "CD_BackgroundTitle",
+    "CD_CloseButton",
+    "CD_Armor_Torso",
+    "CD_Armor_Head",
+    "CD_Armor_Legs",
+    "CD_LoadWeight",
+    "CD_ItemInfo",
+    "CD_Name",
+    "CD_Portrait",
+    "QV_EP",
+    "QV_HP",
+    "CD_Camo_Urban",
+    "CD_Camo_Night",
+    "CD_Camo_Jungle",
+    "CD_Camo_Desert",
+    "CD_ScrollUp",
+    "CD_ScrollDown",
+    "CD_PrevMerc",
+    "CD_NextMerc",
 };
 // The place buttons by place kind.
-const char* const kPlaceNames[] = {"CD_INV_Primary", "CD_INV_Secondary", "CD_INV_Head",         "CD_INV_Glasses",
-                                   "CD_INV_Torso",   "CD_INV_Vest",      "CD_INV_Boots",        "CD_INV_Legs",
-                                   "CD_INV_Primary_Ammo", "CD_INV_Primary_Attachment", "CD_INV_Bag", "CD_INV_Other"};
+const char* const kPlaceNames[] = {
+    "CD_INV_Primary", "CD_INV_Secondary", "CD_INV_Head", "CD_INV_Glasses",      "CD_INV_Torso",
+    "CD_INV_Vest",    "CD_INV_Boots",     "CD_INV_Legs", "CD_INV_Primary_Ammo", "CD_INV_Primary_Attachment",
+    "CD_INV_Bag",     "CD_INV_Other"};
 constexpr int32_t kSheetTemplate = 15;
 constexpr int kSheetLayer = 60;
 constexpr uint32_t kSheetPortraitSize = 168;
@@ -67,7 +84,9 @@ std::u16string WidenSheet(const std::string& text) { return std::u16string(text.
 }  // namespace
 
 CPlayerCharacter::CPlayerCharacter(CDesktop* desktop, const CUIRect& rect, Game::BK::CSystem* game)
-    : COverlayWindow(desktop, rect, game), CUITemplatesVisitor(desktop), m_elements(kSheetNames, kElementCount) {
+    : COverlayWindow(desktop, rect, game),
+      CUITemplatesVisitor(desktop),
+      m_elements(kSheetNames, kElementCount) {
   if (desktop == nullptr || desktop->GetTemplates() == nullptr) return;
   m_stats = new CPlayerCharacterStats(desktop, rect);
   AddChild(m_stats);
@@ -78,9 +97,9 @@ CPlayerCharacter::CPlayerCharacter(CDesktop* desktop, const CUIRect& rect, Game:
   const CUIRect frame = m_elements.GetRect(kBackgroundFrame);
   for (int32_t n = 0; n < kEntries; ++n) {
     const int16_t left = int16_t(frame.left + 8), top = int16_t(frame.top + 8 + n * CPlayerMercItem::kPitch);
-    m_entries[size_t(n)] =
-        new CPlayerMercItem(desktop, CUIRect{left, top, int16_t(left + CPlayerMercItem::kWidth),
-                                             int16_t(top + CPlayerMercItem::kHeight)});
+    m_entries[size_t(n)] = new CPlayerMercItem(
+        desktop,
+        CUIRect{left, top, int16_t(left + CPlayerMercItem::kWidth), int16_t(top + CPlayerMercItem::kHeight)});
     AddChild(m_entries[size_t(n)]);
     m_entries[size_t(n)]->Show(false);
   }
@@ -106,11 +125,12 @@ CPlayerCharacter::CPlayerCharacter(CDesktop* desktop, const CUIRect& rect, Game:
   for (const SSheetSlot& s : m_slots)
     if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(s.button)) {
       slot->m_database = m_access->GetDatabase();
-      m_containers.push_back(
-          std::make_unique<CPlayerInventoryDragDropContainer>(desktop, m_access.get(), slot, this, kSheetDropCommand, this));
+      m_containers.push_back(std::make_unique<CPlayerInventoryDragDropContainer>(
+          desktop, m_access.get(), slot, this, kSheetDropCommand, this));
     }
   if (m_removeButton != nullptr) {
-    m_removeArea = std::make_unique<CPlayerInventoryDragDropContainerRemove>(desktop, this, kSheetRemoveCommand);
+    m_removeArea =
+        std::make_unique<CPlayerInventoryDragDropContainerRemove>(desktop, this, kSheetRemoveCommand);
     m_removeButton->SetDragDropContainer(m_removeArea.get());
   }
   for (int32_t n = 0; n < kEntries; ++n) {
@@ -137,8 +157,8 @@ void CPlayerCharacter::OnElementCreated(const std::string& name, CUIWindowElemen
   m_elements.BindByName(name, element);
 }
 
-CUIWindowElement* CPlayerCharacter::CreateImageButton(const std::string& name, const CUIRect& rect, CUIStyle* style,
-                                                      int32_t command) {
+CUIWindowElement* CPlayerCharacter::CreateImageButton(const std::string& name, const CUIRect& rect,
+                                                      CUIStyle* style, int32_t command) {
   if (name == "CD_INV_Drop") return new CPlayerInventorySlotRemove(COverlayWindow::m_desktop, style, rect);
   for (int32_t kind = 0; kind < int32_t(std::size(kPlaceNames)); ++kind)
     if (name == kPlaceNames[kind]) {
@@ -218,8 +238,8 @@ void CPlayerCharacter::ShowCharacter(Logic::BK::CWorldCharacter* character) {
   Logic::BK::CWorldFinances* finances = world != nullptr ? &world->GetFinances() : nullptr;
   if (m_access != nullptr && Database() != nullptr &&
       (m_access->GetDatabase() != Database() || m_access->GetFinances() != finances)) {
-    m_access = std::make_unique<CPlayerItemAccessInventory>(COverlayWindow::m_desktop, kTagPlayer, &m_inventory,
-                                                            Database(), finances);
+    m_access = std::make_unique<CPlayerItemAccessInventory>(COverlayWindow::m_desktop, kTagPlayer,
+                                                            &m_inventory, Database(), finances);
     m_access->m_swapAllowed = true;
     m_access->m_callbacks = m_groundPage;
     for (const auto& container : m_containers) {
@@ -251,11 +271,14 @@ void CPlayerCharacter::Redress() {
   ++m_redresses;
   m_redraw = true;
   const Logic::BK::CConfigDatabase* database = Database();
-  Game::BK::CCharacterResources* resources =
-      m_sources.resources ? m_sources.resources : m_game ? m_game->GetCharacterResources() : nullptr;
-  if (m_character == nullptr || database == nullptr || resources == nullptr || CDspMain::Get() == nullptr) return;
+  Game::BK::CCharacterResources* resources = m_sources.resources ? m_sources.resources
+                                             : m_game            ? m_game->GetCharacterResources()
+                                                                 : nullptr;
+  if (m_character == nullptr || database == nullptr || resources == nullptr || CDspMain::Get() == nullptr)
+    return;
   // The portrait's target needs a display; it is made for the first soldier dressed.
-  if (m_portrait == nullptr) m_portrait = std::make_unique<CPortraitRenderer>(kSheetPortraitSize, kSheetPortraitSize);
+  if (m_portrait == nullptr)
+    m_portrait = std::make_unique<CPortraitRenderer>(kSheetPortraitSize, kSheetPortraitSize);
   const CPortraitCharacter dressed = CPortraitCharacter::From(*m_character, *database);
   m_portrait->SetCharacter(*resources, dressed, true);
   for (CPlayerMercItem* entry : m_entries)
@@ -280,7 +303,8 @@ void CPlayerCharacter::RefreshSlots() {
       weapon != nullptr && weapon->GetWeapon().weaponClass != kKnifeClass ? weapon->GetWeapon().clipSize : -1;
   for (const auto& container : m_containers) {
     container->Refresh();
-    if (container->GetSlot()->GetSlotKind() == Logic::BK::SLOT_AMMUNITION) container->GetSlot()->m_countLimit = magazine;
+    if (container->GetSlot()->GetSlotKind() == Logic::BK::SLOT_AMMUNITION)
+      container->GetSlot()->m_countLimit = magazine;
   }
   const Logic::BK::CConfigDatabase* database = Database();
   for (size_t i = 0; i < m_slots.size(); ++i) {
@@ -291,7 +315,8 @@ void CPlayerCharacter::RefreshSlots() {
       slot->m_toolTip = HintFor(place);
       continue;  // the slot draws its own stack
     }
-    ShowStackOn(button, COverlayWindow::m_desktop, database, m_inventory.GetSlotStack(place.slot, place.place), -1);
+    ShowStackOn(button, COverlayWindow::m_desktop, database,
+                m_inventory.GetSlotStack(place.slot, place.place), -1);
     if (button.button != nullptr) button.button->m_toolTip = HintFor(place);
     if (place.slot == Logic::BK::SLOT_AMMUNITION && button.button != nullptr) {
       const std::string text = GetAmmunitionText();
@@ -321,7 +346,8 @@ std::u16string CPlayerCharacter::HintFor(const SPanelPlace& place) const {
   // The hint names the item where its text says; the text is data, so nothing else in it is a format.
   std::u16string text = COverlayWindow::m_desktop->GetText(kTextHelp, hint);
   const size_t mark = text.find(u"%s");
-  if (mark != std::u16string::npos) text.replace(mark, 2, COverlayWindow::m_desktop->GetText(kTextEquipment, d->GetId()));
+  if (mark != std::u16string::npos)
+    text.replace(mark, 2, COverlayWindow::m_desktop->GetText(kTextEquipment, d->GetId()));
   return text;
 }
 
@@ -360,7 +386,8 @@ void CPlayerCharacter::ApplyChanges() {
   if (differs(Logic::BK::SLOT_ATTACHMENT)) m_changes[id] |= kChangedAttachment;
   if (differs(Logic::BK::SLOT_AMMUNITION)) m_changes[id] |= kChangedAmmunition;
   if (differs(Logic::BK::SLOT_CAP) || differs(Logic::BK::SLOT_GLASSES) || differs(Logic::BK::SLOT_TORSO) ||
-      !m_inventory.SameStack(Logic::BK::SLOT_VEST, m_saved) || !m_inventory.SameStack(Logic::BK::SLOT_FEET, m_saved) ||
+      !m_inventory.SameStack(Logic::BK::SLOT_VEST, m_saved) ||
+      !m_inventory.SameStack(Logic::BK::SLOT_FEET, m_saved) ||
       !m_inventory.SameStack(Logic::BK::SLOT_LEGS, m_saved)) {
     m_changes[id] |= kChangedClothing;
     Redress();
@@ -400,8 +427,8 @@ void CPlayerCharacter::Click(int32_t position) {
     PlaySound(d->GetConsumable().consumableKind == 1 ? kConsumeFlaggedSound : kConsumeSound);
   } else if (d->GetKind() != Logic::BK::ITEM_KIND_AMMUNITION) {
     const int32_t target = Logic::BK::GetEquipmentSlotForItem(*d);
-    if (target != Logic::BK::SLOT_AMMUNITION && target < Logic::BK::SLOT_BACKPACK && m_inventory.CanEquip(*d) &&
-        m_inventory.EquipFromBackpack(target, place.place))
+    if (target != Logic::BK::SLOT_AMMUNITION && target < Logic::BK::SLOT_BACKPACK &&
+        m_inventory.CanEquip(*d) && m_inventory.EquipFromBackpack(target, place.place))
       PlayItemMoveSound(*d, *this);
   }
   ApplyChanges();
@@ -469,15 +496,18 @@ bool CPlayerCharacter::MayHandTo(const Logic::BK::CWorldCharacter& other) const 
   const Logic::BK::CWorldObjectPlayer* self = world->GetTroops().FindPlayerObject(m_character->name);
   const Logic::BK::CWorldObjectPlayer* them = world->GetTroops().FindPlayerObject(other.name);
   if (self == nullptr || them == nullptr) return false;
-  const Logic::BK::SSectorEntry* sector = world->GetWorldMap().FindSectorAt(self->position.x, self->position.y);
+  const Logic::BK::SSectorEntry* sector =
+      world->GetWorldMap().FindSectorAt(self->position.x, self->position.y);
   if (sector != nullptr) {
     bool open = true;
-    for (const Logic::BK::CWorldObjectLocation* l : world->GetWorldMap().GetLocations().GetLocationsInSector(sector->id)) {
+    for (const Logic::BK::CWorldObjectLocation* l :
+         world->GetWorldMap().GetLocations().GetLocationsInSector(sector->id)) {
       const int32_t kind = l->definition.function;
       open = open && (kind == 0 || kind == 1 || kind == 5);
     }
     if (open) {
-      const Logic::BK::SSectorEntry* theirs = world->GetWorldMap().FindSectorAt(them->position.x, them->position.y);
+      const Logic::BK::SSectorEntry* theirs =
+          world->GetWorldMap().FindSectorAt(them->position.x, them->position.y);
       return theirs != nullptr && theirs->id == sector->id;
     }
   }
@@ -565,8 +595,9 @@ void CPlayerCharacter::RebuildList() {
         if (n < m_offset || filled >= kEntries) continue;
         CPlayerMercItem* entry = m_entries[size_t(filled++)];
         if (entry == nullptr) continue;
-        std::u16string squadText =
-            COverlayWindow::m_desktop != nullptr ? COverlayWindow::m_desktop->GetText(kTextMain, kSquadText) : u"%s";
+        std::u16string squadText = COverlayWindow::m_desktop != nullptr
+                                       ? COverlayWindow::m_desktop->GetText(kTextMain, kSquadText)
+                                       : u"%s";
         const size_t mark = squadText.find(u"%s");
         const std::u16string letter(1, char16_t(u'A' + squad->index % 26));
         if (mark != std::u16string::npos) squadText.replace(mark, 2, letter);
@@ -642,8 +673,8 @@ bool CPlayerCharacter::OnCommand(bool secondary, int32_t command, int32_t parame
       }
       const SPanelPlace place = PlaceOf(parameter);
       if (!place.IsValid()) return true;
-      const int32_t position = place.IsBackpack() ? Logic::BK::CWorldCharacterInventory::kSlotCount + place.place
-                                                  : place.slot;
+      const int32_t position =
+          place.IsBackpack() ? Logic::BK::CWorldCharacterInventory::kSlotCount + place.place : place.slot;
       if (!secondary)
         Click(position);
       else
@@ -665,7 +696,8 @@ bool CPlayerCharacter::OnCommand(bool secondary, int32_t command, int32_t parame
       return true;
     case kEntryCommand: {
       Logic::BK::CWorld* world = World();
-      if (Logic::BK::CWorldCharacter* c = world ? world->FindCharacterById(parameter) : nullptr) ShowCharacter(c);
+      if (Logic::BK::CWorldCharacter* c = world ? world->FindCharacterById(parameter) : nullptr)
+        ShowCharacter(c);
       return true;
     }
     default:
@@ -694,11 +726,13 @@ void CPlayerCharacter::Invalidate() {
 }
 
 void CPlayerCharacter::RenderOffscreen(float seconds) {
-  Game::BK::CCharacterResources* resources =
-      m_sources.resources ? m_sources.resources : m_game ? m_game->GetCharacterResources() : nullptr;
+  Game::BK::CCharacterResources* resources = m_sources.resources ? m_sources.resources
+                                             : m_game            ? m_game->GetCharacterResources()
+                                                                 : nullptr;
   if (resources == nullptr) return;
   for (CPlayerMercItem* entry : m_entries) {
-    if (entry == nullptr || !entry->m_redraw || entry->GetPortrait() == nullptr || entry->GetCharacter() == nullptr)
+    if (entry == nullptr || !entry->m_redraw || entry->GetPortrait() == nullptr ||
+        entry->GetCharacter() == nullptr)
       continue;
     entry->GetPortrait()->Render(*resources, 0.0f);
     entry->m_redraw = false;

@@ -67,9 +67,27 @@ class CPlayerCharacter : public COverlayWindow,
     kChangedAttachment = 0x8
   };
   enum : uint32_t {
-    kBackgroundFrame, kBackgroundTitle, kCloseButton, kArmorTorso, kArmorHead, kArmorLegs, kLoadWeight,
-    kItemInfo, kName, kPortrait, kEnergy, kHealth, kCamoUrban, kCamoNight, kCamoJungle, kCamoDesert,
-    kScrollUp, kScrollDown, kPrevMerc, kNextMerc, kElementCount
+    kBackgroundFrame,
+    kBackgroundTitle,
+    kCloseButton,
+    kArmorTorso,
+    kArmorHead,
+    kArmorLegs,
+    kLoadWeight,
+    kItemInfo,
+    kName,
+    kPortrait,
+    kEnergy,
+    kHealth,
+    kCamoUrban,
+    kCamoNight,
+    kCamoJungle,
+    kCamoDesert,
+    kScrollUp,
+    kScrollDown,
+    kPrevMerc,
+    kNextMerc,
+    kElementCount
   };
   static constexpr int32_t kEntries = 17;
   static constexpr float kHandingReach = 50.0f;
@@ -126,7 +144,9 @@ class CPlayerCharacter : public COverlayWindow,
   const Logic::BK::CWorldCharacterInventory& GetInventory() const { return m_inventory; }
   // The item place of the kind (and backpack index); null without templates.
   CPlayerInventorySlot* GetPlaceSlot(int32_t kind, int32_t index) const;
-  CPlayerMercItem* GetEntry(int32_t n) const { return n >= 0 && n < kEntries ? m_entries[size_t(n)] : nullptr; }
+  CPlayerMercItem* GetEntry(int32_t n) const {
+    return n >= 0 && n < kEntries ? m_entries[size_t(n)] : nullptr;
+  }
   int32_t GetListOffset() const { return m_offset; }
   int32_t GetMemberCount() const { return m_memberCount; }
   bool IsScrollDownEnabled() const { return m_offset + 16 < m_memberCount; }

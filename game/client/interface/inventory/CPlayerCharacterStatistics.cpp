@@ -51,7 +51,8 @@ void CPlayerCharacterStatistics::OnElementCreated(const std::string& name, CUIWi
   m_elements.BindByName(name, element);
 }
 
-std::string CPlayerCharacterStatistics::FormatRow(const Logic::BK::CWorldCharacterStatistics& s, uint32_t row) {
+std::string CPlayerCharacterStatistics::FormatRow(const Logic::BK::CWorldCharacterStatistics& s,
+                                                  uint32_t row) {
   if (row >= kRows) return {};
   // The counters are unsigned; sums stay in 64 bits so that no total wraps.
   const auto c = [&s](int32_t n) { return uint64_t(uint32_t(s.Get(n))); };
@@ -63,7 +64,8 @@ std::string CPlayerCharacterStatistics::FormatRow(const Logic::BK::CWorldCharact
       break;
     case kPercent: {
       const uint64_t divisor = row == 6 ? c(8) + c(0) : c(r.b);
-      const long long percent = divisor == 0 ? 0 : static_cast<long long>(double(c(r.a)) / double(divisor) * 100.0);
+      const long long percent =
+          divisor == 0 ? 0 : static_cast<long long>(double(c(r.a)) / double(divisor) * 100.0);
       std::snprintf(buffer, sizeof buffer, "%lld %%", percent);
       break;
     }

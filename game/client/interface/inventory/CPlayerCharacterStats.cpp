@@ -15,24 +15,64 @@ namespace Client::Interface {
 namespace {
 
 const char* const kStatsNames[SStatsView::kCount] = {
-    "CD_Health", "CD_Health_Wound", "CD_Stamina", "CD_Morale",
-    "CD_Agility", "CD_Dexterity", "CD_Strength", "CD_Wisdom", "CD_Perception",
-    "CD_Medical", "CD_Explosives", "CD_Markmanship", "CD_Stealth", "CD_Mechanical",
-    "CD_Level", "CD_Experience", "CD_TrainingPoints",
-    "CD_ShowTrait1", "CD_ShowTrait2", "CD_ShowTrait3",
-    "CD_Tooltip_Trait1", "CD_Tooltip_Trait2", "CD_Tooltip_Trait3",
+    "CD_Health",
+    "CD_Health_Wound",
+    "CD_Stamina",
+    "CD_Morale",
+    "CD_Agility",
+    "CD_Dexterity",
+    "CD_Strength",
+    "CD_Wisdom",
+    "CD_Perception",
+    "CD_Medical",
+    "CD_Explosives",
+    "CD_Markmanship",
+    "CD_Stealth",
+    "CD_Mechanical",
+    "CD_Level",
+    "CD_Experience",
+    "CD_TrainingPoints",
+    "CD_ShowTrait1",
+    "CD_ShowTrait2",
+    "CD_ShowTrait3",
+    "CD_Tooltip_Trait1",
+    "CD_Tooltip_Trait2",
+    "CD_Tooltip_Trait3",
     "CD_TrainFinish",
-    "CD_AttTrain_Agility", "CD_AttTrain_Dexterity", "CD_AttTrain_Strength", "CD_AttTrain_Wisdom",
+    "CD_AttTrain_Agility",
+    "CD_AttTrain_Dexterity",
+    "CD_AttTrain_Strength",
+    "CD_AttTrain_Wisdom",
     "CD_AttTrain_Perception",
-    "CD_SkillTrain_Medical", "CD_SkillTrain_Explosives", "CD_SkillTrain_Marksmanship", "CD_SkillTrain_Stealth",
+    "CD_SkillTrain_Medical",
+    "CD_SkillTrain_Explosives",
+    "CD_SkillTrain_Marksmanship",
+    "CD_SkillTrain_Stealth",
     "CD_SkillTrain_Mechanical",
-    "CD_AttTrain_Agility_Minus", "CD_AttTrain_Dexterity_Minus", "CD_AttTrain_Strength_Minus",
-    "CD_AttTrain_Wisdom_Minus", "CD_AttTrain_Perception_Minus",
-    "CD_SkillTrain_Medical_Minus", "CD_SkillTrain_Explosives_Minus", "CD_SkillTrain_Marksmanship_Minus",
-    "CD_SkillTrain_Stealth_Minus", "CD_SkillTrain_Mechanical_Minus",
-    "CD_Agility_Wound", "CD_Dexterity_Wound", "CD_Strength_Wound", "CD_Wisdom_Wound", "CD_Perception_Wound",
-    "CD_Agility_Train", "CD_Dexterity_Train", "CD_Strength_Train", "CD_Wisdom_Train", "CD_Perception_Train",
-    "CD_Medical_Train", "CD_Explosives_Train", "CD_Markmanship_Train", "CD_Stealth_Train",
+    "CD_AttTrain_Agility_Minus",
+    "CD_AttTrain_Dexterity_Minus",
+    "CD_AttTrain_Strength_Minus",
+    "CD_AttTrain_Wisdom_Minus",
+    "CD_AttTrain_Perception_Minus",
+    "CD_SkillTrain_Medical_Minus",
+    "CD_SkillTrain_Explosives_Minus",
+    "CD_SkillTrain_Marksmanship_Minus",
+    "CD_SkillTrain_Stealth_Minus",
+    "CD_SkillTrain_Mechanical_Minus",
+    "CD_Agility_Wound",
+    "CD_Dexterity_Wound",
+    "CD_Strength_Wound",
+    "CD_Wisdom_Wound",
+    "CD_Perception_Wound",
+    "CD_Agility_Train",
+    "CD_Dexterity_Train",
+    "CD_Strength_Train",
+    "CD_Wisdom_Train",
+    "CD_Perception_Train",
+    "CD_Medical_Train",
+    "CD_Explosives_Train",
+    "CD_Markmanship_Train",
+    "CD_Stealth_Train",
     "CD_Mechanical_Train",
     "CD_TabContainer",
 };
@@ -48,9 +88,9 @@ struct STraitRow {
 };
 // Codes 0..21 run in step with their texts; the later codes were added out of order.
 constexpr STraitRow kLateTraits[] = {
-    {22, 772, 672}, {23, 780, 680}, {24, 781, 681}, {25, 773, 673}, {26, 775, 675}, {27, 771, 671},
-    {28, 768, 668}, {29, 769, 669}, {30, 777, 677}, {31, 770, 670}, {32, 774, 674}, {33, 776, 676},
-    {34, 778, 678}, {35, 779, 679},
+    {22, 772, 672}, {23, 780, 680}, {24, 781, 681}, {25, 773, 673}, {26, 775, 675},
+    {27, 771, 671}, {28, 768, 668}, {29, 769, 669}, {30, 777, 677}, {31, 770, 670},
+    {32, 774, 674}, {33, 776, 676}, {34, 778, 678}, {35, 779, 679},
 };
 
 // Halves up, as the sheet rounds its bars.
@@ -122,8 +162,8 @@ void CPlayerCharacterStats::Compute(const Logic::BK::CWorldCharacter& c, SStatsV
     view.shown[kTrain + k] = e.pending[k] != 0;
     pending = pending || e.pending[k] != 0;
     const bool raise =
-        e.freePoints >= 1 && (k < 5 ? int64_t(c.GetEffectiveValue(int32_t(k))) : int64_t(c.values[k])) +
-                                         e.pending[k] < 100;
+        e.freePoints >= 1 &&
+        (k < 5 ? int64_t(c.GetEffectiveValue(int32_t(k))) : int64_t(c.values[k])) + e.pending[k] < 100;
     view.enabled[kRaiseAttribute + k] = raise;
     view.enabled[kLowerAttribute + k] = e.pending[k] != 0;
     view.shown[kRaiseAttribute + k] = view.shown[kLowerAttribute + k] = true;
@@ -161,7 +201,8 @@ void CPlayerCharacterStats::Refresh(bool traits) {
       if (m_owner != nullptr) {
         m_elements.SetText(n, m_owner->GetText(kTextMain, kMoraleText + m_view.moraleText));
         if (m_owner->GetTemplates() != nullptr)
-          if (const CUITextColor* colour = m_owner->GetTemplates()->FindTextColor(kMoraleColour + m_view.moraleText))
+          if (const CUITextColor* colour =
+                  m_owner->GetTemplates()->FindTextColor(kMoraleColour + m_view.moraleText))
             m_elements.SetTextColor(n, 1, *colour);
       }
     } else if (trait) {
@@ -170,7 +211,8 @@ void CPlayerCharacterStats::Refresh(bool traits) {
         if (n < kTooltipTrait)
           m_elements.SetText(n, m_owner->GetText(kTextMain, m_view.traits[n - kShowTrait].name));
         else
-          m_elements.SetButtonToolTip(n, m_owner->GetText(kTextHelp, m_view.traits[n - kTooltipTrait].tooltip));
+          m_elements.SetButtonToolTip(n,
+                                      m_owner->GetText(kTextHelp, m_view.traits[n - kTooltipTrait].tooltip));
       }
     } else if (!m_view.text[n].empty()) {
       m_elements.SetTextNarrow(n, m_view.text[n]);

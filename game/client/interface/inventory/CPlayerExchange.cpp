@@ -48,7 +48,8 @@ CPlayerExchange::~CPlayerExchange() = default;
 CPlayerInventorySlot* CPlayerExchange::GetBackpackSlot(int32_t side, int32_t place) const {
   const CInventoryPanel& panel = *m_panels[side & 1];
   for (size_t n = 0; n < panel.GetSlotCount(); ++n)
-    if (CPlayerInventorySlot* slot = panel.GetSlot(n); slot != nullptr && slot->GetIndex() == place) return slot;
+    if (CPlayerInventorySlot* slot = panel.GetSlot(n); slot != nullptr && slot->GetIndex() == place)
+      return slot;
   return nullptr;
 }
 
@@ -57,8 +58,8 @@ void CPlayerExchange::OnElementCreated(const std::string& name, CUIWindowElement
     for (auto& panel : m_panels) panel->BindElement(name, element);
 }
 
-CUIWindowElement* CPlayerExchange::CreateImageButton(const std::string& name, const CUIRect& rect, CUIStyle* style,
-                                                     int32_t command) {
+CUIWindowElement* CPlayerExchange::CreateImageButton(const std::string& name, const CUIRect& rect,
+                                                     CUIStyle* style, int32_t command) {
   for (int side = 0; side < 2; ++side)
     if (name == kSlotNames[side]) return m_panels[side]->CreateSlot(rect, style, this);
   return CUITemplatesVisitor::CreateImageButton(name, rect, style, command);
@@ -110,9 +111,11 @@ bool CPlayerExchange::OnCommand(bool secondary, int32_t command, int32_t paramet
     RefreshSlots();
     return true;
   }
-  if (command != CPlayerInventorySlot::kCommand) return COverlayWindow::OnCommand(secondary, command, parameter);
+  if (command != CPlayerInventorySlot::kCommand)
+    return COverlayWindow::OnCommand(secondary, command, parameter);
   if (!secondary) {
-    Click((parameter & CPlayerInventorySlot::kSecondSide) != 0 ? 1 : 0, parameter & ~CPlayerInventorySlot::kSecondSide);
+    Click((parameter & CPlayerInventorySlot::kSecondSide) != 0 ? 1 : 0,
+          parameter & ~CPlayerInventorySlot::kSecondSide);
     RefreshSlots();
   }
   return true;

@@ -45,7 +45,9 @@ class CPlayerExchange : public COverlayWindow, public CUITemplatesVisitor {
 
   // The drag and drop slot of a side's backpack place; null without templates.
   CPlayerInventorySlot* GetBackpackSlot(int32_t side, int32_t place) const;
-  const Logic::BK::CWorldCharacterInventory& GetInventory(int32_t side) const { return m_panels[side & 1]->GetCopy(); }
+  const Logic::BK::CWorldCharacterInventory& GetInventory(int32_t side) const {
+    return m_panels[side & 1]->GetCopy();
+  }
   CInventoryPanel& GetPanel(int32_t side) { return *m_panels[side & 1]; }
   CElementTable& GetElements() { return m_elements; }
 

@@ -17,8 +17,8 @@ namespace Client::Interface {
 
 namespace {
 
-const char* const kLootingNames[] = {"LOOT_ContainerName", "LOOT_BackgroundFrame", "LOOT_Title", "LOOT_CloseButton",
-                                     "LOOT_TotalBalance"};
+const char* const kLootingNames[] = {"LOOT_ContainerName", "LOOT_BackgroundFrame", "LOOT_Title",
+                                     "LOOT_CloseButton", "LOOT_TotalBalance"};
 constexpr int32_t kLootingTemplate = 151;
 constexpr int kLootingLayer = 60;
 constexpr int32_t kLootingSlotCommand = 425;
@@ -36,8 +36,8 @@ CPlayerLooting::CPlayerLooting(CDesktop* desktop, const CUIRect& rect, Game::BK:
 
 CPlayerLooting::~CPlayerLooting() = default;
 
-CUIWindowElement* CPlayerLooting::CreateImageButton(const std::string& name, const CUIRect& rect, CUIStyle* style,
-                                                    int32_t command) {
+CUIWindowElement* CPlayerLooting::CreateImageButton(const std::string& name, const CUIRect& rect,
+                                                    CUIStyle* style, int32_t command) {
   if (name != "LOOT_PlayerInv" && name != "LOOT_ContainerInv")
     return CUITemplatesVisitor::CreateImageButton(name, rect, style, command);
   auto* slot = new CPlayerInventorySlot(style, this, INVENTORY_BAG, rect, 0, true);
@@ -47,27 +47,30 @@ CUIWindowElement* CPlayerLooting::CreateImageButton(const std::string& name, con
 
 CPlayerInventorySlot* CPlayerLooting::GetDragSlot(int32_t side, int32_t index) const {
   for (const SSlotButton& s : side == 0 ? m_panelSlots : m_containerSlots)
-    if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(s.button); slot != nullptr && slot->GetIndex() == index)
+    if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(s.button);
+        slot != nullptr && slot->GetIndex() == index)
       return slot;
   return nullptr;
 }
 
 void CPlayerLooting::AttachContainers() {
   m_containers.clear();
-  m_playerAccess = std::make_unique<CPlayerItemAccessInventory>(COverlayWindow::m_desktop, kTagPlayer, &m_inventory,
-                                                                m_database, m_finances);
+  m_playerAccess = std::make_unique<CPlayerItemAccessInventory>(COverlayWindow::m_desktop, kTagPlayer,
+                                                                &m_inventory, m_database, m_finances);
   m_playerAccess->m_swapAllowed = true;
-  m_containerAccess = std::make_unique<CPlayerItemAccessContainer>(COverlayWindow::m_desktop, kTagContainer, m_working.get());
+  m_containerAccess =
+      std::make_unique<CPlayerItemAccessContainer>(COverlayWindow::m_desktop, kTagContainer, m_working.get());
   m_containerAccess->m_swapAllowed = true;
   m_containerAccess->m_baseIndex = m_page * m_slotsPerPage;
   for (auto* list : {&m_panelSlots, &m_containerSlots})
     for (const SSlotButton& s : *list)
       if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(s.button)) {
         slot->m_database = m_database;
-        CPlayerItemAccess* access = list == &m_panelSlots ? static_cast<CPlayerItemAccess*>(m_playerAccess.get())
-                                                          : m_containerAccess.get();
-        m_containers.push_back(std::make_unique<CPlayerInventoryDragDropContainer>(COverlayWindow::m_desktop, access,
-                                                                                   slot, this, kLootingDropCommand));
+        CPlayerItemAccess* access = list == &m_panelSlots
+                                        ? static_cast<CPlayerItemAccess*>(m_playerAccess.get())
+                                        : m_containerAccess.get();
+        m_containers.push_back(std::make_unique<CPlayerInventoryDragDropContainer>(
+            COverlayWindow::m_desktop, access, slot, this, kLootingDropCommand));
       }
 }
 
@@ -80,7 +83,8 @@ void CPlayerLooting::OnButtonConfigured(const std::string& name, CUIWindowButton
   if (name == "LOOT_PlayerInv") {
     m_panelSlots.push_back({button, button->m_parameter});
     button->m_command = kLootingSlotCommand;
-    if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(button)) slot->SetIndex(PanelPlace(button->m_parameter).place);
+    if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(button))
+      slot->SetIndex(PanelPlace(button->m_parameter).place);
   } else if (name == "LOOT_ContainerInv") {
     m_containerSlots.push_back({button, button->m_parameter});
     button->m_command = kLootingSlotCommand;
@@ -104,7 +108,8 @@ void CPlayerLooting::Show(Logic::BK::CWorldCharacter* mercenary, Logic::BK::CCon
     m_working = std::make_unique<Logic::BK::CContainer>(container->GetKind(), m_database);
     m_working->Assign(*container);
     if (COverlayWindow::m_desktop != nullptr)
-      m_elements.SetText(kContainerName, COverlayWindow::m_desktop->GetText(kTextMain, kTitleText + container->GetKind()));
+      m_elements.SetText(kContainerName,
+                         COverlayWindow::m_desktop->GetText(kTextMain, kTitleText + container->GetKind()));
   } else {
     m_working.reset();
   }
@@ -157,7 +162,8 @@ bool CPlayerLooting::TakeKey(int32_t key, bool quiet) {
 bool CPlayerLooting::ClickContainer(int32_t pageSlot, bool quiet) {
   if (m_working == nullptr || pageSlot < 0) return false;
   const int32_t base = m_page * m_slotsPerPage;
-  const int32_t index = pageSlot < int32_t(m_containerSlots.size()) ? m_containerSlots[size_t(pageSlot)].index : pageSlot;
+  const int32_t index =
+      pageSlot < int32_t(m_containerSlots.size()) ? m_containerSlots[size_t(pageSlot)].index : pageSlot;
   return TakeKey(index + base, quiet);
 }
 
@@ -199,7 +205,8 @@ void CPlayerLooting::RefreshSlots() {
     if (dynamic_cast<CPlayerInventorySlot*>(s.button) != nullptr) continue;  // it draws its own
     const SPanelPlace place = PanelPlace(s.index);
     ShowStackOn(s, COverlayWindow::m_desktop, m_database,
-                place.IsValid() ? m_inventory.GetSlotStack(place.slot, place.place) : Logic::BK::CItemStack{}, -1);
+                place.IsValid() ? m_inventory.GetSlotStack(place.slot, place.place) : Logic::BK::CItemStack{},
+                -1);
   }
   const int32_t base = m_page * m_slotsPerPage;
   for (SSlotButton& s : m_containerSlots) {

@@ -10,7 +10,8 @@ namespace Client::Interface {
 
 namespace {
 
-const char* const kMercItemNames[] = {"CDI_Portrait", "CDI_Name", "CDI_Location", "CDI_Button", "CDI_Overlay"};
+const char* const kMercItemNames[] = {"CDI_Portrait", "CDI_Name", "CDI_Location", "CDI_Button",
+                                      "CDI_Overlay"};
 constexpr int32_t kMercItemTemplate = 155;
 constexpr int kMercItemLayer = 62;
 
@@ -43,7 +44,8 @@ void CPlayerMercItem::SetCharacter(Logic::BK::CWorldCharacter* character, const 
   if (character == nullptr) return;
   m_elements.SetTextNarrow(kName, character->name);
   m_elements.SetText(kLocation, squad);
-  if (CUIWindowButtonElement* button = m_elements.GetButton(kButton)) button->m_parameter = character->playerId;
+  if (CUIWindowButtonElement* button = m_elements.GetButton(kButton))
+    button->m_parameter = character->playerId;
   m_redraw = true;
 }
 

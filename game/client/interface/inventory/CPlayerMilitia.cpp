@@ -20,8 +20,8 @@ namespace {
 const char* const kMilitiaNames[] = {"MILITIA_Armor_Torso",     "MILITIA_Armor_Head", "MILITIA_CloseButton",
                                      "MILITIA_BackgroundFrame", "MILITIA_Name",       "MILITIA_Portrait"};
 // The militia's place buttons by place kind; the others have no button.
-const char* const kMilitiaPlaceNames[] = {"MILITIA_INV_Primary", nullptr, "MILITIA_INV_Head", nullptr,
-                                          "MILITIA_INV_Torso",   "MILITIA_INV_Vest"};
+const char* const kMilitiaPlaceNames[] = {
+    "MILITIA_INV_Primary", nullptr, "MILITIA_INV_Head", nullptr, "MILITIA_INV_Torso", "MILITIA_INV_Vest"};
 constexpr int32_t kMilitiaTemplate = 165;
 constexpr int kMilitiaLayer = 60;
 constexpr int32_t kMilitiaSlotCommand = 425;
@@ -53,15 +53,16 @@ bool CPlayerMilitia::CRemoveArea::Drop(CUIDragDropItem* item, CUIDragDropContain
   const int32_t kind = drag->m_sourceKind, index = drag->m_sourceIndex;
   if (!CPlayerInventoryDragDropContainerRemove::Drop(item, source)) return false;
   for (const Logic::BK::CItemStack& stack : m_removed)
-    m_owner.DropOnRemoveArea(tag, kind < INVENTORY_BAG ? kind : Logic::BK::SLOT_BACKPACK, kind < INVENTORY_BAG ? 0 : index,
-                             stack);
+    m_owner.DropOnRemoveArea(tag, kind < INVENTORY_BAG ? kind : Logic::BK::SLOT_BACKPACK,
+                             kind < INVENTORY_BAG ? 0 : index, stack);
   m_removed.clear();
   return true;
 }
 
-CUIWindowElement* CPlayerMilitia::CreateImageButton(const std::string& name, const CUIRect& rect, CUIStyle* style,
-                                                    int32_t command) {
-  if (name == "MILITIA_INV_Drop") return new CPlayerInventorySlotRemove(COverlayWindow::m_desktop, style, rect);
+CUIWindowElement* CPlayerMilitia::CreateImageButton(const std::string& name, const CUIRect& rect,
+                                                    CUIStyle* style, int32_t command) {
+  if (name == "MILITIA_INV_Drop")
+    return new CPlayerInventorySlotRemove(COverlayWindow::m_desktop, style, rect);
   int32_t kind = name == "PLAYER_Inv" ? INVENTORY_BAG : -1;
   for (int32_t k = 0; k < int32_t(std::size(kMilitiaPlaceNames)); ++k)
     if (kMilitiaPlaceNames[k] != nullptr && name == kMilitiaPlaceNames[k]) kind = k;
@@ -81,8 +82,8 @@ CPlayerInventorySlot* CPlayerMilitia::GetDragSlot(int32_t side, int32_t index) c
 
 void CPlayerMilitia::AttachContainers() {
   m_containers.clear();
-  m_playerAccess = std::make_unique<CPlayerItemAccessInventory>(COverlayWindow::m_desktop, kTagPlayer, &m_inventory,
-                                                                m_database, nullptr);
+  m_playerAccess = std::make_unique<CPlayerItemAccessInventory>(COverlayWindow::m_desktop, kTagPlayer,
+                                                                &m_inventory, m_database, nullptr);
   m_militiaAccess = std::make_unique<CPlayerItemAccessInventory>(COverlayWindow::m_desktop, kTagMilitia,
                                                                  &m_militiaInventory, m_database, nullptr);
   m_playerAccess->m_swapAllowed = m_militiaAccess->m_swapAllowed = true;
@@ -90,9 +91,11 @@ void CPlayerMilitia::AttachContainers() {
     for (const SSlotButton& s : *list)
       if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(s.button)) {
         slot->m_database = m_database;
-        CPlayerItemAccessInventory* access = list == &m_panelSlots ? m_playerAccess.get() : m_militiaAccess.get();
+        CPlayerItemAccessInventory* access =
+            list == &m_panelSlots ? m_playerAccess.get() : m_militiaAccess.get();
         m_containers.push_back(std::make_unique<CPlayerInventoryDragDropContainer>(
-            COverlayWindow::m_desktop, access, slot, this, CPlayerInventoryDragDropContainerExchange::kNotifyCommand));
+            COverlayWindow::m_desktop, access, slot, this,
+            CPlayerInventoryDragDropContainerExchange::kNotifyCommand));
       }
   if (m_removeButton != nullptr && m_removeArea == nullptr) {
     m_removeArea = std::make_unique<CRemoveArea>(COverlayWindow::m_desktop, *this);
@@ -114,7 +117,8 @@ void CPlayerMilitia::OnButtonConfigured(const std::string& name, CUIWindowButton
     button->m_command = kMilitiaSlotCommand;
     m_panelSlots.push_back({button, button->m_parameter});
     button->m_parameter = m_panelSlots.back().index;
-    if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(button)) slot->SetIndex(PanelPlace(button->m_parameter).place);
+    if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(button))
+      slot->SetIndex(PanelPlace(button->m_parameter).place);
     return;
   }
   if (name == "CD_INV_Bag") {
@@ -181,8 +185,8 @@ bool CPlayerMilitia::ClickMilitiaPlace(int32_t kind) {
 
 bool CPlayerMilitia::ClickPanel(int32_t position) {
   const SPanelPlace from = PanelPlace(position);
-  const Logic::BK::CItemStack stack = from.IsValid() ? m_inventory.GetSlotStack(from.slot, from.place)
-                                                     : Logic::BK::CItemStack{};
+  const Logic::BK::CItemStack stack =
+      from.IsValid() ? m_inventory.GetSlotStack(from.slot, from.place) : Logic::BK::CItemStack{};
   const Logic::BK::CItemDescription* d = Describe(m_database, stack);
   if (d == nullptr) return false;
   const int32_t kind = Logic::BK::GetEquipmentSlotForItem(*d);
@@ -292,14 +296,16 @@ void CPlayerMilitia::RefreshSlots() {
     if (dynamic_cast<CPlayerInventorySlot*>(m_panelSlots[i].button) != nullptr) continue;  // it draws its own
     const SPanelPlace place = PanelPlace(m_panelSlots[i].index);
     ShowStackOn(m_panelSlots[i], COverlayWindow::m_desktop, m_database,
-                place.IsValid() ? m_inventory.GetSlotStack(place.slot, place.place) : Logic::BK::CItemStack{}, -1);
+                place.IsValid() ? m_inventory.GetSlotStack(place.slot, place.place) : Logic::BK::CItemStack{},
+                -1);
   }
   for (SSlotButton& s : m_militiaSlots)
     if (dynamic_cast<CPlayerInventorySlot*>(s.button) == nullptr)
       ShowStackOn(s, COverlayWindow::m_desktop, m_database, m_militiaInventory.GetSlotStack(s.index, 0), -1);
   for (size_t i = 0; i < m_groundSlots.size(); ++i) {
     const Logic::BK::CItemStack* s = m_ground != nullptr ? m_ground->GetStack(int32_t(i)) : nullptr;
-    ShowStackOn(m_groundSlots[i], COverlayWindow::m_desktop, m_database, s ? *s : Logic::BK::CItemStack{}, -1);
+    ShowStackOn(m_groundSlots[i], COverlayWindow::m_desktop, m_database, s ? *s : Logic::BK::CItemStack{},
+                -1);
   }
 }
 
@@ -316,8 +322,8 @@ bool CPlayerMilitia::OnCommand(bool secondary, int32_t command, int32_t paramete
     }
     return true;
   }
-  if (command == kMilitiaRemoveCommand || command == CPlayerInventoryDragDropContainerExchange::kNotifyCommand ||
-      command == 585) {
+  if (command == kMilitiaRemoveCommand ||
+      command == CPlayerInventoryDragDropContainerExchange::kNotifyCommand || command == 585) {
     RefreshSlots();
     return true;
   }
@@ -332,8 +338,8 @@ bool CPlayerMilitia::Update(CUIControls& input, float seconds) {
   return COverlayWindow::Update(input, seconds);
 }
 
-Logic::BK::CSectorInventory* CPlayerMilitia::MakeGround(const Logic::BK::CWorldCharacter& mercenary, Logic::BK::CWorld* world,
-                                                  Logic::BK::CCombat* level) {
+Logic::BK::CSectorInventory* CPlayerMilitia::MakeGround(const Logic::BK::CWorldCharacter& mercenary,
+                                                        Logic::BK::CWorld* world, Logic::BK::CCombat* level) {
   if (world == nullptr) return nullptr;
   m_ownGround = std::make_unique<Logic::BK::CSectorInventory>(&world->GetConfig());
   m_ownGround->kindMask = kMilitiaGroundMask;

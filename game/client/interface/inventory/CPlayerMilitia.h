@@ -52,13 +52,13 @@ class CPlayerMilitia : public COverlayWindow, public CUITemplatesVisitor {
   void OnClose() override;
 
   // level: the running level, null on the world map; ground may be null.
-  void Show(const CMatVector3& position, Logic::BK::CWorldCharacter* mercenary, Logic::BK::CWorldCharacter* militia,
-            const Logic::BK::CConfigDatabase* database, Logic::BK::CSectorInventory* ground,
-            Logic::BK::CCombat* level);
+  void Show(const CMatVector3& position, Logic::BK::CWorldCharacter* mercenary,
+            Logic::BK::CWorldCharacter* militia, const Logic::BK::CConfigDatabase* database,
+            Logic::BK::CSectorInventory* ground, Logic::BK::CCombat* level);
 
   // The ground where the soldier stands, kept by the overlay for its show; null without a database.
-  Logic::BK::CSectorInventory* MakeGround(const Logic::BK::CWorldCharacter& mercenary, Logic::BK::CWorld* world,
-                                          Logic::BK::CCombat* level);
+  Logic::BK::CSectorInventory* MakeGround(const Logic::BK::CWorldCharacter& mercenary,
+                                          Logic::BK::CWorld* world, Logic::BK::CCombat* level);
   // The clicks: a militia place, a panel position, a ground slot. False when refused (sound 24).
   bool ClickMilitiaPlace(int32_t kind);
   bool ClickPanel(int32_t position);
@@ -79,7 +79,8 @@ class CPlayerMilitia : public COverlayWindow, public CUITemplatesVisitor {
     Logic::BK::CItemStack stack;
   };
   // Equips the stack at the place from the backpack of the inventory; false when it would not fit.
-  bool PutOn(Logic::BK::CWorldCharacterInventory& inventory, const Logic::BK::CItemStack& stack, int32_t kind);
+  bool PutOn(Logic::BK::CWorldCharacterInventory& inventory, const Logic::BK::CItemStack& stack,
+             int32_t kind);
   void ReturnRemoved();
   void RefreshSlots();
   void AttachContainers();

@@ -21,8 +21,9 @@ namespace Client::Interface {
 
 namespace {
 
-const char* const kTradeNames[] = {"TRADER_CloseButton", "TRADER_BackgroundFrame", "TRADER_Dialog", "TRADER_Name",
-                                   "TRADER_Wealth",      "TRADER_Portrait",        "PLAYER_Wealth"};
+const char* const kTradeNames[] = {"TRADER_CloseButton", "TRADER_BackgroundFrame", "TRADER_Dialog",
+                                   "TRADER_Name",        "TRADER_Wealth",          "TRADER_Portrait",
+                                   "PLAYER_Wealth"};
 constexpr int32_t kTradeTemplate = 162;
 constexpr int kTradeLayer = 60;
 constexpr int32_t kTradeSlotCommand = 425;
@@ -44,7 +45,8 @@ std::u16string Thousands(int32_t value) {
 
 // The text with its first "%s" or "%ls" taken by the item's name and the next "%s"/"%ls"/"%d" by the
 // value. The table is data: any other conversion is printed as it stands, never handed to printf.
-std::u16string FillTradeText(const std::u16string& format, const std::u16string& name, const std::u16string& value) {
+std::u16string FillTradeText(const std::u16string& format, const std::u16string& name,
+                             const std::u16string& value) {
   std::u16string out;
   int filled = 0;
   for (size_t i = 0; i < format.size(); ++i) {
@@ -83,7 +85,8 @@ CPlayerTrade::~CPlayerTrade() = default;
 
 CPlayerInventorySlot* CPlayerTrade::GetDragSlot(int32_t side, int32_t index) const {
   for (const SSlotButton& s : side == 0 ? m_panelSlots : m_goodsSlots)
-    if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(s.button); slot != nullptr && slot->GetIndex() == index)
+    if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(s.button);
+        slot != nullptr && slot->GetIndex() == index)
       return slot;
   return nullptr;
 }
@@ -92,12 +95,14 @@ void CPlayerTrade::OnElementCreated(const std::string& name, CUIWindowElement* e
   m_elements.BindByName(name, element);
 }
 
-CUIWindowElement* CPlayerTrade::CreateImageButton(const std::string& name, const CUIRect& rect, CUIStyle* style,
-                                                  int32_t command) {
-  if (name != "PLAYER_Inv" && name != "TRADER_Inv") return CUITemplatesVisitor::CreateImageButton(name, rect, style, command);
+CUIWindowElement* CPlayerTrade::CreateImageButton(const std::string& name, const CUIRect& rect,
+                                                  CUIStyle* style, int32_t command) {
+  if (name != "PLAYER_Inv" && name != "TRADER_Inv")
+    return CUITemplatesVisitor::CreateImageButton(name, rect, style, command);
   auto* slot = new CPlayerInventorySlot(style, this, INVENTORY_BAG, rect, 0, true);
   slot->SetDesktop(COverlayWindow::m_desktop);
-  slot->m_priceMode = name == "PLAYER_Inv" ? CPlayerInventorySlot::PRICE_SELL : CPlayerInventorySlot::PRICE_BUY;
+  slot->m_priceMode =
+      name == "PLAYER_Inv" ? CPlayerInventorySlot::PRICE_SELL : CPlayerInventorySlot::PRICE_BUY;
   return slot;
 }
 
@@ -113,7 +118,7 @@ void CPlayerTrade::OnButtonConfigured(const std::string& name, CUIWindowButtonEl
   if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(button))
     slot->SetIndex(list == &m_panelSlots ? PanelPlace(button->m_parameter).place : button->m_parameter);
   button->m_command = kTradeSlotCommand;
-  button->m_parameter = list == &m_panelSlots    ? list->back().index
+  button->m_parameter = list == &m_panelSlots   ? list->back().index
                         : list == &m_goodsSlots ? position | kSecondSideBit
                                                 : position | kGroundBit;
 }
@@ -147,8 +152,12 @@ void CPlayerTrade::Show(Logic::BK::CWorldCharacter* mercenary, Logic::BK::CWorld
   m_traderCounter.target = m_traderCounter.shown = trader != nullptr ? trader->money : 0;
   m_playerCounter.target = m_playerCounter.shown = Money();
   m_traderCounter.jump = m_playerCounter.jump = false;
-  m_dialogText = kTraderGreeting + (traderCharacter != nullptr ? traderCharacter->GetDefinition().values[Logic::BK::CHARVAL_TEXT_INDEX] : 0);
-  if (COverlayWindow::m_desktop != nullptr) m_elements.SetText(kDialog, COverlayWindow::m_desktop->GetText(kTextCharacter, m_dialogText));
+  m_dialogText =
+      kTraderGreeting + (traderCharacter != nullptr
+                             ? traderCharacter->GetDefinition().values[Logic::BK::CHARVAL_TEXT_INDEX]
+                             : 0);
+  if (COverlayWindow::m_desktop != nullptr)
+    m_elements.SetText(kDialog, COverlayWindow::m_desktop->GetText(kTextCharacter, m_dialogText));
   RefreshSlots();
 }
 
@@ -163,7 +172,7 @@ bool CPlayerTrade::TraderCanPay(const Logic::BK::CItemStack& stack) const {
 }
 
 bool CPlayerTrade::CanMove(uint32_t targetTag, uint32_t sourceTag, const Logic::BK::CItemStack& stack,
-                               int32_t targetKind, int32_t targetIndex) {
+                           int32_t targetKind, int32_t targetIndex) {
   if (targetTag == kTagGround && (m_ground == nullptr || !m_ground->IsUsable())) return false;
   if (targetTag == sourceTag) return true;
   switch (targetTag) {
@@ -174,7 +183,8 @@ bool CPlayerTrade::CanMove(uint32_t targetTag, uint32_t sourceTag, const Logic::
     }
     case kTagPlayer: {
       const bool backpack = targetKind >= Logic::BK::SLOT_BACKPACK;
-      if (!m_inventory.GetSlotStack(backpack ? Logic::BK::SLOT_BACKPACK : targetKind, backpack ? targetIndex : 0)
+      if (!m_inventory
+               .GetSlotStack(backpack ? Logic::BK::SLOT_BACKPACK : targetKind, backpack ? targetIndex : 0)
                .IsEmpty())
         return false;
       return PlayerCanPay(stack);
@@ -205,7 +215,8 @@ void CPlayerTrade::SetDialog(int32_t text, const Logic::BK::CItemStack* stack, i
   if (COverlayWindow::m_desktop == nullptr) return;
   std::u16string name;
   if (stack != nullptr) name = COverlayWindow::m_desktop->GetText(kTextEquipment, stack->id);
-  m_elements.SetText(kDialog, FillTradeText(COverlayWindow::m_desktop->GetText(kTextMain, text), name, Thousands(value)));
+  m_elements.SetText(
+      kDialog, FillTradeText(COverlayWindow::m_desktop->GetText(kTextMain, text), name, Thousands(value)));
 }
 
 void CPlayerTrade::Refuse(int32_t text) {
@@ -296,7 +307,8 @@ bool CPlayerTrade::Settle() {
   const std::string name = m_traderCharacter != nullptr ? m_traderCharacter->name : std::string();
   if (!m_finances->Book(-m_balance, kTypeTrade, name)) return false;
   if (m_trader != nullptr)
-    m_trader->money = int32_t(std::clamp<int64_t>(int64_t(m_trader->money) + m_balance, INT32_MIN, INT32_MAX));
+    m_trader->money =
+        int32_t(std::clamp<int64_t>(int64_t(m_trader->money) + m_balance, INT32_MIN, INT32_MAX));
   m_balance = 0;
   return true;
 }
@@ -324,11 +336,12 @@ void CPlayerTrade::OnClose() {
 
 void CPlayerTrade::AttachContainers() {
   m_containers.clear();
-  m_playerAccess = std::make_unique<CPlayerItemAccessInventory>(COverlayWindow::m_desktop, kTagPlayer, &m_inventory,
-                                                                m_database, m_finances);
+  m_playerAccess = std::make_unique<CPlayerItemAccessInventory>(COverlayWindow::m_desktop, kTagPlayer,
+                                                                &m_inventory, m_database, m_finances);
   m_playerAccess->m_swapAllowed = true;
   m_playerAccess->m_callbacks = this;
-  m_goodsAccess = std::make_unique<CPlayerItemAccessContainer>(COverlayWindow::m_desktop, kTagTrader, m_goods.get());
+  m_goodsAccess =
+      std::make_unique<CPlayerItemAccessContainer>(COverlayWindow::m_desktop, kTagTrader, m_goods.get());
   m_goodsAccess->m_swapAllowed = true;
   m_goodsAccess->m_callbacks = this;
   m_goodsAccess->m_baseIndex = m_page * m_slotsPerPage;
@@ -336,10 +349,11 @@ void CPlayerTrade::AttachContainers() {
     for (const SSlotButton& s : *list)
       if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(s.button)) {
         slot->m_database = m_database;
-        CPlayerItemAccess* access = list == &m_panelSlots ? static_cast<CPlayerItemAccess*>(m_playerAccess.get())
-                                                          : m_goodsAccess.get();
-        m_containers.push_back(std::make_unique<CPlayerInventoryDragDropContainer>(COverlayWindow::m_desktop, access,
-                                                                                   slot, this, kTradeDropCommand));
+        CPlayerItemAccess* access = list == &m_panelSlots
+                                        ? static_cast<CPlayerItemAccess*>(m_playerAccess.get())
+                                        : m_goodsAccess.get();
+        m_containers.push_back(std::make_unique<CPlayerInventoryDragDropContainer>(
+            COverlayWindow::m_desktop, access, slot, this, kTradeDropCommand));
       }
 }
 
@@ -377,8 +391,9 @@ void CPlayerTrade::RefreshSlots() {
   for (size_t i = 0; i < m_groundSlots.size(); ++i) {
     const Logic::BK::CItemStack* s = m_ground != nullptr ? m_ground->GetStack(int32_t(i)) : nullptr;
     ShowStackOn(m_groundSlots[i], COverlayWindow::m_desktop, m_database, s ? *s : Logic::BK::CItemStack{},
-                s == nullptr || s->IsEmpty() || m_database == nullptr ? -1
-                                                                     : Logic::BK::GetItemStackSellValue(*m_database, *s));
+                s == nullptr || s->IsEmpty() || m_database == nullptr
+                    ? -1
+                    : Logic::BK::GetItemStackSellValue(*m_database, *s));
   }
 }
 
@@ -434,8 +449,8 @@ bool CPlayerTrade::Update(CUIControls& input, float seconds) {
   return COverlayWindow::Update(input, seconds);
 }
 
-Logic::BK::CSectorInventory* CPlayerTrade::MakeGround(const Logic::BK::CWorldCharacter& mercenary, Logic::BK::CWorld* world,
-                                                  Logic::BK::CCombat* level) {
+Logic::BK::CSectorInventory* CPlayerTrade::MakeGround(const Logic::BK::CWorldCharacter& mercenary,
+                                                      Logic::BK::CWorld* world, Logic::BK::CCombat* level) {
   if (world == nullptr) return nullptr;
   m_ownGround = std::make_unique<Logic::BK::CSectorInventory>(&world->GetConfig());
   m_ownGround->kindMask = 127;

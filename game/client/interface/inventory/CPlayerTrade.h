@@ -67,8 +67,8 @@ class CPlayerTrade : public COverlayWindow, public CUITemplatesVisitor, public C
   bool TraderCanPay(const Logic::BK::CItemStack& stack) const;
 
   // The ground where the soldier stands, kept by the overlay for its show; null without a database.
-  Logic::BK::CSectorInventory* MakeGround(const Logic::BK::CWorldCharacter& mercenary, Logic::BK::CWorld* world,
-                                          Logic::BK::CCombat* level);
+  Logic::BK::CSectorInventory* MakeGround(const Logic::BK::CWorldCharacter& mercenary,
+                                          Logic::BK::CWorld* world, Logic::BK::CCombat* level);
   // The clicks: a panel position, a goods slot of the shown page, a ground slot.
   void ClickPanel(int32_t position);
   void ClickGoods(int32_t pageSlot);

@@ -47,7 +47,8 @@ bool OpenItemOverlayForEvent(CDesktop& desktop, Logic::BK::CCombat& level, Logic
       auto* looting = static_cast<CPlayerLooting*>(desktop.GetOverlayWindow(kOverlayLooting));
       if (container == nullptr || looting == nullptr) return false;
       // Without a campaign there is no purse: money stays in the container.
-      looting->Show(&soldier.GetCharacter(), &container->GetContainer(), world ? &world->GetFinances() : nullptr);
+      looting->Show(&soldier.GetCharacter(), &container->GetContainer(),
+                    world ? &world->GetFinances() : nullptr);
       return Open(desktop, kOverlayLooting);
     }
     case Logic::BK::CHAREVENT_TRADE: {

@@ -29,8 +29,8 @@ bool IsMoneyStack(const Logic::BK::CConfigDatabase* database, const Logic::BK::C
   return d != nullptr && IsMoneyItem(*d);
 }
 
-bool FitsWhole(const Logic::BK::CWorldCharacterInventory& inventory, const Logic::BK::CConfigDatabase* database,
-               const Logic::BK::CItemStack& stack) {
+bool FitsWhole(const Logic::BK::CWorldCharacterInventory& inventory,
+               const Logic::BK::CConfigDatabase* database, const Logic::BK::CItemStack& stack) {
   if (stack.IsEmpty()) return true;
   Logic::BK::CWorldCharacterInventory trial(database);
   trial.Assign(inventory);

@@ -38,8 +38,8 @@ const Logic::BK::CItemDescription* Describe(const Logic::BK::CConfigDatabase* da
                                             const Logic::BK::CItemStack& stack);
 bool IsMoneyStack(const Logic::BK::CConfigDatabase* database, const Logic::BK::CItemStack& stack);
 // Whether all of the stack would find room in the inventory's backpack, tried on a copy.
-bool FitsWhole(const Logic::BK::CWorldCharacterInventory& inventory, const Logic::BK::CConfigDatabase* database,
-               const Logic::BK::CItemStack& stack);
+bool FitsWhole(const Logic::BK::CWorldCharacterInventory& inventory,
+               const Logic::BK::CConfigDatabase* database, const Logic::BK::CItemStack& stack);
 // A money item's pieces as income of the looted kind; false (nothing booked) without a purse.
 bool PayIn(Logic::BK::CWorldFinances* finances, const Logic::BK::CItemStack& stack);
 // A place differs when exactly one side is empty, or both hold items whose id, count, condition or charges

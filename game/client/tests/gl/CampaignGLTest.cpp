@@ -137,7 +137,8 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 std::string Field(const std::vector<std::string>& dump, const std::string& word) {
   for (const std::string& line : dump)
-    if (line.rfind(word + " ", 0) == 0 || line == word) return line.size() > word.size() ? line.substr(word.size() + 1) : "";
+    if (line.rfind(word + " ", 0) == 0 || line == word)
+      return line.size() > word.size() ? line.substr(word.size() + 1) : "";
   return {};
 }
 // The index of the first line from `from` on that matches, or -1.
@@ -167,8 +168,8 @@ class CampaignGL : public ::testing::Test {
     m_folder = std::make_unique<CRunFolder>("campaign-" + name + (headless ? "-headless" : ""));
     if (index > 0) {
       const fs::path before = ChainFolder(Steps()[size_t(index - 1)].name);
-      ASSERT_TRUE(fs::is_directory(before / "saves")) << "the step before, " << Steps()[size_t(index - 1)].name
-                                                      << ", left no savegames in " << before;
+      ASSERT_TRUE(fs::is_directory(before / "saves"))
+          << "the step before, " << Steps()[size_t(index - 1)].name << ", left no savegames in " << before;
       m_folder->PutSavegames(before / "saves");
     }
     m_run = Play(*m_folder, script, pumps, headless);
@@ -183,7 +184,8 @@ class CampaignGL : public ::testing::Test {
       // The world's clock follows the frames' real time, which a window and the recording device spend
       // differently: the log is the same but for its clock readings.
       EXPECT_EQ(WithoutClock(Joined(m_run.events)), WithoutClock(windowEvents));
-      EXPECT_EQ(Field(m_run.dumps.back(), "roster"), ProgramRun::Lines(ProgramRun::ReadFile(chain / "roster.txt")).at(0));
+      EXPECT_EQ(Field(m_run.dumps.back(), "roster"),
+                ProgramRun::Lines(ProgramRun::ReadFile(chain / "roster.txt")).at(0));
       return;
     }
     fs::remove_all(chain);
@@ -200,8 +202,8 @@ class CampaignGL : public ::testing::Test {
     std::string file = checkpoint;
     std::replace(file.begin(), file.end(), ' ', '-');
     SPicture p;
-    EXPECT_TRUE(ProgramRun::LoadPicture(m_folder->Root() / "shots" / (file + "-" + std::to_string(count) + ".png"),
-                                        count, &p))
+    EXPECT_TRUE(ProgramRun::LoadPicture(
+        m_folder->Root() / "shots" / (file + "-" + std::to_string(count) + ".png"), count, &p))
         << checkpoint << " " << count;
     return p;
   }

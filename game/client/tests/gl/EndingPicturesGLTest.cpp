@@ -25,9 +25,9 @@ class EndingPicturesGL : public ::testing::Test {
     ASSERT_TRUE(archives.Mount(EF_SAMPLE_DATA_DIR)) << "the sample archives are built with the tests";
     display = StartDisplayOnGLFace(kWidth, kHeight);
     ASSERT_NE(display, nullptr);
-    desktop = std::make_unique<Client::Interface::CDesktop>("", nullptr, "bin_win32\\",
-                                                            Client::Interface::CDesktopRect{0, 0, kWidth, kHeight},
-                                                            nullptr, nullptr, nullptr);
+    desktop = std::make_unique<Client::Interface::CDesktop>(
+        "", nullptr, "bin_win32\\", Client::Interface::CDesktopRect{0, 0, kWidth, kHeight}, nullptr, nullptr,
+        nullptr);
     desktop->CreateScreens(nullptr);
   }
   void TearDown() override {
@@ -66,8 +66,10 @@ TEST_F(EndingPicturesGL, ThePackagesStepsShowTheUpperThenTheLowerHalf) {
     ASSERT_FALSE(pixels.empty());
     const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
     // Away from the edges, where neighbouring texels blend in.
-    for (const auto& [x, y] : {std::pair{cx, cy}, std::pair{r.left + 20, r.top + 20}, std::pair{r.right - 20, r.bottom - 20}})
-      EXPECT_EQ(InterfacePixels::At(pixels, kWidth, x, y), InterfacePixels::Doubled(s.colour)) << x << "," << y;
+    for (const auto& [x, y] :
+         {std::pair{cx, cy}, std::pair{r.left + 20, r.top + 20}, std::pair{r.right - 20, r.bottom - 20}})
+      EXPECT_EQ(InterfacePixels::At(pixels, kWidth, x, y), InterfacePixels::Doubled(s.colour))
+          << x << "," << y;
   }
 }
 

@@ -27,9 +27,8 @@ class GameDesktopGL : public ::testing::Test {
     ASSERT_TRUE(GameDesktopTesting::WriteDesktopData(data));
     display = StartDisplayOnGLFace(kWidth, kHeight);
     ASSERT_NE(display, nullptr);
-    desktop = std::make_unique<Client::Interface::CDesktop>("", nullptr, data,
-                                                            Client::Interface::CDesktopRect{0, 0, kWidth, kHeight},
-                                                            nullptr, nullptr, nullptr);
+    desktop = std::make_unique<Client::Interface::CDesktop>(
+        "", nullptr, data, Client::Interface::CDesktopRect{0, 0, kWidth, kHeight}, nullptr, nullptr, nullptr);
     desktop->CreateScreens(nullptr);
     ASSERT_TRUE(display->BeginFrame());
     view = display->CreateScreenView(0, 1);
@@ -46,7 +45,9 @@ class GameDesktopGL : public ::testing::Test {
     return InterfacePixels::FinishInterfacePicture(desktop->GetDisplay(), display, view, kWidth, kHeight);
   }
   static uint32_t Doubled(uint32_t rgb) { return InterfacePixels::Doubled(rgb); }
-  static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) { return InterfacePixels::At(pixels, kWidth, x, y); }
+  static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) {
+    return InterfacePixels::At(pixels, kWidth, x, y);
+  }
 
   std::string data;
   CDspMainDX9* display = nullptr;

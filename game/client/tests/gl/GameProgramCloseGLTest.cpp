@@ -33,7 +33,8 @@ void FindProcessWindows(Display* display, Window window, unsigned long pid, std:
     if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
                            &data) == Success &&
         data != nullptr) {
-      if (format == 32 && count == 1 && *reinterpret_cast<unsigned long*>(data) == pid) out->push_back(window);
+      if (format == 32 && count == 1 && *reinterpret_cast<unsigned long*>(data) == pid)
+        out->push_back(window);
       XFree(data);
     }
   }
@@ -80,8 +81,13 @@ class GameProgramCloseGL : public ::testing::Test {
 TEST_F(GameProgramCloseGL, ThreeHundredFramesThenTheWindowsCloseButtonEndsTheProgramCleanly) {
   const fs::path root = folder->Root();
   // No frame limit: only the close request ends the run. The 300th frame saved tells that it was reached.
-  const std::vector<std::string> args = {EF_GAME_PROGRAM, "--data", fs::absolute(EF_SAMPLE_DATA_DIR).string(),
-                                         "--screenshot", (root / "shots").string(), "--screenshot-frames", "300"};
+  const std::vector<std::string> args = {EF_GAME_PROGRAM,
+                                         "--data",
+                                         fs::absolute(EF_SAMPLE_DATA_DIR).string(),
+                                         "--screenshot",
+                                         (root / "shots").string(),
+                                         "--screenshot-frames",
+                                         "300"};
   child = ProgramRun::StartProgram(args, root, root / "run.log",
                                    {"TMPDIR=" + (root / "tmp").string(),
                                     // A login session's runtime folder: without one the sound server's
@@ -116,10 +122,12 @@ TEST_F(GameProgramCloseGL, ThreeHundredFramesThenTheWindowsCloseButtonEndsThePro
   ASSERT_NE(code, -1) << "the program did not end after its window was closed\n" << log;
   EXPECT_EQ(code, 0) << log;
   EXPECT_NE(log.find("platform: window"), std::string::npos) << log;
-  for (const char* report : {"AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer", "runtime error:"})
+  for (const char* report :
+       {"AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer", "runtime error:"})
     EXPECT_EQ(log.find(report), std::string::npos) << log;
   std::vector<std::string> left;
-  for (const auto& entry : fs::recursive_directory_iterator(root / "tmp")) left.push_back(entry.path().string());
+  for (const auto& entry : fs::recursive_directory_iterator(root / "tmp"))
+    left.push_back(entry.path().string());
   EXPECT_TRUE(left.empty()) << "left in the temporary folder: " << (left.empty() ? "" : left.front());
 }
 

@@ -28,7 +28,9 @@ struct SFramePicture : ProgramRun::SPicture {
   }
 };
 
-bool Near(uint32_t actual, uint32_t expected, int tolerance) { return ColorNear(actual, expected, tolerance); }
+bool Near(uint32_t actual, uint32_t expected, int tolerance) {
+  return ColorNear(actual, expected, tolerance);
+}
 
 class GameProgramGL : public ::testing::Test {
  protected:
@@ -132,7 +134,8 @@ TEST_F(GameProgramGL, TheSavedFramesShowTheIntroAndTheLoadingScreenAndTheNextRun
     int dots = 0;
     for (int x = kProgramWidth - 9; x > 0; x -= 5) {
       bool bright = false;
-      for (int y = kProgramHeight - 38; y < kProgramHeight - 8; ++y) bright = bright || f.Brightness(x, y) > 420;
+      for (int y = kProgramHeight - 38; y < kProgramHeight - 8; ++y)
+        bright = bright || f.Brightness(x, y) > 420;
       if (!bright) break;
       ++dots;
     }
@@ -169,7 +172,6 @@ TEST_F(GameProgramGL, TheSavedFramesShowTheIntroAndTheLoadingScreenAndTheNextRun
   EXPECT_NE(kept.find(probe.substr(9)), std::string::npos) << "the probe's hint";
 }
 
-
 // Once the start-up is over the main menu shows: its looping video (green, a moving yellow bar) over the
 // whole window, the filled start buttons, and Continue and Load without their fill while there are no
 // savegames.
@@ -179,7 +181,8 @@ TEST_F(GameProgramGL, TheMainMenuShowsItsVideoAndItsStartButtons) {
   const fs::path shots = work / "shots";
   ASSERT_EQ(RunGame(600, list, shots), 0) << RunLog();
   SFramePicture menu;
-  for (int n = 600; n >= 300 && menu.rgb.empty(); n -= 20) Load(shots / ("frame-" + std::to_string(n) + ".png"), n, &menu);
+  for (int n = 600; n >= 300 && menu.rgb.empty(); n -= 20)
+    Load(shots / ("frame-" + std::to_string(n) + ".png"), n, &menu);
   ASSERT_FALSE(menu.rgb.empty()) << "no saved frame";
   ASSERT_GE(menu.number, 440) << "the fade into the menu is not over by the last saved frame";
   // The sample's dark button faces as the interface shader doubles them: enabled 28, 34, 42; disabled 26,

@@ -20,7 +20,8 @@ namespace InterfacePixels {
 // The interface shader doubles texel times colour (0x80 is one): a white element shows its texels twice.
 inline uint32_t Doubled(uint32_t rgb) {
   uint32_t out = 0;
-  for (int shift = 0; shift < 24; shift += 8) out |= std::min<uint32_t>(255, ((rgb >> shift) & 0xFF) * 2) << shift;
+  for (int shift = 0; shift < 24; shift += 8)
+    out |= std::min<uint32_t>(255, ((rgb >> shift) & 0xFF) * 2) << shift;
   return out;
 }
 
@@ -39,14 +40,15 @@ inline CDspView* BeginInterfacePicture(CDspMainDX9* display) {
 }
 
 // A picture of the library across the screen at half brightness, as the screens stand over the world.
-inline void DrawBackdrop(CUIDisplay& ui, const CUITemplates& templates, int32_t image, int width, int height) {
+inline void DrawBackdrop(CUIDisplay& ui, const CUITemplates& templates, int32_t image, int width,
+                         int height) {
   if (const CUIStyleImage* picture = Client::Interface::CUITemplatesLookup::GetImage(image, templates))
     ui.DrawImage(CUIRect{0, 0, width, height}, picture->texture, picture->source, 0xFF808080u, 1, 0);
 }
 
 // Ends the interface's drawing into the view and the device's frame: the picture's pixels.
-inline std::vector<uint32_t> FinishInterfacePicture(CUIDisplay& ui, CDspMainDX9* display, CDspView* view, int width,
-                                                    int height) {
+inline std::vector<uint32_t> FinishInterfacePicture(CUIDisplay& ui, CDspMainDX9* display, CDspView* view,
+                                                    int width, int height) {
   ui.EndDrawing();
   ui.Flush(float(width), float(height));
   std::vector<uint32_t> pixels = FinishTestPicture(display, view, width, height);

@@ -118,7 +118,8 @@ TEST_F(ItemOverlaysGL, TheAttributePageShowsItsNumbersLegiblyOnItsPlate) {
     EXPECT_GE(Contrast(Ink(pixels, stats.GetRect(n), plate), plate), 4.5);
   }
   // The wound shows (64 of 80); the attribute's own wound line, with no damage, stays empty.
-  EXPECT_EQ(sheet.GetStatsPage()->GetView().text[Client::Interface::CPlayerCharacterStats::kHealthWound], "64");
+  EXPECT_EQ(sheet.GetStatsPage()->GetView().text[Client::Interface::CPlayerCharacterStats::kHealthWound],
+            "64");
   const CUIRect wound = stats.GetRect(Client::Interface::CPlayerCharacterStats::kAttributeWound);
   EXPECT_LT(Contrast(Ink(pixels, wound, plate), plate), 1.5);
 }
@@ -134,7 +135,8 @@ TEST_F(ItemOverlaysGL, TheTradersWealthRollsFromItsFirstFrameToItsLast) {
   trade.StepCounters();
   const CUIRect wealth = trade.GetElements().GetRect(Client::Interface::CPlayerTrade::kTraderWealth);
   const std::vector<uint32_t> before = Picture();
-  trade.OnCommand(false, 425, Logic::BK::CWorldCharacterInventory::kSlotCount + 3);  // a click on backpack place 3
+  trade.OnCommand(false, 425,
+                  Logic::BK::CWorldCharacterInventory::kSlotCount + 3);  // a click on backpack place 3
   const int32_t target = 5000 + trade.GetBalance();
   ASSERT_LT(target, 5000);
   trade.StepCounters();

@@ -104,7 +104,8 @@ TEST_F(ItemOverlaysPortraitGL, ACapPutOnIsDrawnOverTheHead) {
   const std::vector<uint32_t> bare = Portrait();
   ASSERT_EQ(bare.size(), size_t(kSize) * kSize);
 
-  sheet->Click(Logic::BK::CWorldCharacterInventory::kSlotCount + 3);  // the cap from the backpack onto the head
+  sheet->Click(Logic::BK::CWorldCharacterInventory::kSlotCount +
+               3);  // the cap from the backpack onto the head
   ASSERT_EQ(ansel->inventory.GetSlotStack(Logic::BK::SLOT_CAP, 0).id, ItemOverlaysTesting::kOverlayCap);
   EXPECT_NE(sheet->GetPortrait()->GetCapModel(), nullptr);
   const std::vector<uint32_t> dressed = Portrait();

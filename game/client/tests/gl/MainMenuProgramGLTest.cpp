@@ -63,8 +63,8 @@ std::string BuildText() {
   return text;
 }
 int MeasuredWidth(const std::string& text) {
-  const std::string bytes = ProgramRun::ReadFile(fs::path(EF_SAMPLE_DATA_DIR) /
-                                                 "../sample_stage/interface_fonts/bin_win32/interface/universe.jff");
+  const std::string bytes = ProgramRun::ReadFile(
+      fs::path(EF_SAMPLE_DATA_DIR) / "../sample_stage/interface_fonts/bin_win32/interface/universe.jff");
   CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
   CUIFont font;
   if (bytes.empty() || !font.Load(in)) return -1;
@@ -186,7 +186,9 @@ STour OptionsTour(bool setMusic) {
 constexpr size_t kRate = 48000;
 long LastSoundStart(const std::vector<float>& samples) {
   const size_t frames = samples.size() / 2;
-  auto loud = [&](size_t f) { return std::fabs(samples[2 * f]) > 1e-4f || std::fabs(samples[2 * f + 1]) > 1e-4f; };
+  auto loud = [&](size_t f) {
+    return std::fabs(samples[2 * f]) > 1e-4f || std::fabs(samples[2 * f + 1]) > 1e-4f;
+  };
   size_t f = frames;
   while (f > 0 && !loud(f - 1)) --f;
   if (f == 0) return -1;
@@ -215,10 +217,12 @@ void SecondBefore(const std::vector<float>& samples, long end, float* peak, doub
   *rms = end > begin ? std::sqrt(sum / double(2 * (end - begin))) : 0.0;
 }
 
-TEST_F(MainMenuProgramGL, TheMenuShowsItsButtonsVideoAndBuildTextAndTheOptionsTourKeepsItsSettingsAndSilencesTheMusic) {
+TEST_F(MainMenuProgramGL,
+       TheMenuShowsItsButtonsVideoAndBuildTextAndTheOptionsTourKeepsItsSettingsAndSilencesTheMusic) {
   CRunFolder run("menu-tour");
   const STour tour = OptionsTour(true);
-  ASSERT_EQ(run.Run(tour.script, {tour.menuFrame, tour.audioFrame, tour.closedFrame}, SampleData()), 0) << run.Log();
+  ASSERT_EQ(run.Run(tour.script, {tour.menuFrame, tour.audioFrame, tour.closedFrame}, SampleData()), 0)
+      << run.Log();
 
   // The start waited for the platform only as long as it took to answer, not to the wait's bound.
   std::smatch waits;
@@ -236,7 +240,8 @@ TEST_F(MainMenuProgramGL, TheMenuShowsItsButtonsVideoAndBuildTextAndTheOptionsTo
   // the rest in the style's normal cell colour; the effects keep their division 19 (volume 95).
   const SPicture audio = Shot(run, tour.audioFrame);
   ASSERT_FALSE(audio.rgb.empty());
-  // "ButtonPlayerBars" state 8 (404040) in sample/ui/interface.txt, doubled on the blank texel as white is kept.
+  // "ButtonPlayerBars" state 8 (404040) in sample/ui/interface.txt, doubled on the blank texel as white is
+  // kept.
   const uint32_t normal = 0x808080;
   auto cell = [](int division) { return kSliderLeft + kCellWidth * division + 7; };
   EXPECT_EQ(audio.At(cell(0), kMusicY), 0xFFFFFFu) << std::hex << audio.At(cell(0), kMusicY);
@@ -287,7 +292,8 @@ TEST_F(MainMenuProgramGL, AModifiedDataFileWidensTheBuildText) {
   // The sample data, each entry linked, with the combat overlay's post effect changed by a loose copy.
   const fs::path data = run.Root() / "sample";
   fs::create_directories(data / "bin_win32/postfx");
-  for (const auto& entry : fs::directory_iterator(SampleData())) fs::create_symlink(entry.path(), data / entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(SampleData()))
+    fs::create_symlink(entry.path(), data / entry.path().filename());
   const fs::path original = SampleData() / "../sample_stage/data/bin_win32/postfx/combat_hud.pfx";
   std::string changed = ProgramRun::ReadFile(original);
   ASSERT_FALSE(changed.empty());

@@ -64,12 +64,11 @@ inline std::vector<std::string> Lines(const std::string& text) {
 inline pid_t StartProgram(const std::vector<std::string>& args, const fs::path& root, const fs::path& logPath,
                           const std::vector<std::string>& moreEnv = {}) {
   const char* display = std::getenv("DISPLAY");
-  std::vector<std::string> env = {"HOME=" + (root / "home").string(),
-                                  "XDG_CONFIG_HOME=" + (root / "config").string(),
-                                  "XDG_DATA_HOME=" + (root / "data").string(),
-                                  // The GL drivers' own allocations are not the program's leaks.
-                                  "ASAN_OPTIONS=detect_leaks=0",
-                                  "DISPLAY=" + std::string(display ? display : ""), "PATH=/usr/bin:/bin"};
+  std::vector<std::string> env = {
+      "HOME=" + (root / "home").string(), "XDG_CONFIG_HOME=" + (root / "config").string(),
+      "XDG_DATA_HOME=" + (root / "data").string(),
+      // The GL drivers' own allocations are not the program's leaks.
+      "ASAN_OPTIONS=detect_leaks=0", "DISPLAY=" + std::string(display ? display : ""), "PATH=/usr/bin:/bin"};
   env.insert(env.end(), moreEnv.begin(), moreEnv.end());
   const std::string log = logPath.string();
   const pid_t pid = fork();
@@ -232,7 +231,8 @@ class CRunFolder {
                                      (m_root / "events.txt").string(),
                                      "--dump-state",
                                      (m_root / "state.txt").string()};
-    if (!list.empty()) args.insert(args.end(), {"--screenshot", (m_root / "shots").string(), "--screenshot-frames", list});
+    if (!list.empty())
+      args.insert(args.end(), {"--screenshot", (m_root / "shots").string(), "--screenshot-frames", list});
     return RunProgram(args, m_root, m_root / "run.log");
   }
 
@@ -245,7 +245,8 @@ class CRunFolder {
 inline std::vector<float> ReadCapture(const fs::path& path) {
   const std::string bytes = ReadFile(path);
   std::vector<float> samples;
-  if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 8, "WAVEfmt ") != 0) return samples;
+  if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 8, "WAVEfmt ") != 0)
+    return samples;
   uint16_t channels = 0, bits = 0;
   std::memcpy(&channels, bytes.data() + 22, 2);
   std::memcpy(&bits, bytes.data() + 34, 2);

@@ -50,7 +50,8 @@ std::vector<uint32_t> ReadTarget(CDspTexture* target) {
     CDspTextureLock lock;
     if (textures->Lock(copy, &lock, true)) {
       pixels.resize(size_t(kSize) * kSize);
-      for (int y = 0; y < kSize; ++y) std::memcpy(&pixels[size_t(y) * kSize], lock.bits + size_t(y) * lock.pitch, kSize * 4);
+      for (int y = 0; y < kSize; ++y)
+        std::memcpy(&pixels[size_t(y) * kSize], lock.bits + size_t(y) * lock.pitch, kSize * 4);
       textures->Unlock(copy);
     }
   }
@@ -72,7 +73,8 @@ std::pair<float, float> Projected(const CCamTarget& camera, const CMatVector3& p
   camera.GetCameraTransform(t);
   const CMatVector3 local = t.InverseTransformPoint(p);
   const float k = std::tan(angle / 4);
-  return {(1.0f + (local.x / local.z) / k) * 0.5f * float(kSize), (1.0f - (local.y / local.z) / k) * 0.5f * float(kSize)};
+  return {(1.0f + (local.x / local.z) / k) * 0.5f * float(kSize),
+          (1.0f - (local.y / local.z) / k) * 0.5f * float(kSize)};
 }
 
 class SoldierAssetsGL : public ::testing::Test {
@@ -107,7 +109,8 @@ class SoldierAssetsGL : public ::testing::Test {
   }
   // One frame of the figure through the render list, from an eye before it (its face looks to -z); the
   // back buffer's pixels, and the view-projection the pixel checks use.
-  std::vector<uint32_t> DrawFigure(Game::BK::CPlayerDisplay& figure, const CMatVector3& eye, const CMatVector3& at) {
+  std::vector<uint32_t> DrawFigure(Game::BK::CPlayerDisplay& figure, const CMatVector3& eye,
+                                   const CMatVector3& at) {
     std::vector<uint32_t> pixels;
     EXPECT_TRUE(display->BeginFrame());
     CDspView* view = display->CreateScreenView(0, 1);
@@ -147,7 +150,7 @@ class SoldierAssetsGL : public ::testing::Test {
   }
   // Where a world point lands, as (column, row) from the top left.
   std::pair<float, float> Onscreen(const CMatVector3& p) const {
-    const float (&m)[4][4] = viewProjection.m;
+    const float(&m)[4][4] = viewProjection.m;
     float c[4];
     for (int i = 0; i < 4; ++i) c[i] = p.x * m[0][i] + p.y * m[1][i] + p.z * m[2][i] + m[3][i];
     return {(c[0] / c[3] + 1) * 0.5f * kSize, (1 - c[1] / c[3]) * 0.5f * kSize};

@@ -10,7 +10,6 @@
 #include "engine/ui/tests/gl/UIGLFixture.h"
 #include "game/game/tactical/CPlayerFeedbackDisplay.h"
 
-
 namespace {
 
 class FeedbackBarGLTest : public UIGLTest {};
@@ -20,7 +19,8 @@ TEST_F(FeedbackBarGLTest, ABarOfThreeTenthsShowsOrangeUpToItsValueAndGreyPastIt)
   CUIDesktop desktop(CUIRect{0, 0, 256, 128}, 256, 256, 16, 0);
   // Texels of 0x80: the quad colour shows as it is, within a step of rounding.
   CDspStdTexture* grey = Texture(64, 8, [](uint32_t, uint32_t) { return 0xFF808080u; });
-  std::map<int32_t, CUIStyleImage> images = {{116, {grey, CUIRect{0, 0, 40, 6}}}, {117, {grey, CUIRect{0, 0, 40, 6}}}};
+  std::map<int32_t, CUIStyleImage> images = {{116, {grey, CUIRect{0, 0, 40, 6}}},
+                                             {117, {grey, CUIRect{0, 0, 40, 6}}}};
   Game::BK::CFeedbackDrawTarget target;
   target.desktop = &desktop;
   target.viewProjection = CMatMatrix44::Identity();  // the anchor at the origin lands in the middle

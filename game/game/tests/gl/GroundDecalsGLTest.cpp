@@ -103,7 +103,8 @@ TEST(GroundDecalsGL, MarksAtTwoOpacitiesBlendOverTheBakedGround) {
     ASSERT_TRUE(main.LoadFromLevel(in, nullptr, 0));
 
     Game::CDynamicDecalTemplates decals(&main.GetGroundMaterials(), nullptr);
-    decals.LoadText("Item Mark Decal mark Opacity 1 XZScale 1 1 End Template Mark Item Mark Lifetime 0 -1 End");
+    decals.LoadText(
+        "Item Mark Decal mark Opacity 1 XZScale 1 1 End Template Mark Item Mark Lifetime 0 -1 End");
     Game::Ground::CManager ground(main.GetWorld(), &decals);
     ground.AddDecal(*decals.FindTemplate("Mark"), 5.0f, 7.5f, 0.0f, -5.0f, 5.0f, 1.0f, 0.0f, 0, true, 0.0f);
     ground.AddDecal(*decals.FindTemplate("Mark"), 15.0f, 7.5f, 0.0f, -5.0f, 5.0f, 0.5f, 0.0f, 0, true, 0.0f);
@@ -130,7 +131,8 @@ TEST(GroundDecalsGL, MarksAtTwoOpacitiesBlendOverTheBakedGround) {
       const CMatVector4 c = view->GetFrustum().matrix.TransformPoint(CMatVector3(x, 0, z));
       const int px = int(std::lround((c.x / c.w + 1.0f) * 0.5f * float(kWidth)));
       const int py = int(std::lround((1.0f - c.y / c.w) * 0.5f * float(kHeight)));
-      return PixelNear(pixels, kWidth, px, py, Rgb(ref::FinalAmbient({colour[0], colour[1], colour[2]}, kUp, kSky, kGround)), 2);
+      return PixelNear(pixels, kWidth, px, py,
+                       Rgb(ref::FinalAmbient({colour[0], colour[1], colour[2]}, kUp, kSky, kGround)), 2);
     };
     const ref::V4 blue = {0, 0, 1, 1}, texel = {1, 200 / 255.0f, 0, 1};
     EXPECT_TRUE(at(5, 7.5f, ref::BlendOver(ref::OverlayColor(texel, 1.0f), blue)));

@@ -55,7 +55,9 @@ class SightAimingGLTest : public ::testing::Test {
     return pixels;
   }
   // The pixel a world point lands on (rows counted from the top).
-  std::pair<int, int> PixelOf(const CMatVector3& p) const { return PixelOfWorldPoint(viewProjection, p, kSize, kSize); }
+  std::pair<int, int> PixelOf(const CMatVector3& p) const {
+    return PixelOfWorldPoint(viewProjection, p, kSize, kSize);
+  }
   static uint32_t Rgb(float r, float g, float b) {
     auto byte = [](float c) { return uint32_t(int(c * 255.0f + 0.5f)); };
     return byte(r) << 16 | byte(g) << 8 | byte(b);
@@ -91,7 +93,8 @@ TEST_F(SightAimingGLTest, AimingRibbonsMiddleIsItsTwoColoursLerpBlendedOverBlack
   // A quarter of the way along, a quarter of the way between the colours.
   const auto [qx, qy] = PixelOf(CMatVector3(0, 0, -10));
   const CMatVector4 q = c0 * 0.75f + c1 * 0.25f;
-  EXPECT_TRUE(PixelNear(pixels, kSize, qx, qy, Rgb(q.x * q.w, q.y * q.w, q.z * q.w), 3)) << std::hex << At(pixels, qx, qy);
+  EXPECT_TRUE(PixelNear(pixels, kSize, qx, qy, Rgb(q.x * q.w, q.y * q.w, q.z * q.w), 3))
+      << std::hex << At(pixels, qx, qy);
   // Beside the ribbon (2 units to each side): black.
   const auto [sx, sy] = PixelOf(CMatVector3(4, 0, 0));
   EXPECT_EQ(At(pixels, sx, sy), 0u) << sx << " " << sy;
@@ -124,7 +127,8 @@ TEST_F(SightAimingGLTest, ASightConeTintsTheWallInsideItInItsSidesColourNotOutsi
       t.world.perception.values[v] = 300.0f;
     for (int32_t v : {Logic::BK::PERC_MIN_HALF_VIEW_ANGLE, Logic::BK::PERC_MAX_HALF_VIEW_ANGLE})
       t.world.perception.values[v] = 30.0f;
-    for (int32_t v : {Logic::BK::PERC_UNALERTED_VIEW_DISTANCE_FACTOR, Logic::BK::PERC_UNALERTED_VIEW_ANGLE_FACTOR})
+    for (int32_t v :
+         {Logic::BK::PERC_UNALERTED_VIEW_DISTANCE_FACTOR, Logic::BK::PERC_UNALERTED_VIEW_ANGLE_FACTOR})
       t.world.perception.values[v] = 1.0f;
     Logic::BK::CPlayer* soldier = t.Spawn(1, cone.side, 0, 0);
     soldier->SetHeading(0.0f);
@@ -141,10 +145,13 @@ TEST_F(SightAimingGLTest, ASightConeTintsTheWallInsideItInItsSidesColourNotOutsi
     plaster->m_userId = 0;
     CPskActorLayout* layout = t.physics->CreateActorLayout("wall", true, false, 0);
     layout->AddBox(plaster, CMatVector3(1, 400, 400), CMatMatrix43());
-    ASSERT_NE(t.physics->CreateActor(layout, CMatMatrix43(CMatMatrix33(), CMatVector3(wallX + 1, 0, 0))), nullptr);
+    ASSERT_NE(t.physics->CreateActor(layout, CMatMatrix43(CMatMatrix33(), CMatVector3(wallX + 1, 0, 0))),
+              nullptr);
     layout->Release();
 
-    Game::BK::CSightCones cones(nullptr, [&t] { return t.level.get(); }, [](int32_t) -> Logic::BK::CPlayerControl* { return nullptr; });
+    Game::BK::CSightCones cones(
+        nullptr, [&t] { return t.level.get(); },
+        [](int32_t) -> Logic::BK::CPlayerControl* { return nullptr; });
     for (int i = 0; i < 4; ++i) cones.SetColor(kSampleColours[i], i);
     cones.PostRequests({{1, soldier}}, {});
     size_t entries = 0;
@@ -159,15 +166,18 @@ TEST_F(SightAimingGLTest, ASightConeTintsTheWallInsideItInItsSidesColourNotOutsi
     ASSERT_FLOAT_EQ(cones.GetBatches().front()->Opacity(), 1.0f);
 
     // From behind and above the soldier, towards the wall.
-    Look(CMatVector3(wallX, eye.y + 10.0f, 0), CMatVector3(eye.x - 100.0f, eye.y + 25.0f, 0), CMatVector3(0, 1, 0), 1.6f);
+    Look(CMatVector3(wallX, eye.y + 10.0f, 0), CMatVector3(eye.x - 100.0f, eye.y + 25.0f, 0),
+         CMatVector3(0, 1, 0), 1.6f);
     view_scene::Painter painter(display);
     const int vertices = painter.Shader(false, view_scene::kCameraVertices);
     const int pixelsShader = painter.Shader(true, view_scene::kConstantPixels);
     view->UploadConstants();
     CDspRenderStateDX9::Get()->SetCullMode(0);
     const float s = 300.0f;
-    view_scene::Vertex wall[4] = {{wallX, eye.y + s, -s, 1, 0, 0}, {wallX, eye.y + s, s, 1, 1, 0},
-                                  {wallX, eye.y - s, -s, 1, 0, 1}, {wallX, eye.y - s, s, 1, 1, 1}};
+    view_scene::Vertex wall[4] = {{wallX, eye.y + s, -s, 1, 0, 0},
+                                  {wallX, eye.y + s, s, 1, 1, 0},
+                                  {wallX, eye.y - s, -s, 1, 0, 1},
+                                  {wallX, eye.y - s, s, 1, 1, 1}};
     painter.Color(0.5f, 0.5f, 0.5f);
     painter.Quad(view, wall, vertices, pixelsShader);
     view->SetPass(8, true);
@@ -186,7 +196,8 @@ TEST_F(SightAimingGLTest, ASightConeTintsTheWallInsideItInItsSidesColourNotOutsi
     ASSERT_TRUE(ox >= 0 && ox < kSize && oy >= 0 && oy < kSize) << ox << " " << oy;
     const CMatVector3& c = cone.tint;
     EXPECT_TRUE(PixelNear(pixels, kSize, ix, iy,
-                          Rgb(0.5f * (1 - a) + c.x * a, 0.5f * (1 - a) + c.y * a, 0.5f * (1 - a) + c.z * a), 3))
+                          Rgb(0.5f * (1 - a) + c.x * a, 0.5f * (1 - a) + c.y * a, 0.5f * (1 - a) + c.z * a),
+                          3))
         << std::hex << At(pixels, ix, iy);
     EXPECT_TRUE(PixelNear(pixels, kSize, ox, oy, Rgb(0.5f, 0.5f, 0.5f), 2)) << std::hex << At(pixels, ox, oy);
   }

@@ -97,7 +97,8 @@ TEST_F(StrategicFogGLTest, ARevealCircleClearsItsSquareByTheFormulaAndTheFogGrow
   const int first = int(std::lround((1.0f - 0.0625f) * 255.0f));  // 239
   for (const auto& [x, y] : {std::pair{256, 256}, {200, 200}, {318, 300}, {195, 316}})
     EXPECT_NEAR(At(alpha, x, y), first, 1) << x << "," << y;
-  for (const auto& [x, y] : {std::pair{0, 0}, {1023, 0}, {0, 1023}, {1023, 1023}, {256, 330}, {330, 256}, {600, 256}})
+  for (const auto& [x, y] :
+       {std::pair{0, 0}, {1023, 0}, {0, 1023}, {1023, 1023}, {256, 330}, {330, 256}, {600, 256}})
     EXPECT_EQ(At(alpha, x, y), 255) << "outside the square " << x << "," << y;
 
   // Update by update the middle follows a = max(0, min(1, a + 1/60) - 1/16) in steps of the 8-bit target:

@@ -32,7 +32,12 @@ constexpr int kWidth = 160, kHeight = 120;
 class QuadItem : public Game::CWorldViewItem {
  public:
   QuadItem(CDspMainDX9* display, CDspView* view, uint32_t drawPass, uint32_t readPass, bool world)
-      : m_display(display), m_view(view), m_painter(display), m_drawPass(drawPass), m_readPass(readPass), m_world(world) {
+      : m_display(display),
+        m_view(view),
+        m_painter(display),
+        m_drawPass(drawPass),
+        m_readPass(readPass),
+        m_world(world) {
     m_vertices = m_painter.Shader(false, m_world ? view_scene::kCameraVertices : view_scene::kPlainVertices);
     m_pixels = m_painter.Shader(true, view_scene::kConstantPixels);
   }
@@ -86,7 +91,8 @@ class WorldViewGL : public ::testing::Test {
     for (int i = 0; i < 2; ++i) {
       view->SetCamera(camera, 0.9424778f);
       std::vector<CDspViewFrustum> cameras = {view->GetMainView()->GetFrustum()};
-      if (const CDspView* reflection = game->GetRenderTextures()->GetSlot(3).view) cameras.push_back(reflection->GetFrustum());
+      if (const CDspView* reflection = game->GetRenderTextures()->GetSlot(3).view)
+        cameras.push_back(reflection->GetFrustum());
       game->GetVisual()->Update(0.0f, 300 + i, cameras, true, eye, 100000.0f, nullptr);
     }
     view->SetCamera(camera, 0.9424778f);

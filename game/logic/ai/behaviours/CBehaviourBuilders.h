@@ -87,7 +87,8 @@ struct CBehaviourBuilders {
   CBrainPlan (*takeCoverPreCombat)(CBrain& brain, const CCoverRequest& request);
   CBrainPlan (*takeCover)(CBrain& brain, const CTakeCoverParams& params);
   CBrainPlan (*stanceCycle)(CBrain& brain, const std::vector<int32_t>& stances, float wait);
-  CBrainPlan (*strollAround)(CBrain& brain, float radius, float crouchChance, float shortestWait, float longestWait);
+  CBrainPlan (*strollAround)(CBrain& brain, float radius, float crouchChance, float shortestWait,
+                             float longestWait);
   CBrainPlan (*runToFrom)(CBrain& brain, const CRunToFromRequest& request);
   // The builders without parameters, which the brains hand to TryCallback.
   CBrainCallback evadeGrenade;
@@ -133,7 +134,8 @@ CBrainPlan PlanTakeCover(CBrain& brain, const CTakeCoverParams& params);
 CBrainPlan PlanStanceCycle(CBrain& brain, const std::vector<int32_t>& stances, float wait);
 
 // Patrol, civilians and flight.
-CBrainPlan PlanStrollAround(CBrain& brain, float radius, float crouchChance, float shortestWait, float longestWait);
+CBrainPlan PlanStrollAround(CBrain& brain, float radius, float crouchChance, float shortestWait,
+                            float longestWait);
 CBrainPlan PlanRunToFrom(CBrain& brain, const CRunToFromRequest& request);
 CBrainPlan PlanWanderToWaypoint(CBrain& brain);
 CBrainPlan PlanLeaveMap(CBrain& brain);

@@ -42,7 +42,9 @@ const CMatVector3 kCombatUp(0.0f, 1.0f, 0.0f);
 float CombatUniform(CBrain& brain) { return static_cast<float>(brain.NextUniform()); }
 
 // The weapon in the soldier's weapon slot, or null.
-const CItemDescription* CombatWeapon(const CPlayer& player) { return player.GetCharacter().inventory.GetWeapon(); }
+const CItemDescription* CombatWeapon(const CPlayer& player) {
+  return player.GetCharacter().inventory.GetWeapon();
+}
 
 float CombatBestRange(const CPlayer& player) {
   const CItemDescription* weapon = CombatWeapon(player);
@@ -55,8 +57,9 @@ CMatVector3 CombatRotate(const CMatVector3& v, const CMatVector3& axis, float an
   return v * c + Cross(axis, v) * s + axis * (axis.Dot(v) * (1.0f - c));
 }
 
-float CombatBearing(const CMatVector3& from, const CMatVector3& to) { return std::atan2(to.z - from.z, to.x - from.x); }
-
+float CombatBearing(const CMatVector3& from, const CMatVector3& to) {
+  return std::atan2(to.z - from.z, to.x - from.x);
+}
 
 // The soldier's attacker pose as its target choice needs it: side and engagement range of the soldier.
 CAttackerPose CombatAttackerAt(const CPlayer& player, const CPlayerPose& pose) {
@@ -73,7 +76,8 @@ void CombatSetHelpTimers(CBrain& brain, const CSharedCommand& call) {
   // The caller listens to its own call. Its brain is set directly: a brain that is being set up is not yet
   // the one its control holds.
   const int32_t self = brain.GetPlayer().GetId();
-  if (std::find(call.heard.begin(), call.heard.end(), self) != call.heard.end()) brain.GetInfo().helpTimer = 3.5f;
+  if (std::find(call.heard.begin(), call.heard.end(), self) != call.heard.end())
+    brain.GetInfo().helpTimer = 3.5f;
   CAIArmyController* controller = brain.GetControl().GetController();
   if (!controller) return;
   std::vector<CPlayer*> listeners;
@@ -86,7 +90,8 @@ void CombatSetHelpTimers(CBrain& brain, const CSharedCommand& call) {
 CBrainPlan CombatCallHelpAt(CBrain& brain, CMatVector3 point, int32_t kind) {
   Navigation::CNavMesh* mesh = brain.GetLevel().GetNavMesh();
   uint32_t polygon = 0;
-  if (!mesh || !Navigation::FindNearestPoint(9, *mesh, point, polygon, 2)) return MakePlan(brain, BEHAVIOUR_CALL_HELP);
+  if (!mesh || !Navigation::FindNearestPoint(9, *mesh, point, polygon, 2))
+    return MakePlan(brain, BEHAVIOUR_CALL_HELP);
   return MakePlan(brain, BEHAVIOUR_CALL_HELP, BuildCallHelp(brain, point, kind));
 }
 
@@ -107,7 +112,8 @@ CBrainPlan CombatChase(CBrain& brain, int32_t behaviour, float maxAge, float ran
 
 }  // namespace
 
-void CollectAllies(CBrain& brain, float radius, bool includeSelf, bool keepDying, std::vector<CPlayer*>& out) {
+void CollectAllies(CBrain& brain, float radius, bool includeSelf, bool keepDying,
+                   std::vector<CPlayer*>& out) {
   const CPlayer& soldier = brain.GetPlayer();
   const uint32_t excluded = keepDying ? CHARFLAG_DEAD : kCombatDownFlags;
   for (const auto& [id, other] : brain.GetLevel().GetPlayers()) {
@@ -196,7 +202,9 @@ CBrainPlan PlanAimAtThreat(CBrain& brain) {
   return plan;
 }
 
-CBrainPlan PlanBerserk(CBrain& brain, float range) { return CombatChase(brain, BEHAVIOUR_BERSERK, 3.0f, range); }
+CBrainPlan PlanBerserk(CBrain& brain, float range) {
+  return CombatChase(brain, BEHAVIOUR_BERSERK, 3.0f, range);
+}
 
 CBrainPlan PlanMelee(CBrain& brain, float range) { return CombatChase(brain, BEHAVIOUR_MELEE, 1.0f, range); }
 
@@ -449,7 +457,8 @@ float CombatTravelTerm(const CPlayer& soldier, const CMatVector3& point) {
 
 }  // namespace
 
-CAttackCandidate ScoreAttackPosition(CBrain& brain, const CMatVector3& point, float travelDistance, float toBeat) {
+CAttackCandidate ScoreAttackPosition(CBrain& brain, const CMatVector3& point, float travelDistance,
+                                     float toBeat) {
   CAttackCandidate best;
   best.pose.InitFromValues(brain.GetPlayer().GetId(), point, STANCE_UPRIGHT, CMatVector3(1, 0, 0), true);
   best.travelDistance = travelDistance;
@@ -473,7 +482,8 @@ CAttackCandidate ScoreAttackPosition(CBrain& brain, const CMatVector3& point, fl
     // Suppressive fire counts, so that a target which can only be suppressed gives the 0.01 share.
     const CTargetEvaluation choice = SelectBestTarget(CombatAttackerAt(soldier, pose), records, level, true);
     const float targetTerm = GetAttackTargetTerm(choice);
-    const float score = targetTerm < kCombatLimit ? 0.0f : GetAttackStanceScore(brain, stance, travelTerm, targetTerm);
+    const float score =
+        targetTerm < kCombatLimit ? 0.0f : GetAttackStanceScore(brain, stance, travelTerm, targetTerm);
     if (score > best.score) {
       best.pose = pose;
       best.target = choice.record;
@@ -529,7 +539,8 @@ CAttackCandidate FindBestAttackPosition(CBrain& brain, const CPlacement& placeme
   if (radius > kCombatLimit) {
     std::vector<CAttackCandidate> flanks;
     CollectFlankPoints(brain, radius, flanks);
-    for (const CAttackCandidate& flank : flanks) spots.emplace_back(flank.pose.GetPosition(), flank.travelDistance);
+    for (const CAttackCandidate& flank : flanks)
+      spots.emplace_back(flank.pose.GetPosition(), flank.travelDistance);
   }
   spots.emplace_back(centre, 0.0f);
   // Scored best bound first, a spot whose bound is below the best score so far is left out; ties go to
@@ -542,10 +553,11 @@ CAttackCandidate FindBestAttackPosition(CBrain& brain, const CPlacement& placeme
   order.reserve(spots.size());
   const CPlayer& soldier = brain.GetPlayer();
   for (size_t i = 0; i < spots.size(); ++i)
-    order.push_back(
-        {CombatStanceBound(brain, -1, CombatTravelTerm(soldier, spots[i].first), CombatTargetBound(brain, spots[i].first)),
-         i});
-  std::stable_sort(order.begin(), order.end(), [](const SBound& a, const SBound& b) { return a.most > b.most; });
+    order.push_back({CombatStanceBound(brain, -1, CombatTravelTerm(soldier, spots[i].first),
+                                       CombatTargetBound(brain, spots[i].first)),
+                     i});
+  std::stable_sort(order.begin(), order.end(),
+                   [](const SBound& a, const SBound& b) { return a.most > b.most; });
   CAttackCandidate best;
   size_t bestIndex = spots.size();
   for (const SBound& spot : order) {

@@ -101,7 +101,8 @@ bool IsAngleInSector(const CGridInterval& sector, float bearing) {
 
 float GetSectorMargin(const CCoverPose& pose, const CMatVector3& position) {
   float bearing = 0.0f;
-  return CoverBearing(position - pose.pose.GetPosition(), bearing) ? CoverMarginAt(pose.sectors, bearing) : 0.0f;
+  return CoverBearing(position - pose.pose.GetPosition(), bearing) ? CoverMarginAt(pose.sectors, bearing)
+                                                                   : 0.0f;
 }
 
 float GetProtectionAgainst(const CKnowledgePlayer& record, const CCoverPose& pose) {
@@ -126,7 +127,8 @@ bool IsCoverPointFree(CBrain& brain, const CGridPoint& point) {
   return IsSpotFree(brain, point.position, kCoverSpotRadius);
 }
 
-CCoverPose ScoreCoverPoint(CBrain& brain, const CGridPoint& point, const CTakeCoverParams& params, float toBeat) {
+CCoverPose ScoreCoverPoint(CBrain& brain, const CGridPoint& point, const CTakeCoverParams& params,
+                           float toBeat) {
   CCoverPose best;
   best.point = &point;
   best.travel = point.scratchDistance;
@@ -177,7 +179,8 @@ CCommandList BuildCoverMove(CBrain& brain, const CCoverRequest& request) {
   const CKnowledgePlayer threat =
       MakeThreatRecord(request.position + request.direction * kCoverThreatAhead, request.position);
   std::vector<CGridPoint*> points;
-  grid->GetPointsNear(request.position, request.searchDistance, points, GetNavigationClass(brain.GetPlayer()));
+  grid->GetPointsNear(request.position, request.searchDistance, points,
+                      GetNavigationClass(brain.GetPlayer()));
   CCoverPose best;
   for (CGridPoint* point : points) {
     if (!IsCoverPointFree(brain, *point)) continue;
@@ -185,7 +188,8 @@ CCommandList BuildCoverMove(CBrain& brain, const CCoverRequest& request) {
       if (stance == 0 && !HasWallClearance(point->ground, brain)) continue;
       CCoverPose cover = MakeCoverPose(*point, stance, true);
       cover.score = GetProtectionAgainst(threat, cover);
-      if (cover.score > kCoverEpsilon && request.hasWeapon && point->neighbours.size() < 2) cover.score += 1.0f;
+      if (cover.score > kCoverEpsilon && request.hasWeapon && point->neighbours.size() < 2)
+        cover.score += 1.0f;
       if (cover.score > best.score) best = cover;
     }
   }
@@ -196,7 +200,8 @@ CCommandList BuildCoverMove(CBrain& brain, const CCoverRequest& request) {
   const CWorldCharacterInventory& inventory = brain.GetPlayer().GetCharacter().inventory;
   const CItemDescription* weapon = inventory.GetWeapon();
   const bool firearm = weapon && weapon->GetKind() == ITEM_KIND_WEAPON &&
-                       weapon->GetWeapon().weaponClass != kCoverNoWeaponClass && weapon->GetWeapon().clipSize >= 1;
+                       weapon->GetWeapon().weaponClass != kCoverNoWeaponClass &&
+                       weapon->GetWeapon().clipSize >= 1;
   // An empty clip gives fill 0, so "below 1 round or below 0.8 of the clip" is a fill below 0.8.
   if (firearm && inventory.GetClipFill() < 0.8f)
     commands.push_back(MakeReloadCommand());
@@ -210,7 +215,8 @@ CBrainPlan PlanTacticalMove(CBrain& brain, const CMoveRequest& request) {
   Navigation::CNavMesh* mesh = brain.GetLevel().GetNavMesh();
   if (!mesh) return plan;
   const CPlayer& soldier = brain.GetPlayer();
-  std::vector<Navigation::CNavPathPoint> path = Navigation::MakeStraightPath(soldier.GetPosition(), request.point);
+  std::vector<Navigation::CNavPathPoint> path =
+      Navigation::MakeStraightPath(soldier.GetPosition(), request.point);
   if (!mesh->FindPathBetween(path, GetNavigationClass(soldier))) return plan;
   const float length = Navigation::GetPathLength(path);
   if (length <= request.keepAway) return plan;

@@ -2,8 +2,8 @@
 // scored by how well their sheltered sectors face the players the soldier knows, weighed by threat.
 #pragma once
 
-#include <cstdint>
 #include <cfloat>
+#include <cstdint>
 #include <vector>
 
 #include "code_shared/base/CMatVector3.h"

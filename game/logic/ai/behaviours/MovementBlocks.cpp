@@ -113,7 +113,8 @@ CMatVector3 PickRandomPointAround(const CMatVector3& point, float radius, CBrain
   // The ray measures its free part towards the end point put on the mesh; scaling the raw candidate by it
   // would give back a point inside a solid block whenever the candidate lies in one.
   uint32_t polygon = 0;
-  if (!Navigation::FindNearestPoint(kMovementBlocksExtents, *mesh, candidate, polygon, kMovementBlocksRandomClass))
+  if (!Navigation::FindNearestPoint(kMovementBlocksExtents, *mesh, candidate, polygon,
+                                    kMovementBlocksRandomClass))
     return point;
   float fraction = 0.0f;
   mesh->Raycast(point, candidate, fraction, kMovementBlocksRandomClass, kMovementBlocksExtents);
@@ -132,7 +133,8 @@ bool HasWallClearance(const CMatVector3& point, CBrain& brain) {
   Navigation::CNavMesh* mesh = brain.GetLevel().GetNavMesh();
   float distance = 0.0f;
   return mesh &&
-         Navigation::FindDistanceToWall(*mesh, point, distance, kMovementBlocksWallRadius, kMovementBlocksSnapClass) &&
+         Navigation::FindDistanceToWall(*mesh, point, distance, kMovementBlocksWallRadius,
+                                        kMovementBlocksSnapClass) &&
          distance >= kMovementBlocksWallRadius;
 }
 
@@ -174,12 +176,13 @@ CCommandList BuildWalkTo(const CMatVector3& point) {
   return {MakeStanceCommand(2), MakeGotoCommand(point, 2)};
 }
 
-CCommandList BuildLookAround(CBrain& brain, const CPlayerPose& pose, const CMatVector3& direction, float longestWait,
-                             float shortest, float longest) {
+CCommandList BuildLookAround(CBrain& brain, const CPlayerPose& pose, const CMatVector3& direction,
+                             float longestWait, float shortest, float longest) {
   const CMatVector3 origin = pose.GetBodyPoint(1, true);
   CMatVector3 start;
   if (direction.LengthSquared() < kMovementBlocksShortDirection) {
-    const float angle = -kMovementBlocksPi + static_cast<float>(brain.NextUniform()) * 2.0f * kMovementBlocksPi;
+    const float angle =
+        -kMovementBlocksPi + static_cast<float>(brain.NextUniform()) * 2.0f * kMovementBlocksPi;
     start = MovementBlocksHorizontal(angle);
   } else {
     start = direction.Normalized();
@@ -209,11 +212,11 @@ CCommandList BuildLookAround(CBrain& brain, const CPlayerPose& pose, const CMatV
   return commands;
 }
 
-bool IsLookDirectionClear(const CMatVector3& origin, const CMatVector3& direction, CBrain& brain, float shortest,
-                          float longest) {
+bool IsLookDirectionClear(const CMatVector3& origin, const CMatVector3& direction, CBrain& brain,
+                          float shortest, float longest) {
   const float length = shortest + (longest - shortest) * static_cast<float>(brain.NextUniform());
-  return !CRaycast::IsBlocked(origin + direction * length, origin, CRaycast::RAY_EYES, brain.GetPlayer().GetId(),
-                              CRaycast::kSenderSoldier);
+  return !CRaycast::IsBlocked(origin + direction * length, origin, CRaycast::RAY_EYES,
+                              brain.GetPlayer().GetId(), CRaycast::kSenderSoldier);
 }
 
 int32_t GetKnowledgeStrength(const CKnowledgePlayer& record) {

@@ -47,10 +47,10 @@ bool HasWallClearance(const CMatVector3& point, CBrain& brain);
 // The target pose's stance and its estimated travel distance decide how the soldier moves there.
 CCommandList BuildMoveToPose(CBrain& brain, const CPlayerPose& target, float travelDistance);
 CCommandList BuildWalkTo(const CMatVector3& point);
-CCommandList BuildLookAround(CBrain& brain, const CPlayerPose& pose, const CMatVector3& direction, float longestWait,
-                             float shortest, float longest);
-bool IsLookDirectionClear(const CMatVector3& origin, const CMatVector3& direction, CBrain& brain, float shortest,
-                          float longest);
+CCommandList BuildLookAround(CBrain& brain, const CPlayerPose& pose, const CMatVector3& direction,
+                             float longestWait, float shortest, float longest);
+bool IsLookDirectionClear(const CMatVector3& origin, const CMatVector3& direction, CBrain& brain,
+                          float shortest, float longest);
 // 0 below 20, 1 below 40, else 2.
 int32_t GetKnowledgeStrength(const CKnowledgePlayer& record);
 // True when the level has no such player or it has no line of fire on the pose.

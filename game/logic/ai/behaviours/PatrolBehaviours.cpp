@@ -89,7 +89,7 @@ CBrainPlan PlanBeg(CBrain& brain) {
   CPlayerCommand beg;
   beg.InitBeg(1.5f + 4.0f * PatrolUniform(brain));
   return MakePlan(brain, BEHAVIOUR_BEG,
-                      {MakeRotateToCommand(first->GetPosition()), MakeStanceCommand(low ? 1 : 2), beg});
+                  {MakeRotateToCommand(first->GetPosition()), MakeStanceCommand(low ? 1 : 2), beg});
 }
 
 CBrainPlan PlanRunToFrom(CBrain& brain, const CRunToFromRequest& request) {
@@ -116,7 +116,7 @@ CBrainPlan PlanRunToFrom(CBrain& brain, const CRunToFromRequest& request) {
       Navigation::CNavMesh* mesh = brain.GetLevel().GetNavMesh();
       if (mesh && SnapAndCheckReach(*mesh, point, own))
         return MakePlan(brain, BEHAVIOUR_RUN_TO_FROM,
-                            {MakeStanceCommand(2), MakeGotoCommand(point, 0), MakeRotateToCommand(target)});
+                        {MakeStanceCommand(2), MakeGotoCommand(point, 0), MakeRotateToCommand(target)});
     }
     commands = BuildFleeRoute(brain, kPatrolRunFleeRadius);
     commands.push_back(MakeRotateToCommand(target));
@@ -139,7 +139,7 @@ CBrainPlan PlanFlee(CBrain& brain) {
 
 CBrainPlan PlanCrouchFrightened(CBrain& brain) {
   return MakePlan(brain, BEHAVIOUR_CROUCH_FRIGHTENED,
-                      {MakeStanceCommand(1), MakeWaitCommand(PatrolLerp(5.0f, 10.0f, PatrolUniform(brain)))});
+                  {MakeStanceCommand(1), MakeWaitCommand(PatrolLerp(5.0f, 10.0f, PatrolUniform(brain)))});
 }
 
 CCommandList BuildFleeRoute(CBrain& brain, float radius) {
@@ -165,7 +165,8 @@ CCommandList BuildFleeRoute(CBrain& brain, float radius) {
     records.pop_back();
   }
   if (!found) best = fallback;
-  return {MakeStanceCommand(2), MakeGotoCommand(PickRandomPointAround(best.entry, kPatrolFleeSpread, brain), 0)};
+  return {MakeStanceCommand(2),
+          MakeGotoCommand(PickRandomPointAround(best.entry, kPatrolFleeSpread, brain), 0)};
 }
 
 float ScoreFleePolygon(CBrain& brain, const Navigation::CNavPolygonReach& record) {

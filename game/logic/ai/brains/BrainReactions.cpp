@@ -33,16 +33,18 @@ void ReactionsMaybeLieOrCrouch(CBrain& brain) {
 
 // Looks somewhere around the offset from the shared target, or anywhere when standing on it.
 void ReactionsLookAwayFromShared(CBrain& brain) {
-  const CMatVector3 d = ReactionsFlatOffset(brain.GetPlayer().GetPosition(), brain.GetInfo().sharedCommand.targetPosition);
-  const CMatVector3 direction = ReactionsIsZero(d)
-                                    ? TurnAboutUp(CMatVector3(1, 0, 0), DrawBetween(brain, -kReactionsPi, kReactionsPi))
-                                    : TurnAboutUp(d, DrawBetween(brain, -kReactionsPi * 0.5f, kReactionsPi * 0.5f));
+  const CMatVector3 d =
+      ReactionsFlatOffset(brain.GetPlayer().GetPosition(), brain.GetInfo().sharedCommand.targetPosition);
+  const CMatVector3 direction =
+      ReactionsIsZero(d) ? TurnAboutUp(CMatVector3(1, 0, 0), DrawBetween(brain, -kReactionsPi, kReactionsPi))
+                         : TurnAboutUp(d, DrawBetween(brain, -kReactionsPi * 0.5f, kReactionsPi * 0.5f));
   brain.TryLookAtNoise(1, MakeLookRequest(2, 0.05f, 15.0f, 1, direction));
 }
 
 CCoverRequest ReactionsPostCover(CBrain& brain) {
   const CAIOrderTarget& target = brain.GetInfo().target;
-  return MakeCoverRequest(target.post, TurnAboutUp(CMatVector3(1, 0, 0), target.yaw), 20.0f, HasWeapon(brain));
+  return MakeCoverRequest(target.post, TurnAboutUp(CMatVector3(1, 0, 0), target.yaw), 20.0f,
+                          HasWeapon(brain));
 }
 
 }  // namespace
@@ -89,8 +91,8 @@ CTakeCoverParams MakeTakeCoverParams(int32_t kind, uint8_t bonus, uint8_t allowP
   return params;
 }
 
-CCoverRequest MakeCoverRequest(const CMatVector3& position, const CMatVector3& direction, float searchDistance,
-                               uint8_t hasWeapon) {
+CCoverRequest MakeCoverRequest(const CMatVector3& position, const CMatVector3& direction,
+                               float searchDistance, uint8_t hasWeapon) {
   CCoverRequest request;
   request.position = position;
   request.direction = ReactionsIsZero(direction) ? CMatVector3() : direction * (1.0f / direction.Length());
@@ -134,8 +136,9 @@ void RunWaypointSteps(CBrain& brain) {
 
 bool TryCallHelp(CBrain& brain, int32_t kind, int32_t priority) {
   const CBehaviourBuilders& b = brain.GetBuilders();
-  const CBrainCallback builder =
-      kind == 0 ? b.callHelpForEnemy : kind == 1 ? b.callHelpForDownedAlly : b.callHelpForContact;
+  const CBrainCallback builder = kind == 0   ? b.callHelpForEnemy
+                                 : kind == 1 ? b.callHelpForDownedAlly
+                                             : b.callHelpForContact;
   return brain.TryCallback(priority, builder);
 }
 
@@ -153,7 +156,8 @@ void RunAreaDefenderContact(CBrain& brain) {
     const CMatVector3& shared = brain.GetInfo().sharedCommand.targetPosition;
     const CMatVector3 d = ReactionsFlatOffset(own, shared);
     if (!ReactionsIsZero(d)) {
-      const CMatVector3 turned = TurnAboutUp(d, DrawBetween(brain, -kReactionsPi * 0.5f, kReactionsPi * 0.5f));
+      const CMatVector3 turned =
+          TurnAboutUp(d, DrawBetween(brain, -kReactionsPi * 0.5f, kReactionsPi * 0.5f));
       brain.TryTakeCoverPreComb(MakeCoverRequest(shared, turned, 50.0f, HasWeapon(brain)));
     }
     ReactionsMaybeLieOrCrouch(brain);
@@ -174,15 +178,18 @@ void RunBuildingDefenderContact(CBrain& brain) {
   const CMatVector3 own = brain.GetPlayer().GetPosition();
   if (FollowsSharedCommand(brain)) {
     if (DrawUniform(brain) < 0.05f) {
-      const CMatVector3 direction = TurnAboutUp(CMatVector3(1, 0, 0), DrawUniform(brain) * 2.0f * kReactionsPi - kReactionsPi);
-      const CMatVector3 point = brain.GetInfo().sharedCommand.targetPosition + direction * DrawBetween(brain, 30.0f, 80.0f);
+      const CMatVector3 direction =
+          TurnAboutUp(CMatVector3(1, 0, 0), DrawUniform(brain) * 2.0f * kReactionsPi - kReactionsPi);
+      const CMatVector3 point =
+          brain.GetInfo().sharedCommand.targetPosition + direction * DrawBetween(brain, 30.0f, 80.0f);
       brain.TryTakeCoverPreComb(MakeCoverRequest(point, direction, 100.0f, HasWeapon(brain)));
     }
     ReactionsMaybeLieOrCrouch(brain);
     ReactionsLookAwayFromShared(brain);
   } else if (DrawUniform(brain) < 0.05f) {
     if (DrawUniform(brain) >= 0.5f) {
-      const CMatVector3 direction = TurnAboutUp(CMatVector3(1, 0, 0), DrawBetween(brain, -kReactionsPi, kReactionsPi));
+      const CMatVector3 direction =
+          TurnAboutUp(CMatVector3(1, 0, 0), DrawBetween(brain, -kReactionsPi, kReactionsPi));
       brain.TryTakeCoverPreComb(MakeCoverRequest(own, direction, 100.0f, HasWeapon(brain)));
     } else {
       brain.TryTakeCoverPreComb(ReactionsPostCover(brain));
@@ -193,8 +200,10 @@ void RunBuildingDefenderContact(CBrain& brain) {
 
 void RunWandererContact(CBrain& brain) {
   if (DrawUniform(brain) < 0.05f) {
-    const CMatVector3 direction = TurnAboutUp(CMatVector3(1, 0, 0), DrawUniform(brain) * 2.0f * kReactionsPi - kReactionsPi);
-    brain.TryTakeCoverPreComb(MakeCoverRequest(brain.GetPlayer().GetPosition(), direction, 100.0f, HasWeapon(brain)));
+    const CMatVector3 direction =
+        TurnAboutUp(CMatVector3(1, 0, 0), DrawUniform(brain) * 2.0f * kReactionsPi - kReactionsPi);
+    brain.TryTakeCoverPreComb(
+        MakeCoverRequest(brain.GetPlayer().GetPosition(), direction, 100.0f, HasWeapon(brain)));
   }
   ReactionsMaybeLieOrCrouch(brain);
   if (DrawUniform(brain) < 0.06f) brain.TryLookAtNoise(1, MakeLookRequest(2, 0.1f, 3.0f, 1));

@@ -23,8 +23,8 @@ CLookRequest MakeLookRequest(int32_t mode, float chance, float duration, uint8_t
 // Search radius 90.
 CTakeCoverParams MakeTakeCoverParams(int32_t kind, uint8_t bonus, uint8_t allowProne);
 // The direction is normalised (a zero one stays zero); prone is never allowed.
-CCoverRequest MakeCoverRequest(const CMatVector3& position, const CMatVector3& direction, float searchDistance,
-                               uint8_t hasWeapon);
+CCoverRequest MakeCoverRequest(const CMatVector3& position, const CMatVector3& direction,
+                               float searchDistance, uint8_t hasWeapon);
 // The soldier's own position with the radius as the attack-position search radius.
 CPlacement MakePlacement(CBrain& brain, float radius);
 

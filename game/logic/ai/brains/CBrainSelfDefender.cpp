@@ -16,7 +16,9 @@ void CBrainSelfDefender::OnHadEnemyContact() {}
 void CBrainSelfDefender::OnSeenDeadAlly() {}
 void CBrainSelfDefender::OnSeenMerc() {}
 void CBrainSelfDefender::OnNearCombat() { TryLookAtNoise(2, MakeLookRequest(1, 0.1f, 1.0f, 1)); }
-void CBrainSelfDefender::OnKnowsEnemyOutOfRange() { TryTakeCover(2, MakeTakeCoverParams(2, HasWeapon(*this), 1)); }
+void CBrainSelfDefender::OnKnowsEnemyOutOfRange() {
+  TryTakeCover(2, MakeTakeCoverParams(2, HasWeapon(*this), 1));
+}
 void CBrainSelfDefender::OnKnowsEnemyInRange() { TryTakeCover(2, MakeTakeCoverParams(3, 0, 0)); }
 
 void CBrainSelfDefender::OnEnemyContact() {

@@ -98,14 +98,17 @@ class CRoomPeer {
     ++m_frame;
     m_main->Update(0.02f);
   }
-  Network::CMatchmakingSteam& Matchmaking() { return static_cast<Network::CMatchmakingSteam&>(*m_main->GetMatchmaking()); }
+  Network::CMatchmakingSteam& Matchmaking() {
+    return static_cast<Network::CMatchmakingSteam&>(*m_main->GetMatchmaking());
+  }
   Network::CProfile& Profile() { return *m_main->GetProfiles().GetPrimaryProfile(); }
 
   void Watch() {
     static const char* const kNames[CRoom::kListCount] = {
-        "opened",       "closed",        "migration started", "migration completed", "player added",
-        "player removed", "room changed", "user",             "match created",       "match started",
-        "match removed", "match ending",  "match exit"};
+        "opened",        "closed",         "migration started", "migration completed",
+        "player added",  "player removed", "room changed",      "user",
+        "match created", "match started",  "match removed",     "match ending",
+        "match exit"};
     for (int list = 0; list < CRoom::kListCount; ++list) {
       m_hooks[list] = {this, list, kNames[list]};
       m_room->GetListeners(static_cast<CRoom::EList>(list)).Add(&CRoomPeer::OnEvent, &m_hooks[list]);
@@ -125,7 +128,8 @@ class CRoomPeer {
       case CRoom::kListPlayerAdded:
       case CRoom::kListPlayerRemoved: {
         auto* player = reinterpret_cast<CPlayer*>(argument);
-        Say("%s %u byte %u%s players %zu", name, player->GetNumber(), player->GetByteId(), player->IsLocal() ? " local" : "",
+        Say("%s %u byte %u%s players %zu", name, player->GetNumber(), player->GetByteId(),
+            player->IsLocal() ? " local" : "",
             m_room->GetPlayers().size() - (list == CRoom::kListPlayerRemoved ? 1 : 0));
         break;
       }
@@ -147,7 +151,8 @@ class CRoomPeer {
         if (list == CRoom::kListMatchRemoved) m_matchDone = true;
         break;
       }
-      default: Say("%s %d", name, static_cast<int>(argument));
+      default:
+        Say("%s %d", name, static_cast<int>(argument));
     }
     if (list == CRoom::kListClosed) m_closed = true;
   }

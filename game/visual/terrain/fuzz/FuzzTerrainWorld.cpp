@@ -22,8 +22,8 @@
 #include "game/visual/terrain/CMain.h"
 #include "game/visual/terrain/CPatchInstance.h"
 #include "game/visual/terrain/CWorld.h"
-#include "platform/d3d9/recording/D3D9Recording.h"
 #include "game/visual/terrain/tests/TerrainCamera.h"
+#include "platform/d3d9/recording/D3D9Recording.h"
 #include "tools/visualwriter/CFmtTerrainWriter.h"
 
 namespace {
@@ -35,7 +35,8 @@ struct TerrainFuzzWorld {
   TerrainFuzzWorld() {
     D3D9Rec::ResetScript();
     D3D9Rec::CurrentScript().logEnabled = false;
-    if (!CDspMain::Create(nullptr, nullptr, false) || !CDspMain::Get()->Initialize(CDspDisplaySettings())) return;
+    if (!CDspMain::Create(nullptr, nullptr, false) || !CDspMain::Get()->Initialize(CDspDisplaySettings()))
+      return;
     view = CDspMain::Get()->CreateScreenView(0, 0xFFFFFFFF);
     physics = new CPskMainNX(CMatVector3(0, -9.81f, 0), "eng");
     grids = std::make_unique<CDspMeshGrids>(4096, 8);
@@ -89,8 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   const uint8_t variant = data[0] % 4;
   const size_t degSize = std::min<size_t>(size - 3, size_t(data[1]) | size_t(data[2]) << 8);
-  PatchGround::CMain main(world.grids.get(), "c", "n", "m", 1, 5.0f, 819.175f, PatchGround::CBakeSettings(1, 25),
-                          world.physics);
+  PatchGround::CMain main(world.grids.get(), "c", "n", "m", 1, 5.0f, 819.175f,
+                          PatchGround::CBakeSettings(1, 25), world.physics);
   CBaseMemoryStreamIn deg(data + 3, uint32_t(degSize), false, false);
   main.LoadGroundMaterials(deg);
   CBaseMemoryStreamIn in(data + 3 + degSize, uint32_t(size - 3 - degSize), false, false);
@@ -99,8 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const CMatBox bounds = terrain.GetBounds();
   const CMatVector3 centre = bounds.GetCenter();
   if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(centre.z)) return 0;
-  for (const CMatVector3& eye : {CMatVector3(centre.x, centre.y + 200, centre.z - 150), CMatVector3(bounds.min.x - 50, 30, centre.z),
-                                 CMatVector3(centre.x, centre.y + 2000, centre.z + 1), CMatVector3(bounds.max.x + 900, 5, bounds.max.z + 900)}) {
+  for (const CMatVector3& eye :
+       {CMatVector3(centre.x, centre.y + 200, centre.z - 150), CMatVector3(bounds.min.x - 50, 30, centre.z),
+        CMatVector3(centre.x, centre.y + 2000, centre.z + 1),
+        CMatVector3(bounds.max.x + 900, 5, bounds.max.z + 900)}) {
     main.PrepareFrame(world.Camera(eye, centre), 255);
     for (PatchGround::CPatchInstance* instance : main.GetVisible())
       if (instance->GetAtlasHandle() < 0) instance->SetAtlasHandle(main.GetAtlas().Allocate(64, 64));
@@ -116,8 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::vector<PatchGround::CDecal*> found;
   if (terrain.GetDecals()) terrain.GetDecals()->Query(bounds, found);
-  const uint32_t decal = terrain.GetDynamicDecals().Add(uint32_t(sum & 1), centre.x, centre.z, 0.5f, 1, 1, -1e6f,
-                                                        1e6f, 1, 0, 0, 0, 0, true);
+  const uint32_t decal = terrain.GetDynamicDecals().Add(uint32_t(sum & 1), centre.x, centre.z, 0.5f, 1, 1,
+                                                        -1e6f, 1e6f, 1, 0, 0, 0, 0, true);
   if (!main.GetVisible().empty()) {
     PatchGround::CBakeRecord record(main.GetVisible()[0], terrain.GetPatterns(), 5.0f, terrain.GetTextures(),
                                     1.0f / 256, 1.0f / 256);
@@ -133,7 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   layout->SetDensity(1.0f);
   pose.translation = CMatVector3(centre.x, std::min(bounds.max.y + 5.0f, 1e6f), centre.z);
   CPskActor* ball = world.physics->CreateActor(layout, pose);
-  for (int step = 0; step < 10 && std::chrono::steady_clock::now() < deadline; ++step) world.physics->Simulate(1.0f / 60.0f);
+  for (int step = 0; step < 10 && std::chrono::steady_clock::now() < deadline; ++step)
+    world.physics->Simulate(1.0f / 60.0f);
   if (ball) ball->Release();
   layout->Release();
   main.ReleaseWorld();

@@ -17,7 +17,8 @@ using PatchGround::CDecalManager;
 using PatchGround::CDynamicDecal;
 using PatchGround::CDynamicDecalList;
 
-CFmtTerrainDecals::Decal At(float x, float z, uint32_t mask, int32_t order = 0, float heightMax = 1000000.0f) {
+CFmtTerrainDecals::Decal At(float x, float z, uint32_t mask, int32_t order = 0,
+                            float heightMax = 1000000.0f) {
   CFmtTerrainDecals::Decal d;
   d.templateId = 5;
   d.variantMask = mask;

@@ -36,7 +36,8 @@ TEST_F(LayerMaskManagerTest, AnEmptySectionTakesFourBytes) {
 TEST_F(LayerMaskManagerTest, RecordsPlacePatchesInTheirMasks) {
   CFmtTerrainLayerMasks masks;
   masks.images = {Tga(), Tga()};
-  masks.records = {{1, {0.5f, 0.25f, 0.125f, 0.0625f}, 3, 4}, {2, {1, 1, 0, 0}, 0, 0}, {-1, {1, 1, 0, 0}, 0, 0}};
+  masks.records = {
+      {1, {0.5f, 0.25f, 0.125f, 0.0625f}, 3, 4}, {2, {1, 1, 0, 0}, 0, 0}, {-1, {1, 1, 0, 0}, 0, 0}};
   const std::vector<uint8_t> bytes = CFmtTerrainWriter::WriteLayerMasks(masks);
   CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
   TerrainProgress p;

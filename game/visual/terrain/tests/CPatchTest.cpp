@@ -47,8 +47,8 @@ TEST_F(PatchTest, RecordVersionsDecideWhatIsRead) {
     size_t cellLayers;
     float offset;
   } cases[] = {
-      {2, true, 0, 3, 0, 0, 0.0f},   {3, true, 0, 1, 0, 0, 0.0f},     {5, true, 9, 1, 0, 0, 0.0f},
-      {7, true, 9, 1, 1, 0, 0.0f},   {8, false, 9, 1, 1, 12, 0.0f},   {8, true, 9, 1, 1, 12, 0.0f},
+      {2, true, 0, 3, 0, 0, 0.0f},   {3, true, 0, 1, 0, 0, 0.0f},   {5, true, 9, 1, 0, 0, 0.0f},
+      {7, true, 9, 1, 1, 0, 0.0f},   {8, false, 9, 1, 1, 12, 0.0f}, {8, true, 9, 1, 1, 12, 0.0f},
       {9, true, 9, 1, 1, 12, 0.25f},
   };
   for (const auto& c : cases) {
@@ -105,7 +105,7 @@ TEST_F(PatchTest, BorderSamplesAreNumberedAroundThePatch) {
   auto p = ReadPatch(Patch(1, 4, 3, 0, 0));
   const struct {
     int c, r, index;
-  } cases[] = {{0, 0, 0},  {4, 0, 4},  {0, 1, 5},  {4, 1, 6},  {0, 2, 7},  {4, 2, 8},  {0, 3, 9},
+  } cases[] = {{0, 0, 0},  {4, 0, 4},  {0, 1, 5},  {4, 1, 6},  {0, 2, 7},   {4, 2, 8}, {0, 3, 9},
                {4, 3, 13}, {2, 1, -1}, {2, 3, 11}, {5, 0, -1}, {-1, 0, -1}, {0, 4, -1}};
   for (const auto& c : cases) EXPECT_EQ(p->BorderIndex(c.c, c.r), c.index) << c.c << "," << c.r;
   auto line = ReadPatch(Patch(2, 3, 0, 0, 0));
@@ -121,13 +121,13 @@ TEST_F(PatchTest, HeightsFollowTheLinkedNeighboursOneBorderFar) {
   centre.neighbours = {2, 3, 77};
   // Links: column 0 samples to patch 2 (slot 0) at the same row; row 2 samples to patch 3 (slot 1) at
   // the same column; sample (2, 0) names slot 2 (an id no patch has), sample (2, 1) a slot past the list.
-  centre.links[0] = {0, 0, 255, 0};   // (0, 0)
-  centre.links[3] = {0, 1, 255, 0};   // (0, 1)
-  centre.links[5] = {0, 9, 1, 0};     // (0, 2): row 9 is outside the neighbour, clamped
-  centre.links[6] = {255, 0, 1, 1};   // (1, 2)
-  centre.links[7] = {2, 0, 1, 2};     // (2, 2)
-  centre.links[2] = {2, 0, 255, 0};   // (2, 0)
-  centre.links[4] = {5, 0, 255, 0};   // (2, 1)
+  centre.links[0] = {0, 0, 255, 0};  // (0, 0)
+  centre.links[3] = {0, 1, 255, 0};  // (0, 1)
+  centre.links[5] = {0, 9, 1, 0};    // (0, 2): row 9 is outside the neighbour, clamped
+  centre.links[6] = {255, 0, 1, 1};  // (1, 2)
+  centre.links[7] = {2, 0, 1, 2};    // (2, 2)
+  centre.links[2] = {2, 0, 255, 0};  // (2, 0)
+  centre.links[4] = {5, 0, 255, 0};  // (2, 1)
   CFmtTerrainPatch left = Patch(2, 2, 2, 0, 0, Flat);
   left.baseHeight = 1500;
   CFmtTerrainPatch lower = Patch(3, 2, 2, 10, 10, Sloped);
@@ -138,16 +138,16 @@ TEST_F(PatchTest, HeightsFollowTheLinkedNeighboursOneBorderFar) {
   const struct {
     int c, r, height;
   } cases[] = {
-      {1, 1, 107},             // inside
-      {-1, 1, 40 + 500},       // left neighbour's column 1, its base 500 higher
-      {-5, 0, 40 + 500},       // far past it: clamped inside the neighbour, no second border
-      {-1, 2, 40 + 500},       // a row outside the neighbour is clamped into it
-      {1, 3, 107 - 100},       // lower neighbour's row 1
-      {2, 4, 214 - 100},       // its row 2
-      {3, 0, 200},             // a neighbour id no patch has: the clamped own sample
-      {3, 1, 207},             // a slot past the neighbour list: the same
-      {-1, -1, 0},             // outside both ways: clamped
-      {1, -1, 100},            // a link without neighbour across z: row 0
+      {1, 1, 107},        // inside
+      {-1, 1, 40 + 500},  // left neighbour's column 1, its base 500 higher
+      {-5, 0, 40 + 500},  // far past it: clamped inside the neighbour, no second border
+      {-1, 2, 40 + 500},  // a row outside the neighbour is clamped into it
+      {1, 3, 107 - 100},  // lower neighbour's row 1
+      {2, 4, 214 - 100},  // its row 2
+      {3, 0, 200},        // a neighbour id no patch has: the clamped own sample
+      {3, 1, 207},        // a slot past the neighbour list: the same
+      {-1, -1, 0},        // outside both ways: clamped
+      {1, -1, 100},       // a link without neighbour across z: row 0
   };
   for (const auto& c : cases) EXPECT_EQ(p.GetHeight(c.c, c.r), c.height) << c.c << "," << c.r;
 }
@@ -206,7 +206,8 @@ TEST_F(PatchTest, RaysMeetTheHeightFieldAtItsSamples) {
   for (int r = 0; r <= 3; ++r) {
     for (int c = 0; c <= 4; ++c) {
       // The field's far edges are open: rays there go a thousandth inside.
-      const float x = 100 + c * 5.0f - (c == 4 ? 1e-3f : 0.0f), z = 200 + (3 - r) * 5.0f - (r == 0 ? 1e-3f : 0.0f);
+      const float x = 100 + c * 5.0f - (c == 4 ? 1e-3f : 0.0f),
+                  z = 200 + (3 - r) * 5.0f - (r == 0 ? 1e-3f : 0.0f);
       const CPskRaycastHit hit = Down(x, z);
       ASSERT_TRUE(hit.m_hit) << c << "," << r;
       EXPECT_NEAR(hit.m_position.y, 3.0f + Sloped(c, r) * 0.025f, 1e-3f) << c << "," << r;

@@ -80,7 +80,8 @@ TEST_F(PatternManagerTest, IndicesOutsideTheTableSelectNone) {
   CFmtTerrainPatterns table;
   table.patterns = {Pattern("", 0), Pattern("", 0)};
   auto m = Read(table);
-  for (uint32_t index : {uint32_t(-1), 2u, 0x8000u, 0x8001u, 0xFFFFu}) EXPECT_EQ(m->GetPattern(index), nullptr) << index;
+  for (uint32_t index : {uint32_t(-1), 2u, 0x8000u, 0x8001u, 0xFFFFu})
+    EXPECT_EQ(m->GetPattern(index), nullptr) << index;
   EXPECT_NE(m->GetPattern(1), nullptr);
 }
 

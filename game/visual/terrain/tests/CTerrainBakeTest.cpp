@@ -50,7 +50,8 @@ Replay ReplayTo(const D3D9Rec::Log& log, int draw) {
       std::memcpy(r.vertex[c.args[0]], c.data.data(), c.data.size() * 4);
     if (c.op == D3D9Rec::Op::SetPixelShaderConstantF && !c.data.empty())
       std::memcpy(r.pixel[c.args[0]], c.data.data(), c.data.size() * 4);
-    if (c.op == D3D9Rec::Op::SetSamplerState && c.args[0] < 16 && c.args[1] < 14) r.samplers[c.args[0]][c.args[1]] = c.args[2];
+    if (c.op == D3D9Rec::Op::SetSamplerState && c.args[0] < 16 && c.args[1] < 14)
+      r.samplers[c.args[0]][c.args[1]] = c.args[2];
     if (c.op == D3D9Rec::Op::SetScissorRect) {
       r.scissor.left = int32_t(c.args[0]);
       r.scissor.top = int32_t(c.args[1]);
@@ -160,11 +161,9 @@ TEST_F(terrain_bake, SizesFollowTheDetailTheFactorAndTheClamp) {
     uint32_t pixels, cells;
   };
   const Case cases[] = {
-      {&small, 25, 1.0f, 83, 6},      // 250 / 3
-      {&large, 64, 1.0f, 1024, 64},   // 1280 clamped: a whole page
-      {&large, 25, 1.0f, 500, 32},
-      {&large, 25, 0.08f, 40, 3},
-      {&large, 25, 0.01f, 16, 2},     // below 16
+      {&small, 25, 1.0f, 83, 6},     // 250 / 3
+      {&large, 64, 1.0f, 1024, 64},  // 1280 clamped: a whole page
+      {&large, 25, 1.0f, 500, 32},  {&large, 25, 0.08f, 40, 3}, {&large, 25, 0.01f, 16, 2},  // below 16
   };
   for (const Case& c : cases) {
     uint32_t width = 0, height = 0;
@@ -206,15 +205,20 @@ TEST_F(terrain_bake, AColourRecordDrawsWithItsStatesSamplersAndConstantsThenIsCo
   const float tu = 1.0f / (rect[2] * 1024.0f), tv = 1.0f / (rect[3] * 1024.0f);
   const float s = 5.0f, C = 4, R = 3;
   const float su = 0.5f, sv = 0.25f, ou = 0.125f + 0.5f, ov = 0.25f + 0.0625f;
-  ExpectRegister(r.vertex[4], {su * (1 + 2 * tu), sv * (1 + 2 * tv), (10.0f / s) * su - su * tu + ou,
-                               (-(s * R + 20.0f) / s) * sv - sv * tv + ov}, "placement 0");
-  ExpectRegister(r.vertex[5], {1 + 2 * tu, 1 + 2 * tv, (10.0f / s) - tu, (-(s * R + 20.0f) / s) - tv}, "placement 1");
+  ExpectRegister(r.vertex[4],
+                 {su * (1 + 2 * tu), sv * (1 + 2 * tv), (10.0f / s) * su - su * tu + ou,
+                  (-(s * R + 20.0f) / s) * sv - sv * tv + ov},
+                 "placement 0");
+  ExpectRegister(r.vertex[5], {1 + 2 * tu, 1 + 2 * tv, (10.0f / s) - tu, (-(s * R + 20.0f) / s) - tv},
+                 "placement 1");
   const CMatMatrix22 turn = CMatMatrix22::FromRotation(0.3f);
   ExpectRegister(r.vertex[0], {turn.m00, turn.m01, turn.m10, turn.m11}, "rotation 0");
   ExpectRegister(r.vertex[1], {1, 0, 0, 1}, "rotation 1");
   ExpectRegister(r.vertex[10], {s, 0, -s, C + 1}, "grid");
   ExpectRegister(r.vertex[8], {0.5f / C, 0.25f / R, 0.125f, 0.75f}, "mask");
-  ExpectRegister(r.vertex[9], {rect[0] * 2 - 1, 1 - (rect[1] + rect[3]) * 2, rect[2] * 2 / C, rect[3] * 2 / R}, "placement");
+  ExpectRegister(r.vertex[9],
+                 {rect[0] * 2 - 1, 1 - (rect[1] + rect[3]) * 2, rect[2] * 2 / C, rect[3] * 2 / R},
+                 "placement");
 
   // Then the copy into the colour page: scissor over the rectangle and its border, the corners, 18
   // triangles of 16 vertices.
@@ -291,7 +295,8 @@ TEST_F(terrain_bake, TheNormalPassClipsToTheRectangleAndBindsTheFrameOfTheHeight
       const float expected[3][3] = {{gx, 5.0f, gz}, {5.0f, gx, 0.0f}, {0.0f, gz, 5.0f}};
       const float* vertex = data + (row * 5 + c) * 9;
       for (int e = 0; e < 3; ++e)
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(vertex[at[e] + i], expected[e][i], 1e-4f) << c << "," << row << " " << e;
+        for (int i = 0; i < 3; ++i)
+          EXPECT_NEAR(vertex[at[e] + i], expected[e][i], 1e-4f) << c << "," << row << " " << e;
     }
   v.Unlock();
 }
@@ -319,9 +324,12 @@ TEST_F(terrain_bake, DecalsPaintInTheirPassesOnly) {
     EXPECT_EQ(d.renderStates[D3DRS_ALPHABLENDENABLE], 1u);
     EXPECT_EQ(d.renderStates[D3DRS_SRCBLEND], DWORD(D3DBLEND_SRCALPHA));
     EXPECT_EQ(d.renderStates[D3DRS_DESTBLEND], DWORD(D3DBLEND_INVSRCALPHA));
-    if (q < grids[1]) colour.push_back(q);
-    else if (d.renderStates[D3DRS_COLORWRITEENABLE] == DWORD(D3DCOLORWRITEENABLE_ALPHA)) alphaLoop.push_back(q);
-    else normalLoop.push_back(q);
+    if (q < grids[1])
+      colour.push_back(q);
+    else if (d.renderStates[D3DRS_COLORWRITEENABLE] == DWORD(D3DCOLORWRITEENABLE_ALPHA))
+      alphaLoop.push_back(q);
+    else
+      normalLoop.push_back(q);
   }
   EXPECT_EQ(colour.size(), 2u);      // both kind-0 decals
   EXPECT_EQ(normalLoop.size(), 1u);  // the one with a normal texture
@@ -360,7 +368,10 @@ TEST_F(terrain_bake, OverlayRegistersFollowTheirDefinitions) {
   float p[4];
   CBakeOverlayShaders::PositionRegister(o, rect, ex, ez, p);
   const float a = 5 * ex, b = 3 * ez, hu = ex * 2, hv = 1.5f * ez;
-  ExpectRegister(p, {0.125f * hu * 2, 0.0625f * hv * 2, (0.125f * a + 0.25f) * 2 - 1, 1 - ((1 - b) * 0.0625f + 0.5f) * 2}, "position");
+  ExpectRegister(
+      p,
+      {0.125f * hu * 2, 0.0625f * hv * 2, (0.125f * a + 0.25f) * 2 - 1, 1 - ((1 - b) * 0.0625f + 0.5f) * 2},
+      "position");
   // Threshold (t - w / 2, 1 / w); a width of 0 divides by the narrowest width instead of by zero.
   const float widths[][3] = {{0.6f, 0.2f, 5.0f}, {0.6f, 0.0f, 4096.0f}, {0.6f, -1.0f, 4096.0f}};
   for (const auto& w : widths) {
@@ -377,9 +388,10 @@ TEST_F(terrain_bake, TheProgramsReferencesGiveTheirDefinedValues) {
   const ref::V4 layers[4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}};
   const float maskRed[3] = {1, 1, 1};
   const ref::V4 zero = ref::BakeColor(layers, maskRed, {0, 0, 0});
-  EXPECT_EQ(zero, (ref::V4{1, 0, 0, 1}));                                          // all channels 0: layer 0
+  EXPECT_EQ(zero, (ref::V4{1, 0, 0, 1}));  // all channels 0: layer 0
   EXPECT_EQ(ref::BakeColor(layers, maskRed, {0.6f, 0, 0.6f}), (ref::V4{1, 1, 0, 1}));  // the highest wins
-  EXPECT_EQ(ref::BakeSingleLayerColor(layers, maskRed, {1, 1, 1}, 0), (ref::V4{0, 0, 1, 1}));  // selection 0: blue
+  EXPECT_EQ(ref::BakeSingleLayerColor(layers, maskRed, {1, 1, 1}, 0),
+            (ref::V4{0, 0, 1, 1}));  // selection 0: blue
   EXPECT_EQ(ref::BakeSingleLayerColor(layers, maskRed, {1, 0, 0}, 1), (ref::V4{1, 0, 0, 1}));
   const ref::V4 up = ref::OverlayNormal({0, 0.5f, 0, 0.5f}, 1.0f, 0.5f);
   EXPECT_NEAR(up[0], 0.5f, 1e-6f);
@@ -448,7 +460,7 @@ TEST_F(terrain_bake, TheDilationQueuesNothingWhileInactive) {
 
 TEST_F(terrain_bake, RecordsBakeInTheOrderOfTheirRectangles) {
   CFmtTerrainWorld w = OneLayerWorld();
-  w.patches.push_back(Patch(1, 4, 3, 0, 0));  // 20 vertices
+  w.patches.push_back(Patch(1, 4, 3, 0, 0));    // 20 vertices
   w.patches.push_back(Patch(2, 2, 2, 300, 0));  // 9 vertices
   ASSERT_TRUE(Load(w));
   // The second alone first: it takes the page's first slot; then the first is allocated after it, and

@@ -174,8 +174,10 @@ TEST_F(terrain_render, TheSpecularRegisterStartsAtZeroAndTheLightMapVariantFollo
   const struct {
     uint32_t bits;
     int32_t spot, specular, light, sky, mapA, mapB, slots;
-  } rows[] = {{0, 4, 10, 0, 8, -1, -1, 2},        {15, 16, 34, 0, 32, -1, -1, 8},
-              {0x10, -1, 10, 0, 8, -1, -1, 2},    {0x40, 4, 10, 0, -1, 2, 3, 2},
+  } rows[] = {{0, 4, 10, 0, 8, -1, -1, 2},
+              {15, 16, 34, 0, 32, -1, -1, 8},
+              {0x10, -1, 10, 0, 8, -1, -1, 2},
+              {0x40, 4, 10, 0, -1, 2, 3, 2},
               {0x47, 12, 26, 0, -1, 2, 3, 6}};
   for (const auto& r : rows) {
     ASSERT_TRUE(shader.Apply(r.bits, nullptr)) << r.bits;
@@ -248,7 +250,7 @@ TEST_F(terrain_render, APatchWithoutRectangleShowsGreyWithAnUpNormalOverTheWhole
   EXPECT_EQ(lock.bits[0], 128);  // blue
   EXPECT_EQ(lock.bits[1], 255);  // green: up
   EXPECT_EQ(lock.bits[2], 128);
-  EXPECT_EQ(lock.bits[3], 0);    // no direct-light scaling
+  EXPECT_EQ(lock.bits[3], 0);  // no direct-light scaling
   up->Unlock();
 }
 
@@ -277,7 +279,8 @@ TEST_F(terrain_render, LightsBelowAPatchCountOnlyWhereItsSlopeReachesUp) {
   const CMatBox& box = sloped.GetBox();
   const float slope = sloped.GetMaxSlopeAngle();
   const float beside = 10.0f;
-  const float within = beside * std::tan(slope * 0.5f), beyond = beside * std::tan(std::min(1.5f, slope * 1.5f));
+  const float within = beside * std::tan(slope * 0.5f),
+              beyond = beside * std::tan(std::min(1.5f, slope * 1.5f));
   CScnList m(100);
   m.BeginFrame(*view, 0, 0);
   m.AddSpotLight(Light({box.min.x - beside, box.min.y - within, 10}));
@@ -307,7 +310,7 @@ TEST_F(terrain_render, AnEmptyListOnlySetsTheStates) {
 
 TEST_F(terrain_render, ALargePatchGrowsTheBakeVerticesAndARefusedGridIsNeitherBakedNorDrawn) {
   CFmtTerrainWorld w = OneLayerWorld();
-  w.patches.push_back(Patch(1, 30, 30, 0, 0));     // 961 vertices: more than the 441 made at first
+  w.patches.push_back(Patch(1, 30, 30, 0, 0));      // 961 vertices: more than the 441 made at first
   w.patches.push_back(Patch(2, 100, 100, 200, 0));  // 10201 vertices: more than the grids number
   ASSERT_TRUE(Load(w));
   EXPECT_EQ(main->GetBuffer().GetBakeVertices().GetCount(), 441u);

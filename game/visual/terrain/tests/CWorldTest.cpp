@@ -64,9 +64,9 @@ TEST_F(WorldTest, TheSectionReadsInItsStages) {
   ASSERT_TRUE(Load(bytes));
   EXPECT_EQ(consumed, bytes.size() - 1);
   // Each stage opens with its label and weight, in order; the weights sum to 1.1 as written.
-  const std::vector<std::pair<std::string, float>> stages = {{"Pattern", 0.02f},   {"Pattern Textures", 0.3f},
-                                                             {"Layer Mask Textures", 0.1f}, {"Lightmaps", 0.3f},
-                                                             {"Patches", 0.28f},  {"Decals", 0.1f}};
+  const std::vector<std::pair<std::string, float>> stages = {
+      {"Pattern", 0.02f},  {"Pattern Textures", 0.3f}, {"Layer Mask Textures", 0.1f},
+      {"Lightmaps", 0.3f}, {"Patches", 0.28f},         {"Decals", 0.1f}};
   std::vector<std::pair<std::string, float>> opened;
   for (const auto& e : progress.events)
     if (opened.empty() || opened.back().first != e.label) opened.emplace_back(e.label, e.weight);

@@ -16,9 +16,9 @@
 #include "engine/display/CDspView.h"
 #include "engine/display/tests/DisplayFixture.h"
 #include "engine/physics/nx/CPskMainNX.h"
-#include "game/visual/terrain/tests/TerrainCamera.h"
 #include "game/visual/terrain/CMain.h"
 #include "game/visual/terrain/CWorld.h"
+#include "game/visual/terrain/tests/TerrainCamera.h"
 #include "tools/visualwriter/CFmtTerrainWriter.h"
 
 // Every notification: the label, the step's progress and its weight.
@@ -106,7 +106,7 @@ inline CFmtTerrainPatch TerrainTest::Patch(uint32_t id, uint8_t columns, uint8_t
   p.origin[1] = y;
   p.origin[2] = z;
   for (int r = 0; r <= rows; ++r)
-      for (int c = 0; c <= columns; ++c) p.heights.push_back(height ? height(c, r) : int16_t(0));
+    for (int c = 0; c <= columns; ++c) p.heights.push_back(height ? height(c, r) : int16_t(0));
   p.cellLayers.assign(size_t(columns) * rows, 0);
   p.links.assign(2 * size_t(columns) + 2 * size_t(rows), {255, 0, 255, 0});
   p.FitBox();
@@ -115,7 +115,8 @@ inline CFmtTerrainPatch TerrainTest::Patch(uint32_t id, uint8_t columns, uint8_t
   return p;
 }
 
-inline CDspViewFrustum TerrainTest::Camera(const CMatVector3& eye, const CMatVector3& target, float farDistance) {
+inline CDspViewFrustum TerrainTest::Camera(const CMatVector3& eye, const CMatVector3& target,
+                                           float farDistance) {
   if (view == nullptr) view = display->CreateScreenView(0, 0xFFFFFFFF);
   return TerrainCameraFrustum(*view, eye, target, farDistance);
 }

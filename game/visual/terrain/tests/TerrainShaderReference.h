@@ -20,7 +20,8 @@ inline V3 Normalize(V3 v) {
 
 // The layer shown at a texel: layer k (1..3) replaces those below where twice the layer mask's channel k
 // (red, green, blue) exceeds the red of its own mask texture; enabled layers only, blue without layer 0.
-inline V4 LayerTexel(const V4 layers[4], const float maskRed[3], const V3& layerMask, const float enabled[4]) {
+inline V4 LayerTexel(const V4 layers[4], const float maskRed[3], const V3& layerMask,
+                     const float enabled[4]) {
   V4 out = enabled[0] > 0.5f ? layers[0] : V4{0.0f, 0.0f, 1.0f, 1.0f};
   for (int k = 1; k < 4; ++k)
     if (enabled[k] > 0.5f && 2.0f * layerMask[k - 1] > maskRed[k - 1]) out = layers[k];
@@ -34,7 +35,8 @@ inline V4 BakeColor(const V4 layers[4], const float maskRed[3], const V3& layerM
   return c;
 }
 
-inline V4 BakeSingleLayerColor(const V4 layers[4], const float maskRed[3], const V3& layerMask, uint8_t selection) {
+inline V4 BakeSingleLayerColor(const V4 layers[4], const float maskRed[3], const V3& layerMask,
+                               uint8_t selection) {
   const float enabled[4] = {float(selection & 1), float((selection >> 1) & 1), float((selection >> 2) & 1),
                             float((selection >> 3) & 1)};
   V4 c = LayerTexel(layers, maskRed, layerMask, enabled);
@@ -48,11 +50,14 @@ inline V4 BakeNormal(const V4& texel, const V3& normal, const V3& tangent, const
   const float x = 2.0f * texel[3] - 1.0f, y = 2.0f * texel[1] - 1.0f;
   const float z = std::sqrt(std::max(0.0f, 1.0f - x * x - y * y));
   const V3 n0 = Normalize(normal), t = Normalize(tangent), b = Normalize(binormal);
-  const V3 n = Normalize({x * t[0] + y * b[0] + z * n0[0], x * t[1] + y * b[1] + z * n0[1], x * t[2] + y * b[2] + z * n0[2]});
+  const V3 n = Normalize(
+      {x * t[0] + y * b[0] + z * n0[0], x * t[1] + y * b[1] + z * n0[1], x * t[2] + y * b[2] + z * n0[2]});
   return {n[0] * 0.5f + 0.5f, n[1] * 0.5f + 0.5f, n[2] * 0.5f + 0.5f, 0.0f};
 }
 
-inline V4 OverlayColor(const V4& texel, float opacity) { return {texel[0], texel[1], texel[2], texel[3] * opacity}; }
+inline V4 OverlayColor(const V4& texel, float opacity) {
+  return {texel[0], texel[1], texel[2], texel[3] * opacity};
+}
 
 // A decal's normal in the upward frame (normal (0, 1, 0), tangent (1, 0, 0), binormal (0, 0, -1)).
 inline V4 OverlayNormal(const V4& normalTexel, float colourAlpha, float opacity) {
@@ -81,10 +86,10 @@ inline void DilationCorners(const float s[4], const float t[4], float h, float o
   const float sx = s[0], sy = s[1], sx1 = s[0] + s[2], sy1 = s[1] + s[3];
   const float tx = t[0], ty = t[1], tx1 = t[0] + t[2], ty1 = t[1] + t[3];
   const float uE = sx1 - 2 * h, vE = sy1 - 2 * h, uO = sx1 - 3 * h, vO = sy1 - 3 * h;
-  const float p[16][4] = {{sx, sy, sx, sy},   {sx1, sy, uE, sy},   {sx, sy1, sx, vE},  {sx1, sy1, uE, vE},
-                          {tx, ty, sx, sy},   {sx, ty, sx, sy},    {sx1, ty, uE, sy},  {tx1, ty, uO, sy},
-                          {tx1, sy, uO, sy},  {tx1, sy1, uO, vE},  {tx1, ty1, uO, vO}, {sx1, ty1, uE, vO},
-                          {sx, ty1, sx, vO},  {tx, ty1, sx, vO},   {tx, sy1, sx, vE},  {tx, sy, sx, sy}};
+  const float p[16][4] = {{sx, sy, sx, sy},  {sx1, sy, uE, sy},  {sx, sy1, sx, vE},  {sx1, sy1, uE, vE},
+                          {tx, ty, sx, sy},  {sx, ty, sx, sy},   {sx1, ty, uE, sy},  {tx1, ty, uO, sy},
+                          {tx1, sy, uO, sy}, {tx1, sy1, uO, vE}, {tx1, ty1, uO, vO}, {sx1, ty1, uE, vO},
+                          {sx, ty1, sx, vO}, {tx, ty1, sx, vO},  {tx, sy1, sx, vE},  {tx, sy, sx, sy}};
   for (int i = 0; i < 16; ++i) {
     out[i][0] = (p[i][0] - h) * 2 - 1;
     out[i][1] = 1 - (p[i][1] - h) * 2;
@@ -110,7 +115,8 @@ inline std::array<float, 2> Mapping(int column, int row, const V4& m) {
 inline V3 FinalAmbient(const V3& albedo, const V4& normalTexel, const V3& sky, const V3& ground) {
   const V3 n = Normalize({2 * normalTexel[0] - 1, 2 * normalTexel[1] - 1, 2 * normalTexel[2] - 1});
   const float f = n[1] * 0.5f + 0.5f;
-  return {albedo[0] * (ground[0] + (sky[0] - ground[0]) * f), albedo[1] * (ground[1] + (sky[1] - ground[1]) * f),
+  return {albedo[0] * (ground[0] + (sky[0] - ground[0]) * f),
+          albedo[1] * (ground[1] + (sky[1] - ground[1]) * f),
           albedo[2] * (ground[2] + (sky[2] - ground[2]) * f)};
 }
 

@@ -48,10 +48,12 @@ std::string Box(float x0, float y0, float z0, float x1, float y1, float z1, cons
     const float z = i >= 4 ? z1 : z0;
     v += "v " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z) + "\n";
   }
-  v += "t 0 2 1\nt 0 3 2\nt 1 6 5\nt 1 2 6\nt 5 7 4\nt 5 6 7\nt 4 3 0\nt 4 7 3\nt 3 6 2\nt 3 7 6\nt 4 1 5\nt 4 0 1\n";
+  v += "t 0 2 1\nt 0 3 2\nt 1 6 5\nt 1 2 6\nt 5 7 4\nt 5 6 7\nt 4 3 0\nt 4 7 3\nt 3 6 2\nt 3 7 6\nt 4 1 5\nt "
+       "4 0 1\n";
   SceneBuildDescription d;
   std::string error;
-  EXPECT_TRUE(ParseSceneDescription("meshfile 0\nsubmesh " + std::string(colour) + "\n" + v + "shadow\n" + v, d, error))
+  EXPECT_TRUE(ParseSceneDescription("meshfile 0\nsubmesh " + std::string(colour) + "\n" + v + "shadow\n" + v,
+                                    d, error))
       << error;
   const std::vector<uint8_t> bytes = BuildSceneResource(d);
   return std::string(bytes.begin(), bytes.end());
@@ -66,18 +68,21 @@ class VisualEntityGLTest : public ::testing::Test {
     ASSERT_TRUE(display->BeginFrame());
     view = display->CreateScreenView(0, 1);
     // Tests run side by side in one folder: files of their own.
-    prefix = std::string("entity_gl_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_";
+    prefix =
+        std::string("entity_gl_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_";
     Write("wall.crf", Box(-2, 0, -0.5f, 2, 4, 0.5f, "0.2 0.4 0.6"));
     Write("floor.crf", Box(-40, -0.2f, -150, 40, 0, 30, "0.5 0.5 0.75"));
     Write("crate.crf", Box(-0.25f, -0.25f, -0.25f, 0.25f, 0.25f, 0.25f, "0.8 0.2 0"));
     Write("red.crf", Box(0, 0, 0, 1, 1, 1, "1 0 0"));
     CFmtTemplatePackage package;
     std::string error;
-    ASSERT_TRUE(CFmtTemplatePackageWriter::Parse(
-        "group resource\ntemplate 1 wall\npart default 0 " + prefix + "wall.crf\ntemplate 2 floor\npart default 0 " +
-            prefix + "floor.crf\ntemplate 3 crate\npart default 0 " + prefix + "crate.crf\n"
-            "group shadow\ntemplate 5 wall_shadow\npart default 0 " + prefix + "wall.crf\n",
-        package, error))
+    ASSERT_TRUE(CFmtTemplatePackageWriter::Parse("group resource\ntemplate 1 wall\npart default 0 " + prefix +
+                                                     "wall.crf\ntemplate 2 floor\npart default 0 " + prefix +
+                                                     "floor.crf\ntemplate 3 crate\npart default 0 " + prefix +
+                                                     "crate.crf\n"
+                                                     "group shadow\ntemplate 5 wall_shadow\npart default 0 " +
+                                                     prefix + "wall.crf\n",
+                                                 package, error))
         << error;
     const std::vector<uint8_t> bytes = CFmtTemplatePackageWriter::Write(package);
     assets = std::make_unique<Visual::CAssetManager>("", nullptr);
@@ -96,9 +101,12 @@ class VisualEntityGLTest : public ::testing::Test {
     assets.reset();
     if (view) view->Release();
     StopDisplayOnGLFace();
-    for (const char* name : {"wall.crf", "floor.crf", "crate.crf", "red.crf"}) std::remove((prefix + name).c_str());
+    for (const char* name : {"wall.crf", "floor.crf", "crate.crf", "red.crf"})
+      std::remove((prefix + name).c_str());
   }
-  void Write(const char* name, const std::string& bytes) { std::ofstream(prefix + name, std::ios::binary) << bytes; }
+  void Write(const char* name, const std::string& bytes) {
+    std::ofstream(prefix + name, std::ios::binary) << bytes;
+  }
 
   // An entity of the resource (and shadow resource) template, placed at the point, drawn with the pass
   // context, in the trie.
@@ -150,8 +158,9 @@ class VisualEntityGLTest : public ::testing::Test {
     return FinishTestPicture(display, view, kWidth, kHeight);
   }
   // The pixel a world point lands on (rows from the top).
-  ::testing::AssertionResult At(const std::vector<uint32_t>& pixels, const CMatVector3& p, uint32_t colour) const {
-    const float (&m)[4][4] = viewProjection.m;
+  ::testing::AssertionResult At(const std::vector<uint32_t>& pixels, const CMatVector3& p,
+                                uint32_t colour) const {
+    const float(&m)[4][4] = viewProjection.m;
     float c[4];
     for (int i = 0; i < 4; ++i) c[i] = p.x * m[0][i] + p.y * m[1][i] + p.z * m[2][i] + m[3][i];
     const int x = int((c[0] / c[3] + 1) * 0.5f * kWidth), y = int((1 - c[1] / c[3]) * 0.5f * kHeight);

@@ -20,16 +20,16 @@
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseThread.h"
-#include "engine/display/CDspView.h"
-#include "engine/display/dx9/CDspMainDX9.h"
-#include "engine/display/dx9/CDspRenderStateDX9.h"
-#include "engine/display/tests/ViewScene.h"
-#include "engine/display/tests/gl/DisplayGLHarness.h"
 #include "engine/display/CDspContext.h"
 #include "engine/display/CDspLight.h"
 #include "engine/display/CDspMaterial.h"
 #include "engine/display/CDspMeshGrids.h"
+#include "engine/display/CDspView.h"
+#include "engine/display/dx9/CDspMainDX9.h"
+#include "engine/display/dx9/CDspRenderStateDX9.h"
 #include "engine/display/tests/MtlTestSupport.h"
+#include "engine/display/tests/ViewScene.h"
+#include "engine/display/tests/gl/DisplayGLHarness.h"
 #include "engine/scene/CScnList.h"
 #include "engine/scene/CScnNode.h"
 #include "engine/scene/CScnRenderTextures.h"
@@ -49,8 +49,10 @@ constexpr int kWidth = 96, kHeight = 64;
 const char* kLightVertices =
     "layout(location = 0) in vec4 aPosition;\nlayout(location = 8) in vec2 aUV;\nout vec2 uv;\n"
     "void main() { gl_Position = aPosition; uv = aUV; }\n";
-const char* kLightColour = "in vec2 uv;\nuniform sampler2D s0;\nvoid main() { oC0 = vec4(texture(s0, uv).rgb, 1.0); }\n";
-const char* kLightAlpha = "in vec2 uv;\nuniform sampler2D s0;\nvoid main() { oC0 = vec4(texture(s0, uv).aaa, 1.0); }\n";
+const char* kLightColour =
+    "in vec2 uv;\nuniform sampler2D s0;\nvoid main() { oC0 = vec4(texture(s0, uv).rgb, 1.0); }\n";
+const char* kLightAlpha =
+    "in vec2 uv;\nuniform sampler2D s0;\nvoid main() { oC0 = vec4(texture(s0, uv).aaa, 1.0); }\n";
 
 // The harbour's visual section as the sample build makes it, with extra description lines appended.
 std::vector<uint8_t> HarbourVisual(const std::string& extra = "") {
@@ -100,7 +102,8 @@ class PictureMapping {
 // A level-space quad of one material, lit by the list's lights.
 class FloorNode : public CScnNode {
  public:
-  FloorNode(CDspMaterial* material, CDspMesh* mesh, const CMatBox& box) : m_material(material), m_mesh(mesh), m_box(box) {
+  FloorNode(CDspMaterial* material, CDspMesh* mesh, const CMatBox& box)
+      : m_material(material), m_mesh(mesh), m_box(box) {
     m_flags |= kScnNodeDrawable;
     RefreshBounds();
   }
@@ -214,7 +217,9 @@ TEST_F(VisualLightWaterGLTest, APageShowsItsNormalisedColourAndItsBrightnessTopR
   const struct {
     int x, y;
     uint32_t colour, brightness;
-  } probes[] = {{9, 6, 0xFF7F3F, 0x282828}, {86, 26, 0xFF7F3F, 0x282828}, {9, 38, 0x3F7FFF, 0x646464},
+  } probes[] = {{9, 6, 0xFF7F3F, 0x282828},
+                {86, 26, 0xFF7F3F, 0x282828},
+                {9, 38, 0x3F7FFF, 0x646464},
                 {86, 58, 0x3F7FFF, 0x646464}};
   for (const auto& p : probes) {
     EXPECT_TRUE(PixelNear(colour, kWidth, p.x, p.y, p.colour, 8));
@@ -231,17 +236,20 @@ TEST_F(VisualLightWaterGLTest, APageShowsItsNormalisedColourAndItsBrightnessTopR
 TEST_F(VisualLightWaterGLTest, TheNightLampLightsTheFloorInsideItsConeOnly) {
   const std::vector<uint8_t> bytes = HarbourVisual();
   const float diffuse[3] = {0.5f, 0.4f, 0.3f}, ambient[3] = {0.1f, 0.1f, 0.1f};
-  const std::vector<uint8_t> materialBytes = CMaterialStreamWriter(0xF8F0)
-                                                 .AddColor(kDspCodeDiffuse, diffuse[0], diffuse[1], diffuse[2])
-                                                 .AddColor(kDspCodeSpecular, 0, 0, 0)
-                                                 .Write();
+  const std::vector<uint8_t> materialBytes =
+      CMaterialStreamWriter(0xF8F0)
+          .AddColor(kDspCodeDiffuse, diffuse[0], diffuse[1], diffuse[2])
+          .AddColor(kDspCodeSpecular, 0, 0, 0)
+          .Write();
   CBaseMemoryStreamIn materialStream(materialBytes.data(), uint32_t(materialBytes.size()), true, false);
   std::unique_ptr<CDspMaterial> material(CDspMaterial::Read(materialStream));
   ASSERT_NE(material, nullptr);
   // The quay under the east lamp (100, 12, 4), both windings, facing up.
   const float x0 = 40, x1 = 160, z0 = -50, z1 = 58;
   auto* vertices = new CDspStdVertices(4, 0);
-  const float rows[4][8] = {{x0, 0, z0, 0, 1, 0, 0, 0}, {x1, 0, z0, 0, 1, 0, 1, 0}, {x0, 0, z1, 0, 1, 0, 0, 1},
+  const float rows[4][8] = {{x0, 0, z0, 0, 1, 0, 0, 0},
+                            {x1, 0, z0, 0, 1, 0, 1, 0},
+                            {x0, 0, z1, 0, 1, 0, 0, 1},
                             {x1, 0, z1, 0, 1, 0, 1, 1}};
   void* data = nullptr;
   ASSERT_TRUE(vertices->Lock(&data));
@@ -261,7 +269,8 @@ TEST_F(VisualLightWaterGLTest, TheNightLampLightsTheFloorInsideItsConeOnly) {
     const float s = std::clamp(1.0f - (std::cos(half) - l.y) * k, 0.0f, 1.0f);  // u = (0, -1, 0)
     uint32_t out = 0;
     for (int c = 0; c < 3; ++c) {
-      const float v = std::min(1.0f, diffuse[c] * (ambient[c] + (night ? 2.0f * a * s * colour[c] * l.y : 0.0f)));
+      const float v =
+          std::min(1.0f, diffuse[c] * (ambient[c] + (night ? 2.0f * a * s * colour[c] * l.y : 0.0f)));
       out = out << 8 | uint32_t(std::lround(v * 255.0f));
     }
     return out;
@@ -292,7 +301,8 @@ TEST_F(VisualLightWaterGLTest, TheNightLampLightsTheFloorInsideItsConeOnly) {
     ASSERT_EQ(pixels.size(), size_t(kWidth * kHeight));
     // Under the lamp; 5 units out (inside the cone); 12, 20 and 30 out (across its soft rim); 38 out (outside
     // the cone though within the lamp's range: ambient light only).
-    const CMatVector3 at[] = {{100, 0, 4}, {105, 0, 4}, {100, 0, -8}, {88, 0, 4}, {100, 0, 24}, {100, 0, -26}, {62, 0, 4}};
+    const CMatVector3 at[] = {{100, 0, 4},  {105, 0, 4},   {100, 0, -8}, {88, 0, 4},
+                              {100, 0, 24}, {100, 0, -26}, {62, 0, 4}};
     for (const CMatVector3& p : at) {
       int x = 0, y = 0;
       mapping.PixelOf(p, x, y);
@@ -317,9 +327,9 @@ TEST_F(VisualLightWaterGLTest, TheHarbourWaterIsDrawnButNotAGridOutsideTheMainCa
       std::filesystem::temp_directory_path() / ("visual_gl_water_" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "main.txt") << "1 'harbour' 'harbour.txt'\n";
-  std::ofstream(folder / "harbour.txt")
-      << "Wave 0 10 0 1 Wave 0 10 0 1 Wave 0 10 0 1 Wave 0 10 0 1\n"
-         "Color 0.4 0.6 0.8 1 Color 0.4 0.6 0.8 1 Color 1 1 1 1\nSpecular 0 1 1\nEnvironment 0.5 1\nFresnel 0 0 1\n";
+  std::ofstream(folder / "harbour.txt") << "Wave 0 10 0 1 Wave 0 10 0 1 Wave 0 10 0 1 Wave 0 10 0 1\n"
+                                           "Color 0.4 0.6 0.8 1 Color 0.4 0.6 0.8 1 Color 1 1 1 1\nSpecular "
+                                           "0 1 1\nEnvironment 0.5 1\nFresnel 0 0 1\n";
   Visual::CWaterTemplates templates(folder.string() + "/", 50.0f);
   templates.Load("main.txt", nullptr);
   ASSERT_NE(templates.Find(1), nullptr);
@@ -378,9 +388,10 @@ TEST_F(VisualLightWaterGLTest, TheHarbourWaterIsDrawnButNotAGridOutsideTheMainCa
   const struct {
     CMatVector3 at;
     uint32_t colour;
-  } probes[] = {{inset(basin, 0.5f, 0.5f), lit},  {inset(basin, 0.1f, 0.15f), lit}, {inset(basin, 0.9f, 0.85f), lit},
-                {inset(east, 0.5f, 0.5f), kClear}, {inset(east, 0.2f, 0.2f), kClear},
-                {inset(basin, 0.5f, 1.6f), kClear}};  // the quay north of the basin
+  } probes[] = {
+      {inset(basin, 0.5f, 0.5f), lit},   {inset(basin, 0.1f, 0.15f), lit},
+      {inset(basin, 0.9f, 0.85f), lit},  {inset(east, 0.5f, 0.5f), kClear},
+      {inset(east, 0.2f, 0.2f), kClear}, {inset(basin, 0.5f, 1.6f), kClear}};  // the quay north of the basin
   for (const auto& p : probes) {
     int x = 0, y = 0;
     mapping.PixelOf(p.at, x, y);

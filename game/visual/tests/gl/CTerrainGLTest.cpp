@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CMatMatrix43.h"
 #include "code_shared/base/CMatVector4.h"
 #include "engine/display/CDspContext.h"
@@ -28,7 +29,6 @@
 #include "game/visual/terrain/CPatchInstance.h"
 #include "game/visual/terrain/CWorld.h"
 #include "game/visual/terrain/tests/TerrainShaderReference.h"
-#include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "tools/imagebuild/CImageBuild.h"
 #include "tools/visualwriter/CFmtTerrainWriter.h"
 
@@ -55,7 +55,9 @@ std::vector<uint8_t> Tga(const std::string& description) {
   EXPECT_TRUE(ImageBuild::Parse(description, &image, &error)) << error;
   return ImageBuild::WriteTga(image);
 }
-void AddPicture(const std::string& name, const std::string& description) { Files()[name + ".tga"] = Tga(description); }
+void AddPicture(const std::string& name, const std::string& description) {
+  Files()[name + ".tga"] = Tga(description);
+}
 
 uint32_t Rgb(const ref::V3& c) {
   auto b = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
@@ -74,8 +76,9 @@ class TerrainGLTest : public ::testing::Test {
     display = StartDisplayOnGLFace(kWidth, kHeight);
     ASSERT_NE(display, nullptr);
     grids = std::make_unique<CDspMeshGrids>(4096, 8);
-    main = std::make_unique<PatchGround::CMain>(grids.get(), "default_colour", "default_normal", "default_mask", 1, 5.0f,
-                                                819.175f, PatchGround::CBakeSettings(2, 25), nullptr);
+    main =
+        std::make_unique<PatchGround::CMain>(grids.get(), "default_colour", "default_normal", "default_mask",
+                                             1, 5.0f, 819.175f, PatchGround::CBakeSettings(2, 25), nullptr);
     context.SetColor(kSky.data(), 0);
     context.SetColor(kGround.data(), 1);
   }
@@ -140,12 +143,12 @@ class TerrainGLTest : public ::testing::Test {
     px = int(std::lround((c.x / c.w + 1.0f) * 0.5f * float(kWidth)));
     py = int(std::lround((1.0f - c.y / c.w) * 0.5f * float(kHeight)));
   }
-  ::testing::AssertionResult GroundNear(const std::vector<uint32_t>& pixels, float x, float z, const ref::V3& albedo,
-                                        int tolerance = 2) const {
+  ::testing::AssertionResult GroundNear(const std::vector<uint32_t>& pixels, float x, float z,
+                                        const ref::V3& albedo, int tolerance = 2) const {
     return GroundIs(pixels, x, z, Rgb(ref::FinalAmbient(albedo, kUp, kSky, kGround)), tolerance);
   }
-  ::testing::AssertionResult GroundIs(const std::vector<uint32_t>& pixels, float x, float z, uint32_t expected,
-                                      int tolerance = 2) const {
+  ::testing::AssertionResult GroundIs(const std::vector<uint32_t>& pixels, float x, float z,
+                                      uint32_t expected, int tolerance = 2) const {
     int px = 0, py = 0;
     PixelOf(x, z, px, py);
     if (px < 0 || py < 0 || px >= kWidth || py >= kHeight)
@@ -162,7 +165,8 @@ class TerrainGLTest : public ::testing::Test {
     D3DSURFACE_DESC desc;
     surface->GetDesc(&desc);
     IDirect3DSurface9* copy = nullptr;
-    device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr);
+    device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
+                                        nullptr);
     if (copy && SUCCEEDED(device->GetRenderTargetData(surface, copy))) {
       D3DLOCKED_RECT locked;
       copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
@@ -176,7 +180,8 @@ class TerrainGLTest : public ::testing::Test {
             const uint32_t r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
             out[size_t(y) * desc.Width + x] = ((r * 255 / 31) << 16) | ((g * 255 / 63) << 8) | (b * 255 / 31);
           } else {
-            out[size_t(y) * desc.Width + x] = (uint32_t(row[4 * x + 2]) << 16) | (uint32_t(row[4 * x + 1]) << 8) | row[4 * x];
+            out[size_t(y) * desc.Width + x] =
+                (uint32_t(row[4 * x + 2]) << 16) | (uint32_t(row[4 * x + 1]) << 8) | row[4 * x];
           }
         }
       copy->UnlockRect();
@@ -234,7 +239,8 @@ TEST_F(TerrainGLTest, TheLayerMaskChoosesTheLayerAndAPatternRunsOnAcrossTheSeam)
   // Layer 1 shows where twice the mask's red passes its mask texture's 0.5: the left half of each patch.
   const ref::V4 layers[4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0.5f, 0.5f, 0.5f, 1}, {0.5f, 0.5f, 0.5f, 1}};
   const float maskRed[3] = {128 / 255.0f, 1, 1};
-  const ref::V4 left = ref::BakeColor(layers, maskRed, {1, 0, 0}), right = ref::BakeColor(layers, maskRed, {0, 0, 0});
+  const ref::V4 left = ref::BakeColor(layers, maskRed, {1, 0, 0}),
+                right = ref::BakeColor(layers, maskRed, {0, 0, 0});
   for (float x0 : {0.0f, 20.0f}) {
     for (float z : {3.0f, 7.5f, 12.0f}) {
       EXPECT_TRUE(GroundNear(masked, x0 + 4, z, {left[0], left[1], left[2]}));
@@ -277,7 +283,8 @@ TEST_F(TerrainGLTest, ADecalBlendsOverItsLayerByItsOpacity) {
 }
 
 TEST_F(TerrainGLTest, TheBorderOfABakedRectangleRepeatsItsEdgeTexels) {
-  AddPicture("checks", "size 2 2\nfill 0 0 255 255\nrect 1 0 2 1 255 255 255 255\nrect 0 1 1 2 255 255 0 255\n");
+  AddPicture("checks",
+             "size 2 2\nfill 0 0 255 255\nrect 1 0 2 1 255 255 255 255\nrect 0 1 1 2 255 255 0 255\n");
   CFmtTerrainWorld w;
   CFmtTerrainPattern checks;
   checks.colour = 0;
@@ -296,7 +303,8 @@ TEST_F(TerrainGLTest, TheBorderOfABakedRectangleRepeatsItsEdgeTexels) {
     main->GetAtlas().GetRectEx(instance->GetAtlasHandle(), false, false, r);
     main->GetAtlas().GetRectEx(instance->GetAtlasHandle(), false, true, b);
     uint32_t width = 0;
-    const std::vector<uint32_t> page = ReadPage(main->GetAtlas().GetColourTexture(instance->GetAtlasHandle()), width);
+    const std::vector<uint32_t> page =
+        ReadPage(main->GetAtlas().GetColourTexture(instance->GetAtlasHandle()), width);
     ASSERT_EQ(width, 1024u);
     auto at = [&](int x, int y) { return page[size_t(y) * 1024 + size_t(x)]; };
     const int x0 = int(std::lround(r[0] * 1024)), y0 = int(std::lround(r[1] * 1024));
@@ -367,7 +375,7 @@ TEST_F(TerrainGLTest, AFogVolumeHidesThePatchDeepInsideAndNotOutside) {
   ASSERT_FALSE(pixels.empty());
   const ref::V3 a = {200 / 255.0f, 160 / 255.0f, 100 / 255.0f};
   for (float z : {4.0f, 11.0f}) {
-    EXPECT_TRUE(GroundNear(pixels, 8, z, a));  // 10 units outside
+    EXPECT_TRUE(GroundNear(pixels, 8, z, a));                                      // 10 units outside
     EXPECT_TRUE(GroundIs(pixels, 30, z, Rgb({colour[0], colour[1], colour[2]})));  // 12 units inside
     // Two units inside: halfway through the ramp.
     const ref::V3 lit = ref::FinalAmbient(a, kUp, kSky, kGround);

@@ -53,8 +53,8 @@ class volumefx_gl : public ::testing::Test {
     view->SetCamera(camera, 1.2f);
     view->ClearFog();
   }
-  static CFmtVolumeFXTemplate Colour(const std::string& name, uint8_t kind, uint16_t slices, const CMatVector3& c,
-                                     float opacity) {
+  static CFmtVolumeFXTemplate Colour(const std::string& name, uint8_t kind, uint16_t slices,
+                                     const CMatVector3& c, float opacity) {
     CFmtVolumeFXTemplate t;
     t.name = name;
     t.typeCode = 0x434D;
@@ -64,7 +64,8 @@ class volumefx_gl : public ::testing::Test {
     t.scalars = {opacity};
     return t;
   }
-  static CFmtVolumeFXInstance Box(const std::string& templ, uint32_t id, const CMatVector3& at, const CMatVector3& size) {
+  static CFmtVolumeFXInstance Box(const std::string& templ, uint32_t id, const CMatVector3& at,
+                                  const CMatVector3& size) {
     CFmtVolumeFXInstance i;
     i.templateName = templ;
     i.id = id;
@@ -139,7 +140,7 @@ TEST_F(volumefx_gl, AQuadInsideAFogBoxTakesTheFogByItsDepth) {
   const std::vector<uint32_t> p = Draw(s);
   // Through the middle of each quad: columns at world x -3.25 and 3.25.
   const CMatVector4 left = CMatVector4(-3.25f, 0, 2, 1), right = CMatVector4(3.25f, 0, 1.5f, 1);
-  const float (&m)[4][4] = view->GetParameters().viewProjection.m;
+  const float(&m)[4][4] = view->GetParameters().viewProjection.m;
   auto column = [&](const CMatVector4& w) {
     float c[4];
     for (int i = 0; i < 4; ++i) c[i] = w.x * m[0][i] + w.y * m[1][i] + w.z * m[2][i] + w.w * m[3][i];
@@ -156,12 +157,14 @@ TEST_F(volumefx_gl, TheTextureKindShowsEachQuadrantWhereItsDirectionsPutIt) {
   ImageBuild::Image image;
   std::string error;
   // 8 x 8 texels, each quadrant one block of the compressed format, so that it keeps its colour.
-  ASSERT_TRUE(ImageBuild::Parse("size 8 8\nrect 0 0 4 4 255 0 0 255\nrect 4 0 8 4 0 255 0 255\n"
-                                "rect 0 4 4 8 0 0 255 255\nrect 4 4 8 8 255 255 255 255\n",
-                                &image, &error))
+  ASSERT_TRUE(
+      ImageBuild::Parse("size 8 8\nrect 0 0 4 4 255 0 0 255\nrect 4 0 8 4 0 255 0 255\n"
+                        "rect 0 4 4 8 0 0 255 255\nrect 4 4 8 8 255 255 255 255\n",
+                        &image, &error))
       << error;
   const std::vector<uint8_t> tga = ImageBuild::WriteTga(image);
-  std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(tga.data()), std::streamsize(tga.size()));
+  std::ofstream(name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(tga.data()), std::streamsize(tga.size()));
   Camera({2, 2, -20}, {2, 2, 0});
   CFmtVolumeFXSection s;
   CFmtVolumeFXTemplate t;
@@ -180,17 +183,17 @@ TEST_F(volumefx_gl, TheTextureKindShowsEachQuadrantWhereItsDirectionsPutIt) {
   ASSERT_NEAR(a, 0.5f, 1e-6f);
   const std::vector<uint32_t> p = Draw(s);
   std::filesystem::remove(name);
-  const float (&m)[4][4] = view->GetParameters().viewProjection.m;
+  const float(&m)[4][4] = view->GetParameters().viewProjection.m;
   auto at = [&](float x, float y, uint32_t colour) {
     float c[4];
     for (int i = 0; i < 4; ++i) c[i] = x * m[0][i] + y * m[1][i] + m[3][i];
     const int px = int((c[0] / c[3] + 1) * 0.5f * kWidth), py = int((1 - c[1] / c[3]) * 0.5f * kHeight);
     return PixelNear(p, kWidth, px, py, colour, 3);
   };
-  EXPECT_TRUE(at(1, 1, Rgb(a, 0, 0)));     // u 0.25, v 0.25: the top-left texel
-  EXPECT_TRUE(at(3, 1, Rgb(0, a, 0)));     // u 0.75, v 0.25
-  EXPECT_TRUE(at(1, 3, Rgb(0, 0, a)));     // u 0.25, v 0.75
-  EXPECT_TRUE(at(3, 3, Rgb(a, a, a)));     // u 0.75, v 0.75
+  EXPECT_TRUE(at(1, 1, Rgb(a, 0, 0)));  // u 0.25, v 0.25: the top-left texel
+  EXPECT_TRUE(at(3, 1, Rgb(0, a, 0)));  // u 0.75, v 0.25
+  EXPECT_TRUE(at(1, 3, Rgb(0, 0, a)));  // u 0.25, v 0.75
+  EXPECT_TRUE(at(3, 3, Rgb(a, a, a)));  // u 0.75, v 0.75
 }
 
 TEST_F(volumefx_gl, AViewFacingStackComposesItsSlicesOverTheThickness) {

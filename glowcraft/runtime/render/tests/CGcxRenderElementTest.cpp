@@ -96,8 +96,10 @@ template <typename Family>
 const GcxPixelRegisterMap& MapOf(uint32_t mask) {
   Family* family = nullptr;
   if constexpr (std::is_same_v<Family, CShdPS_PtlAdd>) family = CGcxRenderElementTemplate::GetAddFamily();
-  if constexpr (std::is_same_v<Family, CShdPS_PtlMultiply>) family = CGcxRenderElementTemplate::GetMultiplyFamily();
-  if constexpr (std::is_same_v<Family, CShdPS_PtlStandard>) family = CGcxRenderElementTemplate::GetStandardFamily();
+  if constexpr (std::is_same_v<Family, CShdPS_PtlMultiply>)
+    family = CGcxRenderElementTemplate::GetMultiplyFamily();
+  if constexpr (std::is_same_v<Family, CShdPS_PtlStandard>)
+    family = CGcxRenderElementTemplate::GetStandardFamily();
   GcxShaderVariant variant;
   const int32_t* map = nullptr;
   family->FindBestVariant(family->GetModel(), mask, variant, map);

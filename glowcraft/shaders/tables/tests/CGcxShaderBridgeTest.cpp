@@ -42,7 +42,8 @@ void ExpectEveryVariantCreated(CGcxManager& manager, const char* name, int& crea
     EXPECT_EQ(count, uint32_t(Family::kVariants[i].constantCount));
     const int displayHandle = CEftManager::Get()->GetShader(handle);
     ASSERT_GE(displayHandle, 0);
-    const std::string* glsl = D3D9Rec::ShaderSource(CDspShaderManagerDX9::Get()->GetShaderObject(displayHandle));
+    const std::string* glsl =
+        D3D9Rec::ShaderSource(CDspShaderManagerDX9::Get()->GetShaderObject(displayHandle));
     ASSERT_NE(glsl, nullptr);
     EXPECT_NE(glsl->find("void main()"), std::string::npos);
     ++created;

@@ -41,14 +41,18 @@ struct ClassInfo {
 };
 
 const std::vector<Slot> kPixelSlots(int modulation) {
-  return {{"colorModulation", modulation}, {"textureSampler", -1}, {"secondFrameSampler", -1}, {"normalTextureSampler", -1}};
+  return {{"colorModulation", modulation},
+          {"textureSampler", -1},
+          {"secondFrameSampler", -1},
+          {"normalTextureSampler", -1}};
 }
 
-const std::vector<Slot> kEmitterSlots = {
-    {"fogColor", 1}, {"pointLights", 6}, {"ambientDirectional", 3}, {"viewRows", 3}, {"projection", 4},
-    {"textureFrames", 65}, {"time", 1}, {"alphaFog", 1}, {"elementTransform", 5}, {"colorMix", 1},
-    {"motion", 6}, {"frameCount", 1}, {"nearFade", 1}, {"acceleration", 1}, {"lifeFade", 1}, {"colorKeys", 16},
-    {"reserved", 0}};
+const std::vector<Slot> kEmitterSlots = {{"fogColor", 1},   {"pointLights", 6},  {"ambientDirectional", 3},
+                                         {"viewRows", 3},   {"projection", 4},   {"textureFrames", 65},
+                                         {"time", 1},       {"alphaFog", 1},     {"elementTransform", 5},
+                                         {"colorMix", 1},   {"motion", 6},       {"frameCount", 1},
+                                         {"nearFade", 1},   {"acceleration", 1}, {"lifeFade", 1},
+                                         {"colorKeys", 16}, {"reserved", 0}};
 
 std::vector<ClassInfo> Classes() {
   std::vector<Slot> cluster(kEmitterSlots.begin(), kEmitterSlots.end() - 1);
@@ -56,21 +60,60 @@ std::vector<ClassInfo> Classes() {
   cluster.push_back({"clusterEmitters", 100});
   cluster.push_back({"reserved", 0});
   return {
-      {"CShdPS_PtlStandard", true, [](CGcxManager& m) { return std::make_unique<CShdPS_PtlStandard>(m); }, kPixelSlots(2)},
-      {"CShdPS_PtlAdd", true, [](CGcxManager& m) { return std::make_unique<CShdPS_PtlAdd>(m); }, kPixelSlots(1)},
-      {"CShdPS_PtlMultiply", true, [](CGcxManager& m) { return std::make_unique<CShdPS_PtlMultiply>(m); }, kPixelSlots(1)},
-      {"CShdVS_Emitter", false, [](CGcxManager& m) { return std::make_unique<CShdVS_Emitter>(m); }, kEmitterSlots},
-      {"CShdVS_Orbiter", false, [](CGcxManager& m) { return std::make_unique<CShdVS_Orbiter>(m); },
-       {{"fogColor", 1}, {"pointLights", 6}, {"ambientDirectional", 3}, {"viewRows", 3}, {"projection", 4},
-        {"textureFrames", 65}, {"time", 1}, {"alphaFog", 1}, {"elementTransform", 5}, {"colorMix", 1}, {"orbit", 10},
-        {"frameCount", 1}, {"nearFade", 1}, {"lifeFade", 1}, {"colorKeys", 16}, {"reserved", 0}}},
-      {"CShdVS_EmitterCluster", false, [](CGcxManager& m) { return std::make_unique<CShdVS_EmitterCluster>(m); }, cluster},
-      {"CShdVS_Trail", false, [](CGcxManager& m) { return std::make_unique<CShdVS_Trail>(m); },
-       {{"fogColor", 1}, {"viewRows", 3}, {"projection", 4}, {"texCoords", 1}, {"alphaFog", 1}, {"splineBasis", 4},
-        {"lifeFade", 1}, {"trailPoints", 100}, {"colorKeys", 16}, {"reserved", 0}}},
-      {"CShdVS_Lightning", false, [](CGcxManager& m) { return std::make_unique<CShdVS_Lightning>(m); },
-       {{"fogColor", 1}, {"viewRows", 3}, {"projection", 4}, {"alphaFog", 1}, {"nearFade", 1}, {"lifeFade", 1},
-        {"boltPoints", 120}, {"colorKeys", 16}, {"reserved", 0}}},
+      {"CShdPS_PtlStandard", true, [](CGcxManager& m) { return std::make_unique<CShdPS_PtlStandard>(m); },
+       kPixelSlots(2)},
+      {"CShdPS_PtlAdd", true, [](CGcxManager& m) { return std::make_unique<CShdPS_PtlAdd>(m); },
+       kPixelSlots(1)},
+      {"CShdPS_PtlMultiply", true, [](CGcxManager& m) { return std::make_unique<CShdPS_PtlMultiply>(m); },
+       kPixelSlots(1)},
+      {"CShdVS_Emitter", false, [](CGcxManager& m) { return std::make_unique<CShdVS_Emitter>(m); },
+       kEmitterSlots},
+      {"CShdVS_Orbiter",
+       false,
+       [](CGcxManager& m) { return std::make_unique<CShdVS_Orbiter>(m); },
+       {{"fogColor", 1},
+        {"pointLights", 6},
+        {"ambientDirectional", 3},
+        {"viewRows", 3},
+        {"projection", 4},
+        {"textureFrames", 65},
+        {"time", 1},
+        {"alphaFog", 1},
+        {"elementTransform", 5},
+        {"colorMix", 1},
+        {"orbit", 10},
+        {"frameCount", 1},
+        {"nearFade", 1},
+        {"lifeFade", 1},
+        {"colorKeys", 16},
+        {"reserved", 0}}},
+      {"CShdVS_EmitterCluster", false,
+       [](CGcxManager& m) { return std::make_unique<CShdVS_EmitterCluster>(m); }, cluster},
+      {"CShdVS_Trail",
+       false,
+       [](CGcxManager& m) { return std::make_unique<CShdVS_Trail>(m); },
+       {{"fogColor", 1},
+        {"viewRows", 3},
+        {"projection", 4},
+        {"texCoords", 1},
+        {"alphaFog", 1},
+        {"splineBasis", 4},
+        {"lifeFade", 1},
+        {"trailPoints", 100},
+        {"colorKeys", 16},
+        {"reserved", 0}}},
+      {"CShdVS_Lightning",
+       false,
+       [](CGcxManager& m) { return std::make_unique<CShdVS_Lightning>(m); },
+       {{"fogColor", 1},
+        {"viewRows", 3},
+        {"projection", 4},
+        {"alphaFog", 1},
+        {"nearFade", 1},
+        {"lifeFade", 1},
+        {"boltPoints", 120},
+        {"colorKeys", 16},
+        {"reserved", 0}}},
   };
 }
 
@@ -108,7 +151,8 @@ class GeneratedClasses : public ::testing::Test {
       const CBaseInflatedBuffer inflated(in);
       EXPECT_EQ(inflated.GetSize(), stated) << info.name << " " << i;
       const char* text = reinterpret_cast<const char*>(inflated.GetData());
-      EXPECT_TRUE(text && inflated.GetSize() > 0 && std::memchr(text, 0, inflated.GetSize()) == text + inflated.GetSize() - 1)
+      EXPECT_TRUE(text && inflated.GetSize() > 0 &&
+                  std::memchr(text, 0, inflated.GetSize()) == text + inflated.GetSize() - 1)
           << info.name << " " << i;
       if (text) l.text.assign(text, strnlen(text, inflated.GetSize()));
       std::string error;
@@ -166,7 +210,8 @@ TEST_F(GeneratedClasses, CountsMasksAndTheFixedRows) {
   } full[] = {
       {"CShdVS_Emitter", {110, 81, 105, 102, 98, 0, 112, 113, 93, 114, 87, 109, 111, 115, 108, 65, 0}},
       {"CShdVS_Orbiter", {114, 91, 109, 106, 102, 0, 116, 117, 97, 118, 81, 113, 115, 112, 65, 0}},
-      {"CShdVS_EmitterCluster", {210, 181, 205, 202, 198, 100, 212, 213, 193, 214, 187, 209, 211, 215, 208, 165, 216, 0, 0}},
+      {"CShdVS_EmitterCluster",
+       {210, 181, 205, 202, 198, 100, 212, 213, 193, 214, 187, 209, 211, 215, 208, 165, 216, 0, 0}},
       {"CShdVS_Trail", {128, 124, 116, 130, 129, 120, 127, 0, 100, 0}},
       {"CShdVS_Lightning", {144, 140, 136, 146, 145, 143, 0, 120, 0}},
   };
@@ -183,10 +228,19 @@ TEST_F(GeneratedClasses, CountsMasksAndTheFixedRows) {
     uint32_t mask;
     std::vector<GcxShaderConstant> rows;
   } literals[] = {
-      {"CShdVS_Emitter", 0x5FF, {{116, -0.5f, 1, -1, 0}, {117, 0.159155f, 0.5f, 6.28319f, -3.14159f}, {118, 15, 0, 0, 0}}},
-      {"CShdVS_EmitterCluster", 0x5FF, {{217, -0.5f, 1, -1, 0}, {218, 0.159155f, 0.5f, 6.28319f, -3.14159f}, {219, 15, 0, 0, 0}}},
-      {"CShdVS_Orbiter", 0x008, {{109, 1, 0.159155f, 0.25f, -0.00138884f}, {110, 6.28319f, -3.14159f, -2.52399e-07f, 2.47609e-05f},
-                                 {111, 0.0416666f, -0.5f, -1, 15}, {112, 0, 1, -1, 0.5f}, {113, 0.159155f, 0.5f, 0, 0}}},
+      {"CShdVS_Emitter",
+       0x5FF,
+       {{116, -0.5f, 1, -1, 0}, {117, 0.159155f, 0.5f, 6.28319f, -3.14159f}, {118, 15, 0, 0, 0}}},
+      {"CShdVS_EmitterCluster",
+       0x5FF,
+       {{217, -0.5f, 1, -1, 0}, {218, 0.159155f, 0.5f, 6.28319f, -3.14159f}, {219, 15, 0, 0, 0}}},
+      {"CShdVS_Orbiter",
+       0x008,
+       {{109, 1, 0.159155f, 0.25f, -0.00138884f},
+        {110, 6.28319f, -3.14159f, -2.52399e-07f, 2.47609e-05f},
+        {111, 0.0416666f, -0.5f, -1, 15},
+        {112, 0, 1, -1, 0.5f},
+        {113, 0.159155f, 0.5f, 0, 0}}},
       {"CShdVS_Trail", 0x008, {{130, 255.002f, 510.004f, 1, 0}, {131, 15, -2, 2, 0.25f}, {132, -1, 1, 0, 0}}},
       {"CShdVS_Trail", 0x408, {{131, 255.002f, 510.004f, 1, 0}, {132, 15, -2, 2, 0.25f}, {133, -1, 1, 0, 0}}},
       {"CShdVS_Lightning", 0x008, {{146, 510.004f, 15, 1, 0}}},
@@ -201,7 +255,8 @@ TEST_F(GeneratedClasses, CountsMasksAndTheFixedRows) {
       ASSERT_EQ(d.constantCount, int32_t(l.rows.size())) << l.name << " " << l.mask;
       for (size_t r = 0; r < l.rows.size(); ++r) {
         EXPECT_EQ(d.constants[r].registerIndex, l.rows[r].registerIndex);
-        EXPECT_EQ(std::memcmp(&d.constants[r].x, &l.rows[r].x, 16), 0) << l.name << " " << l.mask << " row " << r;
+        EXPECT_EQ(std::memcmp(&d.constants[r].x, &l.rows[r].x, 16), 0)
+            << l.name << " " << l.mask << " row " << r;
       }
     }
   uint32_t bits;
@@ -218,10 +273,12 @@ TEST_F(GeneratedClasses, CountsMasksAndTheFixedRows) {
   EXPECT_EQ(foggy.nearFade, 145);
   EXPECT_EQ(foggy.fogColor, 144);
   for (uint32_t i = 0; i < 20; ++i) {
-    for (const GcxShaderVariant* table : {CShdPS_PtlStandard::kVariants, CShdPS_PtlAdd::kVariants, CShdPS_PtlMultiply::kVariants})
+    for (const GcxShaderVariant* table :
+         {CShdPS_PtlStandard::kVariants, CShdPS_PtlAdd::kVariants, CShdPS_PtlMultiply::kVariants})
       EXPECT_EQ(table[i].constantCount, 0);
     const uint32_t mask = CShdPS_PtlStandard::kVariants[i].mask;
-    for (const GcxPixelRegisterMap* maps : {CShdPS_PtlStandard::kRegisterMaps, CShdPS_PtlAdd::kRegisterMaps, CShdPS_PtlMultiply::kRegisterMaps}) {
+    for (const GcxPixelRegisterMap* maps : {CShdPS_PtlStandard::kRegisterMaps, CShdPS_PtlAdd::kRegisterMaps,
+                                            CShdPS_PtlMultiply::kRegisterMaps}) {
       EXPECT_EQ(maps[i].colorModulation, 0);
       EXPECT_EQ(maps[i].textureSampler, 0);
       EXPECT_EQ(maps[i].secondFrameSampler, (mask & 1) ? 1 : 255) << mask;
@@ -231,7 +288,8 @@ TEST_F(GeneratedClasses, CountsMasksAndTheFixedRows) {
   for (uint32_t i = 0; i < 288; ++i) {
     EXPECT_EQ(CShdVS_Trail::kVariants[i].constantCount, 3);
     EXPECT_EQ(CShdVS_Lightning::kVariants[i].constantCount, 1);
-    for (const GcxShaderVariant* table : {CShdVS_Emitter::kVariants, CShdVS_Orbiter::kVariants, CShdVS_EmitterCluster::kVariants}) {
+    for (const GcxShaderVariant* table :
+         {CShdVS_Emitter::kVariants, CShdVS_Orbiter::kVariants, CShdVS_EmitterCluster::kVariants}) {
       EXPECT_GE(table[i].constantCount, 1);
       EXPECT_LE(table[i].constantCount, 5);
     }
@@ -242,10 +300,12 @@ TEST_F(GeneratedClasses, CountsMasksAndTheFixedRows) {
 std::multiset<std::pair<Usage, int>> ExpectedInputs(const std::string& name, uint32_t mask) {
   const bool optimized = mask & 0x80, world = mask & 0x200, splint = (mask & 0x78) == 0x18;
   using P = std::pair<Usage, int>;
-  const P position{Usage::Position, 0}, normal{Usage::Normal, 0}, color{Usage::Color, 0}, color1{Usage::Color, 1},
-      weight{Usage::BlendWeight, 0}, t0{Usage::TexCoord, 0}, t1{Usage::TexCoord, 1}, t2{Usage::TexCoord, 2};
+  const P position{Usage::Position, 0}, normal{Usage::Normal, 0}, color{Usage::Color, 0},
+      color1{Usage::Color, 1}, weight{Usage::BlendWeight, 0}, t0{Usage::TexCoord, 0}, t1{Usage::TexCoord, 1},
+      t2{Usage::TexCoord, 2};
   if (name == "CShdVS_Trail" || name == "CShdVS_Lightning") return {color};
-  std::multiset<P> in = optimized ? std::multiset<P>{position, color, color1, weight} : std::multiset<P>{position, color, t0, t1};
+  std::multiset<P> in = optimized ? std::multiset<P>{position, color, color1, weight}
+                                  : std::multiset<P>{position, color, t0, t1};
   if (name == "CShdVS_Emitter" && !world) in.insert(normal);
   if (name == "CShdVS_Orbiter" && splint) in.insert(normal);
   if (name == "CShdVS_EmitterCluster") {

@@ -36,7 +36,8 @@ D3DXShaderAsm::Program Parse(const GcxShaderVariant& v) {
   const CBaseInflatedBuffer text(in);
   D3DXShaderAsm::Program program;
   std::string error;
-  EXPECT_TRUE(D3DXShaderAsm::Parse(reinterpret_cast<const char*>(text.GetData()), text.GetSize(), program, error))
+  EXPECT_TRUE(
+      D3DXShaderAsm::Parse(reinterpret_cast<const char*>(text.GetData()), text.GetSize(), program, error))
       << error;
   return program;
 }
@@ -133,7 +134,8 @@ Expected ParticleReference(uint32_t mask, const Block<Map>& b, const float r[4],
     const float x = r[3] - 0.5f;
     const float sign = x > 0 ? 1.0f : x < 0 ? -1.0f : 0.0f;
     const float a = (1 + mix[3] * (r[3] - 1)) * (time[3] + 3.14159265f) * sign;
-    const float turned[2] = {std::cos(a) * off[0] + std::sin(a) * off[1], -std::sin(a) * off[0] + std::cos(a) * off[1]};
+    const float turned[2] = {std::cos(a) * off[0] + std::sin(a) * off[1],
+                             -std::sin(a) * off[0] + std::cos(a) * off[1]};
     off[0] = turned[0];
     off[1] = turned[1];
   } else if (shape == 0x78) {
@@ -179,8 +181,8 @@ Expected ParticleReference(uint32_t mask, const Block<Map>& b, const float r[4],
   return out;
 }
 
-Expected EmitterReference(uint32_t mask, const EmitterBlock& b, const GcxRandomEntry& entry, const Vec4& corner,
-                          const Vec4& vertexColor, const Vec4& record) {
+Expected EmitterReference(uint32_t mask, const EmitterBlock& b, const GcxRandomEntry& entry,
+                          const Vec4& corner, const Vec4& vertexColor, const Vec4& record) {
   const GcxEmitterRegisterMap& m = b.map;
   const bool world = mask & 0x200, wrap = mask & 0x100;
   float r[4];
@@ -191,8 +193,9 @@ Expected EmitterReference(uint32_t mask, const EmitterBlock& b, const GcxRandomE
     for (int i = 0; i < 3; ++i) p[i] = record[size_t(i)];
     tau = record[3];
   } else {
-    const float* M0 = b.At(m.motion), *dir = b.At(m.motion, 1), *vol = b.At(m.motion, 2), *spread = b.At(m.motion, 3),
-                *stop = b.At(m.motion, 4), *swirl = b.At(m.motion, 5), *acc = b.At(m.acceleration);
+    const float *M0 = b.At(m.motion), *dir = b.At(m.motion, 1), *vol = b.At(m.motion, 2),
+                *spread = b.At(m.motion, 3), *stop = b.At(m.motion, 4), *swirl = b.At(m.motion, 5),
+                *acc = b.At(m.acceleration);
     const float q[4] = {entry.offset.x, entry.offset.y, entry.offset.z, entry.weight};
     const float u[3] = {entry.direction.x, entry.direction.y, entry.direction.z};
     const float delay = q[3] * M0[1];
@@ -213,13 +216,13 @@ Expected EmitterReference(uint32_t mask, const EmitterBlock& b, const GcxRandomE
     const float angle = omega * tc;
     const float dd = Dot3(d, d);
     const float f = (1 - std::cos(angle)) * (d[2] / dd);
-    const float w[3] = {f * d[0] - std::sin(angle) * d[1], f * d[1] + std::sin(angle) * d[0], f * d[2] + std::cos(angle)};
+    const float w[3] = {f * d[0] - std::sin(angle) * d[1], f * d[1] + std::sin(angle) * d[0],
+                        f * d[2] + std::cos(angle)};
     for (int i = 0; i < 3; ++i)
       p[i] = q0[i] + d[i] * k * dir[3] * tc - d[i] * k * acc[3] * tc * tc + acc[i] * t * t + rho * w[i];
   }
   return ParticleReference(mask, b, r, tau, p, corner, vertexColor);
 }
-
 
 // The orbiter's steps for one vertex: life, orbit offset and twist around the particle's start point.
 Expected OrbiterReference(uint32_t mask, const Block<GcxOrbiterRegisterMap>& b, const GcxRandomEntry& entry,
@@ -285,23 +288,27 @@ Expected ClusterReference(uint32_t mask, const Block<GcxClusterRegisterMap>& b, 
   for (int i = 0; i < 3; ++i) dir[i] = u[i] / ul * Q[3][i] + Q[1][i];
   const float rho = Q[5][0] * (1 - Q[5][2] * (1 - r[1])), omega = Q[5][1] * (1 - Q[5][3] * (1 - r[2]));
   const float phi = omega * sc, c = (1 - std::cos(phi)) * dir[2] / Dot3(dir, dir);
-  const float W[3] = {-std::sin(phi) * dir[1] + c * dir[0], std::sin(phi) * dir[0] + c * dir[1], std::cos(phi) + c * dir[2]};
+  const float W[3] = {-std::sin(phi) * dir[1] + c * dir[0], std::sin(phi) * dir[0] + c * dir[1],
+                      std::cos(phi) + c * dir[2]};
   const float* acc = b.At(m.acceleration);
   float p[4] = {0, 0, 0, 1};
   for (int i = 0; i < 3; ++i)
-    p[i] = start[i] + dir[i] * Q[1][3] * gs * sc - dir[i] * acc[3] * gs * sc * sc + acc[i] * s * s + rho * W[i];
+    p[i] =
+        start[i] + dir[i] * Q[1][3] * gs * sc - dir[i] * acc[3] * gs * sc * sc + acc[i] * s * s + rho * W[i];
   return ParticleReference(mask, b, r, f, p, corner, vertexColor);
 }
 
 void ExpectNear(const float* got, const Vec4& want, const std::string& what) {
   for (int c = 0; c < 4; ++c)
-    EXPECT_NEAR(got[c], want[size_t(c)], 1e-4 * std::max(1.0f, std::fabs(want[size_t(c)]))) << what << " component " << c;
+    EXPECT_NEAR(got[c], want[size_t(c)], 1e-4 * std::max(1.0f, std::fabs(want[size_t(c)])))
+        << what << " component " << c;
 }
 
 // Runs the family's variants of masks over the shared vertices and random constant blocks; motion sets
 // the ranges the element code keeps for the class's own inputs, reference gives what a vertex must show.
 template <typename Family, typename Map, typename Motion, typename Reference>
-void CheckParticleVariants(std::initializer_list<uint32_t> masks, uint32_t seed, Motion motion, Reference reference) {
+void CheckParticleVariants(std::initializer_list<uint32_t> masks, uint32_t seed, Motion motion,
+                           Reference reference) {
   std::mt19937 random(seed);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f), signed1(-1.0f, 1.0f);
   for (const uint32_t mask : masks) {
@@ -336,9 +343,12 @@ void CheckParticleVariants(std::initializer_list<uint32_t> masks, uint32_t seed,
       for (int32_t c = 0; c < variant.constantCount; ++c)
         std::memcpy(machine.constants[variant.constants[c].registerIndex], &variant.constants[c].x, 16);
       const Block<Map> block{machine.constants, map};
-      const CGcxRecordingLayer::Buffer& b0 = layer.GetVertexBuffers()[size_t(manager.GetSharedVertexBuffers()[0])];
-      const CGcxRecordingLayer::Buffer& b1 = layer.GetVertexBuffers()[size_t(manager.GetSharedVertexBuffers()[1])];
-      const CGcxRecordingLayer::Buffer& b2 = layer.GetVertexBuffers()[size_t(manager.GetSharedVertexBuffers()[2])];
+      const CGcxRecordingLayer::Buffer& b0 =
+          layer.GetVertexBuffers()[size_t(manager.GetSharedVertexBuffers()[0])];
+      const CGcxRecordingLayer::Buffer& b1 =
+          layer.GetVertexBuffers()[size_t(manager.GetSharedVertexBuffers()[1])];
+      const CGcxRecordingLayer::Buffer& b2 =
+          layer.GetVertexBuffers()[size_t(manager.GetSharedVertexBuffers()[2])];
       for (int vertex : {0, 5, 1234, 7999}) {
         VertexInputs in;
         Decode(b0, vertex, in);
@@ -347,7 +357,8 @@ void CheckParticleVariants(std::initializer_list<uint32_t> masks, uint32_t seed,
         Vec4 record = {signed1(random), signed1(random), signed1(random), unit(random)};
         // An emitter in world coordinates reads the game's particle stream (a cluster's bit changes nothing).
         if ((mask & 0x200) && std::is_same_v<Map, GcxEmitterRegisterMap>) in[{Usage::Position, 0}] = record;
-        if (std::is_same_v<Map, GcxClusterRegisterMap>) record = {float(vertex / 4), 0, 0, 0};  // the entry index
+        if (std::is_same_v<Map, GcxClusterRegisterMap>)
+          record = {float(vertex / 4), 0, 0, 0};  // the entry index
         for (const D3DXShaderAsm::Declaration& d : program.declarations)
           if (d.file == D3DXShaderAsm::File::Input) {
             ASSERT_TRUE(in.count({d.usage, d.usageIndex})) << mask << " usage " << int(d.usage);
@@ -370,7 +381,8 @@ void CheckParticleVariants(std::initializer_list<uint32_t> masks, uint32_t seed,
         if (mask & 0x04) {
           EXPECT_NEAR(FindOutput(program, machine, Usage::Color, 1)[3], want.blend, 1e-4) << what;
         }
-        if (mask & 0x400) ExpectNear(FindOutput(program, machine, Usage::TexCoord, 1), want.fog, what + " fog");
+        if (mask & 0x400)
+          ExpectNear(FindOutput(program, machine, Usage::TexCoord, 1), want.fog, what + " fog");
       }
     }
   }
@@ -406,7 +418,8 @@ TEST(CGcxShaderSemanticsTest, ClusterVariantsMoveEachParticleFromItsEmitter) {
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
         machine.constants[map.motion][1] = 0.8f * unit(random);
         machine.constants[map.motion + 4][3] = 2 * unit(random);
-        machine.constants[map.clusterScale][0] = 0.05f * unit(random);  // 2,000 entries over at most 100 emitters
+        machine.constants[map.clusterScale][0] =
+            0.05f * unit(random);  // 2,000 entries over at most 100 emitters
         for (int e = 0; e < 100; ++e) machine.constants[map.clusterEmitters + e][3] = unit(random);
       },
       ClusterReference);
@@ -421,7 +434,8 @@ void SampleKeys(const float (*c)[4], int32_t first, float age, float out[4]) {
 }
 
 float Brightness(const float* af, const float* fade, float age) {
-  return (af[0] + age * (af[1] - af[0])) * (1 - std::max(Sat(fade[0] - age) * fade[2], Sat(age - fade[1]) * fade[3]));
+  return (af[0] + age * (af[1] - af[0])) *
+         (1 - std::max(Sat(fade[0] - age) * fade[2], Sat(age - fade[1]) * fade[3]));
 }
 
 // A constant block of random values in -1..1 with the point list's fourth components (ages, positions
@@ -447,7 +461,8 @@ TEST(CGcxShaderSemanticsTest, TrailVariantsFollowTheCurveThroughTheirPoints) {
   std::mt19937 random(112);
   CGcxRecordingLayer layer;
   CGcxTestManager manager(layer, 0x48);
-  const CGcxRecordingLayer::Buffer& ramp = layer.GetVertexBuffers()[size_t(manager.GetSharedVertexBuffers()[3])];
+  const CGcxRecordingLayer::Buffer& ramp =
+      layer.GetVertexBuffers()[size_t(manager.GetSharedVertexBuffers()[3])];
   for (const uint32_t mask : {0x008u, 0x408u, 0x07Bu}) {
     const int32_t index = IndexOf<CShdVS_Trail>(mask);
     ASSERT_GE(index, 0);
@@ -468,8 +483,8 @@ TEST(CGcxShaderSemanticsTest, TrailVariantsFollowTheCurveThroughTheirPoints) {
       const float T[4] = {t * t * t, t * t, t, 1};
       float h[4];
       for (int j = 0; j < 4; ++j) h[j] = Dot4(T, C[m.splineBasis + j]);
-      const float *P0 = C[m.trailPoints + 2 * k], *T0 = C[m.trailPoints + 2 * k + 1], *P1 = C[m.trailPoints + 2 * k + 2],
-                  *T1 = C[m.trailPoints + 2 * k + 3];
+      const float *P0 = C[m.trailPoints + 2 * k], *T0 = C[m.trailPoints + 2 * k + 1],
+                  *P1 = C[m.trailPoints + 2 * k + 2], *T1 = C[m.trailPoints + 2 * k + 3];
       float p[4] = {0, 0, 0, 1};
       for (int i = 0; i < 3; ++i) p[i] = h[0] * P0[i] + h[1] * P1[i] + h[2] * T0[i] + h[3] * T1[i];
       float e[4] = {Dot4(p, C[m.viewRows]), Dot4(p, C[m.viewRows + 1]), Dot4(p, C[m.viewRows + 2]), 1};
@@ -480,9 +495,12 @@ TEST(CGcxShaderSemanticsTest, TrailVariantsFollowTheCurveThroughTheirPoints) {
       const float u[3] = {tangent[0] / len, tangent[1] / len, tangent[2] / len};
       const float x2 = u[0] * u[0], y2 = u[1] * u[1], z2 = u[2] * u[2];
       float side[3] = {0, 0, 0};
-      if (x2 < y2 && x2 < z2) side[0] = 0, side[1] = u[2];
-      else if (y2 < z2) side[0] = -u[2], side[1] = 0;
-      else side[0] = u[1], side[1] = -u[0];
+      if (x2 < y2 && x2 < z2)
+        side[0] = 0, side[1] = u[2];
+      else if (y2 < z2)
+        side[0] = -u[2], side[1] = 0;
+      else
+        side[0] = u[1], side[1] = -u[0];
       if (s < 0.5f) side[0] = -side[0], side[1] = -side[1];
       const float sl = std::sqrt(side[0] * side[0] + side[1] * side[1]);
       side[0] /= sl;
@@ -600,7 +618,8 @@ void CheckPixelFamily(int blend) {
         for (int i = 0; i < 4; ++i) n[i] += b * (second[i] - n[i]);
       }
       const float normal[3] = {2 * n[0] - 1, 2 * n[1] - 1, 2 * n[2] - 1};
-      float d[3] = {-stage[{Usage::TexCoord, 2}][3], -stage[{Usage::TexCoord, 3}][3], stage[{Usage::TexCoord, 4}][3]};
+      float d[3] = {-stage[{Usage::TexCoord, 2}][3], -stage[{Usage::TexCoord, 3}][3],
+                    stage[{Usage::TexCoord, 4}][3]};
       float len = std::sqrt(Dot3(d, d));
       for (float& x : d) x /= len;
       const float dirLight = Sat(Dot3(normal, d));
@@ -626,10 +645,12 @@ void CheckPixelFamily(int blend) {
       want[3] = c[3];
     } else {
       const float alpha = fog ? c[3] * fog[3] : c[3];
-      for (int i = 0; i < 3; ++i) want[i] = blend == 1 ? c[i] * scale[i] * alpha : 1 + alpha * (c[i] * scale[i] - 1);
+      for (int i = 0; i < 3; ++i)
+        want[i] = blend == 1 ? c[i] * scale[i] * alpha : 1 + alpha * (c[i] * scale[i] - 1);
       want[3] = alpha;
     }
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(m.colorOut[i], want[i], 1e-4) << "blend " << blend << " mask " << mask << " " << i;
+    for (int i = 0; i < 4; ++i)
+      EXPECT_NEAR(m.colorOut[i], want[i], 1e-4) << "blend " << blend << " mask " << mask << " " << i;
   }
 }
 

@@ -31,7 +31,9 @@ struct SBlastFrame {
   float fov = 0.0f;
   int width = 0, height = 0;
   std::vector<uint8_t> rgb;
-  int At(int x, int y, int channel) const { return rgb[(size_t(y) * size_t(width) + size_t(x)) * 3 + size_t(channel)]; }
+  int At(int x, int y, int channel) const {
+    return rgb[(size_t(y) * size_t(width) + size_t(x)) * 3 + size_t(channel)];
+  }
 };
 
 // When the first grenade goes off, from the log of the driver's assault: a tenth and a half later the blast

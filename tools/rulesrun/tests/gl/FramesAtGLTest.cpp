@@ -158,8 +158,8 @@ TEST(WindowRunTest, EachChosenMomentIsSavedThroughTheGameCamera) {
     if (line.rfind("frame ", 0) != 0) continue;
     SFrame f;
     char path[512] = {};
-    ASSERT_EQ(std::sscanf(line.c_str(), "frame %511s camera %f %f %f forward %f %f %f fov %f", path, &f.eye.x, &f.eye.y,
-                          &f.eye.z, &f.forward.x, &f.forward.y, &f.forward.z, &f.fov),
+    ASSERT_EQ(std::sscanf(line.c_str(), "frame %511s camera %f %f %f forward %f %f %f fov %f", path, &f.eye.x,
+                          &f.eye.y, &f.eye.z, &f.forward.x, &f.forward.y, &f.forward.z, &f.fov),
               8)
         << line;
     f.path = path;
@@ -181,7 +181,8 @@ TEST(WindowRunTest, EachChosenMomentIsSavedThroughTheGameCamera) {
   // picture test has them.)
   const auto stone = [](float x, float z) {
     const ref::V4 page = harbour_picture::QuayLightMap(false, x, z);
-    return Rgb(ref::FinalLightMappedLit(harbour_picture::QuayStone(), page, page, 0.0f, {0, 0, 0}, {0, 0, 0}));
+    return Rgb(
+        ref::FinalLightMappedLit(harbour_picture::QuayStone(), page, page, 0.0f, {0, 0, 0}, {0, 0, 0}));
   };
   for (const SFrame& f : frames) {
     ASSERT_EQ(f.width, 800) << f.path;
@@ -199,7 +200,8 @@ TEST(WindowRunTest, EachChosenMomentIsSavedThroughTheGameCamera) {
         }
       }
     EXPECT_GE(projected, 20) << f.path;
-    EXPECT_GE(onStone * 4, projected) << f.path << ": " << onStone << " of " << projected << " quay points on stone";
+    EXPECT_GE(onStone * 4, projected)
+        << f.path << ": " << onStone << " of " << projected << " quay points on stone";
     int wx = 0, wy = 0;
     if (gx >= 0 && Project(f, CMatVector3(88.0f, 5.0f, 119.5f), wx, wy))
       EXPECT_GT(Luminance(f, wx, wy), Luminance(f, gx, gy) + 150) << f.path << " wall at " << wx << "," << wy;
@@ -287,7 +289,8 @@ TEST(FramesAtGLTest, AFrameThatCannotBeWrittenFailsTheRun) {
   options.outFolder = file + "/frames";
   const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, options);
   EXPECT_FALSE(result.ok);
-  EXPECT_NE(result.error.find("cannot write " + options.outFolder + "/frame-0.5.png"), std::string::npos) << result.error;
+  EXPECT_NE(result.error.find("cannot write " + options.outFolder + "/frame-0.5.png"), std::string::npos)
+      << result.error;
 }
 
 }  // namespace

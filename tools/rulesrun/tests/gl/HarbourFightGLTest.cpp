@@ -8,8 +8,8 @@
 #include "tools/rulesrun/tests/gl/WindowFrameRun.h"
 
 // The window draws on the software GL face: the first 21 level seconds, past the last saved frame, hold the
-// entry, the first sightings, shots and blast, a fall and the order at 20 s. Without figures and with them; the recording device's runs are
-// BodilessDrawn21 and FiguresDrawn21 of the driver's tests.
+// entry, the first sightings, shots and blast, a fall and the order at 20 s. Without figures and with them;
+// the recording device's runs are BodilessDrawn21 and FiguresDrawn21 of the driver's tests.
 SHARED_RUN_IF(WindowBodiless21, EF_REQUIRE_GL_RUN(),
               {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) {
                  play.options.characters = false;

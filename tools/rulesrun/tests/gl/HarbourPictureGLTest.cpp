@@ -20,9 +20,9 @@
 #include <unistd.h>
 
 #include "cmake/GLTestHarness.h"
-#include "tools/rulesrun/tests/gl/HarbourQuayLight.h"
 #include "platform/d3d9/gl/D3D9GL.h"
 #include "tools/rulesrun/CRulesRun.h"
+#include "tools/rulesrun/tests/gl/HarbourQuayLight.h"
 
 // The GL drivers' allocations are not the game's: no leak check in this program.
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
@@ -62,12 +62,14 @@ const std::vector<SPicture>& HarbourPictures(const std::string& sampleFolder, st
     std::vector<std::string> paths;
     std::vector<std::pair<CMatVector3, CMatVector3>> cameras;
     if (!RulesRun::ParseScenario(text.str(), scenario, failure)) return error = failure, pictures;
-    const std::string own = sampleFolder.empty() ? "" : "_" + std::filesystem::path(sampleFolder).filename().string();
+    const std::string own =
+        sampleFolder.empty() ? "" : "_" + std::filesystem::path(sampleFolder).filename().string();
     for (RulesRun::SStatement& s : scenario.statements)
       if (s.keyword == "Picture") {
         // Named by the test as well: each test may run in its own process at the same time.
-        const std::string name = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + own +
-                                 "_" + s.words[0].substr(0, s.words[0].rfind('.'));
+        const std::string name =
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + own + "_" +
+            s.words[0].substr(0, s.words[0].rfind('.'));
         s.words[0] = TestPicturePath("HarbourPictureGLTest", name.c_str());
         paths.push_back(s.words[0]);
         cameras.push_back({CMatVector3(s.numbers[0], s.numbers[1], s.numbers[2]),
@@ -87,7 +89,8 @@ const std::vector<SPicture>& HarbourPictures(const std::string& sampleFolder, st
       if (data == nullptr) return error = failure = "cannot read " + path, pictures;
       picture.pixels.resize(size_t(picture.width) * size_t(picture.height));
       for (size_t i = 0; i < picture.pixels.size(); ++i)
-        picture.pixels[i] = (uint32_t(data[3 * i]) << 16) | (uint32_t(data[3 * i + 1]) << 8) | data[3 * i + 2];
+        picture.pixels[i] =
+            (uint32_t(data[3 * i]) << 16) | (uint32_t(data[3 * i + 1]) << 8) | data[3 * i + 2];
       stbi_image_free(data);
       pictures.push_back(std::move(picture));
     }
@@ -111,8 +114,8 @@ const SPicture* ScenarioPicture(size_t i, const std::string& sampleFolder = "") 
 // The picture's pixel showing the world point, through the camera its statement gave (the driver's field of
 // view, 54 degrees).
 bool PixelOf(const SPicture& picture, const CMatVector3& point, int& x, int& y) {
-  return harbour_picture::Project(picture.eye, picture.target - picture.eye, 54.0f * 0.017453292f, picture.width,
-                                  picture.height, point, x, y);
+  return harbour_picture::Project(picture.eye, picture.target - picture.eye, 54.0f * 0.017453292f,
+                                  picture.width, picture.height, point, x, y);
 }
 
 // The quay lit by its light maps alone (by day no sun and no lamps): albedo x light map B, with light map A
@@ -129,7 +132,8 @@ void ExpectDayStone(const SPicture& picture, const std::vector<std::pair<float, 
   for (const auto& [x, z] : points) {
     int px = 0, py = 0;
     ASSERT_TRUE(PixelOf(picture, CMatVector3(x, 0.0f, z), px, py)) << x << "," << z;
-    EXPECT_TRUE(PixelNear(picture.pixels, picture.width, px, py, Rgb(DayQuay(harbour_picture::QuayStone(), x, z)), 4))
+    EXPECT_TRUE(
+        PixelNear(picture.pixels, picture.width, px, py, Rgb(DayQuay(harbour_picture::QuayStone(), x, z)), 4))
         << x << "," << z;
   }
 }
@@ -145,8 +149,10 @@ TEST(HarbourPictureGLTest, TheQuayShowsItsStoneAndAMarkingUnderItsLightMaps) {
   // A painted marking at 0.9 opacity over the stone at (150, 6), under the west page's light.
   const ref::V3 slab = harbour_picture::QuayStone();
   const ref::V4 stone = {slab[0], slab[1], slab[2], 1};
-  const ref::V4 marking = ref::BlendOver(ref::OverlayColor({235 / 255.0f, 230 / 255.0f, 210 / 255.0f, 230 / 255.0f}, 0.9f), stone);
-  EXPECT_TRUE(PixelNear(pixels, width, 60, 398, Rgb(DayQuay({marking[0], marking[1], marking[2]}, 150.0f, 6.0f)), 3));
+  const ref::V4 marking = ref::BlendOver(
+      ref::OverlayColor({235 / 255.0f, 230 / 255.0f, 210 / 255.0f, 230 / 255.0f}, 0.9f), stone);
+  EXPECT_TRUE(
+      PixelNear(pixels, width, 60, 398, Rgb(DayQuay({marking[0], marking[1], marking[2]}, 150.0f, 6.0f)), 3));
   // Deep inside the fog bank (grey-green 0.55, 0.62, 0.52) the ground is the bank's colour.
   EXPECT_TRUE(PixelNear(pixels, width, 400, 380, Rgb({0.55f, 0.62f, 0.52f}), 3));
   // The vent steam beside the crane (a box of 6 x 18 x 6 from (238, 0, 52)) shows its own grey-white
@@ -171,7 +177,6 @@ TEST(HarbourPictureGLTest, TheQuayShowsItsStoneAndAMarkingUnderItsLightMaps) {
                             << ".." << y1;
 }
 
-
 // From over the basin the camera aims at the quay's edge (z = 0), which therefore projects onto the middle
 // row: the quay's stone above it under its light maps, the bare floor of the drop below it (no light map)
 // under the sky light down to the waterline, then water, no longer the floor's baked colour.
@@ -182,7 +187,9 @@ TEST(HarbourPictureGLTest, TheQuaysEdgeMeetsTheWaterOnTheMiddleRow) {
   const std::vector<uint32_t>& pixels = picture->pixels;
   const int width = picture->width;
   const ref::V3 sky = {0.4296875f, 0.4453125f, 0.59765625f};
-  auto lit = [&](const ref::V4& albedo) { return Rgb({albedo[0] * sky[0], albedo[1] * sky[1], albedo[2] * sky[2]}); };
+  auto lit = [&](const ref::V4& albedo) {
+    return Rgb({albedo[0] * sky[0], albedo[1] * sky[1], albedo[2] * sky[2]});
+  };
   ExpectDayStone(*picture, {{130.0f, 10.0f}, {150.0f, 30.0f}});
   // Just behind the edge, on the west page's plain light.
   const uint32_t stone = Rgb(DayQuay(harbour_picture::QuayStone(), 150.0f, 2.0f));
@@ -219,8 +226,10 @@ TEST(HarbourPictureGLTest, TheNightShowsTheFogColourAsTheSkyAndTheLampsLight) {
   const std::vector<uint32_t>& pixels = picture->pixels;
   const int width = picture->width;
   // The fog colour (0.05, 0.06, 0.12) as the view's clear colour, each channel truncated to its byte.
-  const uint32_t fog = (uint32_t(0.05f * 255.0f) << 16) | (uint32_t(0.06f * 255.0f) << 8) | uint32_t(0.12f * 255.0f);
-  for (const auto& [x, y] : {std::pair{0, 0}, {799, 0}, {400, 100}}) EXPECT_TRUE(PixelNear(pixels, width, x, y, fog, 0));
+  const uint32_t fog =
+      (uint32_t(0.05f * 255.0f) << 16) | (uint32_t(0.06f * 255.0f) << 8) | uint32_t(0.12f * 255.0f);
+  for (const auto& [x, y] : {std::pair{0, 0}, {799, 0}, {400, 100}})
+    EXPECT_TRUE(PixelNear(pixels, width, x, y, fog, 0));
   // The stone in the middle of its slabs, away from the lamps: albedo x (min(2 x moon x n.l, A) + B).
   const ref::V3 moon = {0.25f, 0.3f, 0.45f};
   const ref::V3 l = ref::Normalize({0.3f, 0.8f, -0.5f});
@@ -272,8 +281,9 @@ namespace {
 // A copy of the tree's sample sources in a folder of its own, changed by the caller; removed with the object.
 struct SSampleCopy {
   explicit SSampleCopy(const std::string& name) {
-    folder = (std::filesystem::temp_directory_path() / ("ef_harbour_" + name + "_" + std::to_string(::getpid())))
-                 .string();
+    folder =
+        (std::filesystem::temp_directory_path() / ("ef_harbour_" + name + "_" + std::to_string(::getpid())))
+            .string();
     std::filesystem::remove_all(folder);
     std::filesystem::copy(RulesRun::DefaultSampleFolder(), folder, std::filesystem::copy_options::recursive);
   }

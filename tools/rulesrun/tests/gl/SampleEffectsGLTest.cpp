@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -93,8 +93,8 @@ constexpr uint32_t kSeed = 41;
 // "path X Y Z", "blast X Y Z" and "frame AT STEP PATHSIZE" for each saved frame.
 std::string WatchText(const SFightWatch& w, const std::vector<std::string>& frames) {
   char line[160];
-  std::snprintf(line, sizeof(line), "watch %d %d %d %d %.9g %.9g %.9g\n", w.thrown, w.landed, w.gone, w.shotStep,
-                double(w.shooter.x), double(w.shooter.y), double(w.shooter.z));
+  std::snprintf(line, sizeof(line), "watch %d %d %d %d %.9g %.9g %.9g\n", w.thrown, w.landed, w.gone,
+                w.shotStep, double(w.shooter.x), double(w.shooter.y), double(w.shooter.z));
   std::string text = line;
   for (const char* kind : {"path", "blast"})
     for (const CMatVector3& p : std::string(kind) == "path" ? w.path : w.blasts) {
@@ -115,7 +115,8 @@ bool ReadWatch(const std::string& text, SFightWatch& w, std::map<float, SFrame>*
     words >> kind;
     CMatVector3 p;
     if (kind == "watch") {
-      head = bool(words >> w.thrown >> w.landed >> w.gone >> w.shotStep >> w.shooter.x >> w.shooter.y >> w.shooter.z);
+      head = bool(words >> w.thrown >> w.landed >> w.gone >> w.shotStep >> w.shooter.x >> w.shooter.y >>
+                  w.shooter.z);
     } else if (kind == "path" || kind == "blast") {
       if (!(words >> p.x >> p.y >> p.z)) return false;
       (kind == "path" ? w.path : w.blasts).push_back(p);
@@ -266,8 +267,8 @@ SHARED_RUN_IF(EffectsDark41, EF_REQUIRE_GL_RUN(),
               {"harbour-assault.txt",
                [](SharedRun::SPlay& play, std::string& error) { return EffectsRun(play, false, error); }})
 [[maybe_unused]] const bool kEffectsWatched = SharedRun::AddProbe("EffectsRules41", "fight", WatchProbe) &&
-                                             SharedRun::AddProbe("EffectsLit41", "fight", WatchProbe) &&
-                                             SharedRun::AddProbe("EffectsDark41", "fight", WatchProbe);
+                                              SharedRun::AddProbe("EffectsLit41", "fight", WatchProbe) &&
+                                              SharedRun::AddProbe("EffectsDark41", "fight", WatchProbe);
 
 namespace {
 

@@ -79,7 +79,8 @@ bool SeenFrom(const CMatVector3& eye, const CMatVector3& point) {
   const CMatVector3 d = point - eye;
   const float length = d.Length();
   if (!g_pPskMain || length < 1.0f) return false;
-  const CPskRaycastHit hit = g_pPskMain->Raycast(eye, d * (1.0f / length), ~((1u << 3) | (1u << 4)), length, false);
+  const CPskRaycastHit hit =
+      g_pPskMain->Raycast(eye, d * (1.0f / length), ~((1u << 3) | (1u << 4)), length, false);
   return !hit.m_hit || hit.m_distance > length - 0.5f;
 }
 
@@ -155,8 +156,8 @@ TEST(WindowRunTest, EachSquadSoldierInViewIsDrawnWhereTheCameraProjectsHim) {
     char path[512] = {};
     CMatVector3 eye, forward;
     float fov = 0.0f;
-    ASSERT_EQ(std::sscanf(line.c_str(), "frame %511s camera %f %f %f forward %f %f %f fov %f", path, &eye.x, &eye.y,
-                          &eye.z, &forward.x, &forward.y, &forward.z, &fov),
+    ASSERT_EQ(std::sscanf(line.c_str(), "frame %511s camera %f %f %f forward %f %f %f fov %f", path, &eye.x,
+                          &eye.y, &eye.z, &forward.x, &forward.y, &forward.z, &fov),
               8)
         << line;
     const std::string empty = folder + "/" + RulesRun::EmptyFrameFileName(framesAt[frame]);
@@ -166,9 +167,9 @@ TEST(WindowRunTest, EachSquadSoldierInViewIsDrawnWhereTheCameraProjectsHim) {
     ASSERT_EQ(drawn.width, without.width);
     ASSERT_EQ(drawn.height, without.height);
     for (const SBodyPoint& p : frames[frame]) {
-      // A head is a few pixels across from the game camera's height; the point lies at its top and the ragdoll
-      // the rules read trails the drawn pose by up to a few units: a square of 17 pixels around the point,
-      // wholly on the picture with a head's height to spare.
+      // A head is a few pixels across from the game camera's height; the point lies at its top and the
+      // ragdoll the rules read trails the drawn pose by up to a few units: a square of 17 pixels around the
+      // point, wholly on the picture with a head's height to spare.
       constexpr int kAround = 8, kMargin = 16;
       int x = 0, y = 0;
       if (!p.seen || !harbour_picture::Project(eye, forward, fov, drawn.width, drawn.height, p.at, x, y) ||
@@ -176,8 +177,8 @@ TEST(WindowRunTest, EachSquadSoldierInViewIsDrawnWhereTheCameraProjectsHim) {
         continue;
       ++checked;
       EXPECT_GT(LargestDifference(drawn, without, x, y, kAround), 8)
-          << path << ": " << p.soldier << "'s " << p.part << " at " << p.at.x << " " << p.at.y << " " << p.at.z
-          << " projects to " << x << "," << y;
+          << path << ": " << p.soldier << "'s " << p.part << " at " << p.at.x << " " << p.at.y << " "
+          << p.at.z << " projects to " << x << "," << y;
     }
     ++frame;
   }

@@ -183,9 +183,7 @@ TEST_F(EftLightGLTest, TheExplosionLightsTheFloorUnderItAndNotBeyondItsRadius) {
 
   // The light loop: texel x (what the floor has without it + 2 a colour n.l), a = min(1, 2 (1 - d^2 / r^2)).
   const float texel = float((kGrey >> 16) & 255) / 255.0f;
-  const struct {
-    float x, z;
-  } probes[] = {{0, 0}, {4, -3}, {-7, 6}, {range + 4, 0}, {0, -(range + 6)}};
+  const struct { float x, z; } probes[] = {{0, 0}, {4, -3}, {-7, 6}, {range + 4, 0}, {0, -(range + 6)}};
   for (const auto& probe : probes) {
     int px = 0, py = 0;
     const CMatVector3 floorPoint = PixelOf({probe.x, 0, probe.z}, px, py);
@@ -206,7 +204,8 @@ TEST_F(EftLightGLTest, TheExplosionLightsTheFloorUnderItAndNotBeyondItsRadius) {
   int cx = 0, cy = 0, fx = 0, fy = 0;
   PixelOf({0, 0, 0}, cx, cy);
   PixelOf({range + 4, 0, 0}, fx, fy);
-  const uint32_t under = lit[size_t(cy) * kWidth + size_t(cx)], beyond = lit[size_t(fy) * kWidth + size_t(fx)];
+  const uint32_t under = lit[size_t(cy) * kWidth + size_t(cx)],
+                 beyond = lit[size_t(fy) * kWidth + size_t(fx)];
   EXPECT_GT(int((under >> 16) & 255), int((beyond >> 16) & 255) + 60);
 }
 

@@ -30,8 +30,8 @@ std::string Look(const char* texture, float size) {
   const std::string s = std::to_string(size);
   return "material texture " + std::string(texture) +
          " blend 2 shape 0 spin 0 variation 0 0 0 0 frame 0 0 1 1\n"
-         "curves color 0.8 0.4 0.2 0 color 0.8 0.4 0.2 1 size " + s + " 0 size " + s +
-         " 1 alpha 0.75 0.75 0 0 fade 0 1 0 0 nonearfade 1\n";
+         "curves color 0.8 0.4 0.2 0 color 0.8 0.4 0.2 1 size " +
+         s + " 0 size " + s + " 1 alpha 0.75 0.75 0 0 fade 0 1 0 0 nonearfade 1\n";
 }
 
 // An emitter of count particles that stay where they are born; world says whether the library carries them.
@@ -55,7 +55,7 @@ class EftParticlesGLTest : public EftGLTest {
   }
 };
 
-const uint32_t kLit = Rgb(kRed * kAlpha, kGreen * kAlpha, kBlue * kAlpha);
+const uint32_t kLit = Rgb(kRed * kAlpha, kGreen* kAlpha, kBlue* kAlpha);
 
 TEST_F(EftParticlesGLTest, ABillboardTheCardMovesHasItsColourSizeAndUprightTexture) {
   const float size = 1.5f, place = 1.6f;
@@ -91,7 +91,8 @@ TEST_F(EftParticlesGLTest, ABillboardTheCardMovesHasItsColourSizeAndUprightTextu
                           {-qx, qy, Rgb(0, 0, kBlue * kAlpha)},
                           {qx, qy, kLit}};
   for (const auto& q : kQuadrantColours)
-    EXPECT_TRUE(PixelNear(pixels, kWidth, int(at.x + q.dx), int(at.y + q.dy), q.colour, 2)) << q.dx << "," << q.dy;
+    EXPECT_TRUE(PixelNear(pixels, kWidth, int(at.x + q.dx), int(at.y + q.dy), q.colour, 2))
+        << q.dx << "," << q.dy;
   EXPECT_TRUE(PixelNear(pixels, kWidth, kWidth / 2, kHeight / 2, 0, 2));
   EXPECT_TRUE(PixelNear(pixels, kWidth, 2, 2, 0, 2));
 }
@@ -119,7 +120,8 @@ TEST_F(EftParticlesGLTest, RecordsTheLibraryCarriesInTheWorldAppearAtTheirProjec
     EXPECT_GE(int((got >> 8) & 255), int((kLit >> 8) & 255) - 2) << "record " << i;
   }
   // Far from every record nothing is drawn.
-  const float reach = std::fabs(Project(Camera(), {0.3f, 0, -kDepth}).x - Project(Camera(), {0, 0, -kDepth}).x);
+  const float reach =
+      std::fabs(Project(Camera(), {0.3f, 0, -kDepth}).x - Project(Camera(), {0, 0, -kDepth}).x);
   int empty = 0;
   for (int y = 4; y < kHeight; y += 8)
     for (int x = 4; x < kWidth; x += 8) {
@@ -142,7 +144,8 @@ TEST_F(EftParticlesGLTest, AnOrbitersParticleAndAClustersEmittersStandWhereTheRe
       "o8 0 0 0 0 o9 0 0 0 0 flags 0\nlighting lit 0\n";
   // Two emitters in a wide box, one still particle each.
   const std::string cluster =
-      "element burst ptec\nkind 1\ncommon flags 17\nemitter particles 1 lifetime 2\n" + Look("white.dds", 0.8f) +
+      "element burst ptec\nkind 1\ncommon flags 17\nemitter particles 1 lifetime 2\n" +
+      Look("white.dds", 0.8f) +
       "physics timing 0 0 0 1 direction 0 0 1 0 volume 0 0 0 0 spread 0 0 0 0 gravity 0 0 0 0 swirl 0 0 0 0 "
       "flags 0\nlighting lit 0\ncluster count 2 flags 0 placement 0 extent 8 4 0\n";
   CScnEffectNode* orbiting = Play(orbiter, {0, 0, -kDepth});
@@ -181,11 +184,10 @@ TEST_F(EftParticlesGLTest, AnOrbitersParticleAndAClustersEmittersStandWhereTheRe
   // Where neither kind puts a particle (the orbiter's start and half way) nothing is drawn.
   const float reach = std::fabs(Project(Camera(), {0.4f, 0, -kDepth}).x - start.x) + 2;
   for (const Pixel& empty : {start, half}) {
-    const bool covered =
-        std::fabs(empty.x - ember.x) < 2 * reach ||
-        std::any_of(places.begin(), places.end(), [&](const Pixel& p) {
-          return std::fabs(p.x - empty.x) < reach && std::fabs(p.y - empty.y) < reach;
-        });
+    const bool covered = std::fabs(empty.x - ember.x) < 2 * reach ||
+                         std::any_of(places.begin(), places.end(), [&](const Pixel& p) {
+                           return std::fabs(p.x - empty.x) < reach && std::fabs(p.y - empty.y) < reach;
+                         });
     if (!covered) EXPECT_TRUE(PixelNear(pixels, kWidth, int(empty.x), int(empty.y), 0, 2));
   }
 }

@@ -15,7 +15,7 @@ namespace eft_trails_gl {
 using namespace eft_gl;
 
 constexpr float kRed = 0.8f, kGreen = 0.4f, kBlue = 0.2f, kAlpha = 0.75f;
-const uint32_t kLit = Rgb(kRed * kAlpha, kGreen * kAlpha, kBlue * kAlpha);
+const uint32_t kLit = Rgb(kRed * kAlpha, kGreen* kAlpha, kBlue* kAlpha);
 
 // The curves of both kinds: the colour above, a constant size (a trail's half width, a bolt's half width)
 // and alpha, no fades.
@@ -55,8 +55,10 @@ TEST_F(EftTrailsGLTest, ARibbonThroughPointsOnALineIsTwiceItsSizeAcross) {
     const int cx = int(centre.x);
     EXPECT_TRUE(PixelNear(pixels, kWidth, cx, int(centre.y), kLit, 2)) << x;
     for (float side : {-1.0f, 1.0f}) {
-      EXPECT_TRUE(PixelNear(pixels, kWidth, cx, int(centre.y + side * (half - 1.5f)), kLit, 2)) << x << " " << side;
-      EXPECT_TRUE(PixelNear(pixels, kWidth, cx, int(centre.y + side * (half + 1.5f)), 0, 2)) << x << " " << side;
+      EXPECT_TRUE(PixelNear(pixels, kWidth, cx, int(centre.y + side * (half - 1.5f)), kLit, 2))
+          << x << " " << side;
+      EXPECT_TRUE(PixelNear(pixels, kWidth, cx, int(centre.y + side * (half + 1.5f)), 0, 2))
+          << x << " " << side;
     }
   }
   // Past the newest point nothing is drawn.
@@ -66,10 +68,11 @@ TEST_F(EftTrailsGLTest, ARibbonThroughPointsOnALineIsTwiceItsSizeAcross) {
 
 TEST_F(EftTrailsGLTest, ABoltLightsItsFirstSegmentAndLeavesItsSidesClear) {
   const float half = 0.3f;
-  CScnEffectNode* node = Play("element bolt lhgn\nkind 1\ncommon flags 17\n" + Curves(half) +
-                                  "lightning blend 2 texture white.dds nodes 8 lifetime 100 period 0.05 spread 0 "
-                                  "strip 0.25\n",
-                              {0, -8.5f, -kDepth});
+  CScnEffectNode* node =
+      Play("element bolt lhgn\nkind 1\ncommon flags 17\n" + Curves(half) +
+               "lightning blend 2 texture white.dds nodes 8 lifetime 100 period 0.05 spread 0 "
+               "strip 0.25\n",
+           {0, -8.5f, -kDepth});
   ASSERT_NE(node, nullptr);
   const std::vector<uint32_t> pixels = Draw(0.1f);
   ASSERT_EQ(pixels.size(), size_t(kWidth * kHeight));
@@ -82,7 +85,8 @@ TEST_F(EftTrailsGLTest, ABoltLightsItsFirstSegmentAndLeavesItsSidesClear) {
   const float* n0 = bolt.data;
   const float* n1 = bolt.data + 8;
   EXPECT_FLOAT_EQ(n0[1], 10.0f);
-  const CMatVector3 middle((n0[0] + n1[0]) * 0.5f, (n0[1] + n1[1]) * 0.5f - 8.5f, (n0[2] + n1[2]) * 0.5f - kDepth);
+  const CMatVector3 middle((n0[0] + n1[0]) * 0.5f, (n0[1] + n1[1]) * 0.5f - 8.5f,
+                           (n0[2] + n1[2]) * 0.5f - kDepth);
   const Pixel at = Project(Camera(), middle);
   const float reach = std::fabs(Project(Camera(), middle + CMatVector3(half, 0, 0)).x - at.x);
   ASSERT_GT(reach, 1.0f);

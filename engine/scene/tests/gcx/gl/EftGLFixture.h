@@ -124,7 +124,8 @@ class EftGLTest : public ::testing::Test {
 
   // The render data of an effect's element.
   static const GcxRenderData& Data(CScnEffectNode* node, size_t element = 0) {
-    auto* render = dynamic_cast<CEftEffectElementRenderNode*>(node->GetEffect()->GetElementNodes().at(element));
+    auto* render =
+        dynamic_cast<CEftEffectElementRenderNode*>(node->GetEffect()->GetElementNodes().at(element));
     return *render->GetRenderElement()->GetRenderData();
   }
 

@@ -120,7 +120,8 @@ TEST_F(GcxShaderGLTest, EveryVariantCompilesAndLinksWithItsPartner) {
 const char kStageVertexText[] =
     "vs_3_0\ndcl_position v0\ndcl_texcoord0 v1\n"
     "dcl_position o0\ndcl_color0 o1\ndcl_texcoord0 o2\ndcl_color1 o3\ndcl_texcoord1 o4\n"
-    "dcl_texcoord2 o5\ndcl_texcoord3 o6\ndcl_texcoord4 o7\ndcl_texcoord5 o8\ndcl_texcoord6 o9\ndcl_texcoord7 o10\n"
+    "dcl_texcoord2 o5\ndcl_texcoord3 o6\ndcl_texcoord4 o7\ndcl_texcoord5 o8\ndcl_texcoord6 o9\ndcl_texcoord7 "
+    "o10\n"
     "mov o0, v0\nmov o1, c0\nmov o2, v1.xyxy\nmov o3, c1\nmov o4, c2\n"
     "mov o5, c3\nmov o6, c4\nmov o7, c5\nmov o8, c6\nmov o9, c7\nmov o10, c8\n";
 
@@ -182,7 +183,8 @@ TEST_P(GcxPixelPictureTest, DrawsItsBlendOverGrey) {
   int vs = -1, ps = -1;
   ASSERT_TRUE(display->AssembleVertexShader(kStageVertexText, &vs));
   ASSERT_TRUE(display->AssemblePixelShader(Text(variant).c_str(), &ps));
-  // Stage constants: colour 0, colour 1 (ambient), fog, directional direction (w of 2..4) and colour (w of 5..7).
+  // Stage constants: colour 0, colour 1 (ambient), fog, directional direction (w of 2..4) and colour (w
+  // of 5..7).
   const float colour0[4] = {0.9f, 0.7f, 0.5f, 0.8f}, colour1[4] = {0.1f, 0.05f, 0.2f, 0};
   const float direction[3] = {0.6f, 0.0f, 0.8f}, light[3] = {0.9f, 0.8f, 0.7f};
   float stage[9][4] = {};
@@ -230,19 +232,22 @@ TEST_P(GcxPixelPictureTest, DrawsItsBlendOverGrey) {
     float want[3];
     for (int i = 0; i < 3; ++i) {
       const float grey = 128.0f / 255.0f, scaled = col[i] * modulation[0][i];
-      if (c.family == 0) want[i] = scaled + modulation[1][i];
-      else if (c.family == 1) want[i] = grey + scaled * col[3];
-      else want[i] = grey * (1 + col[3] * (scaled - 1));
+      if (c.family == 0)
+        want[i] = scaled + modulation[1][i];
+      else if (c.family == 1)
+        want[i] = grey + scaled * col[3];
+      else
+        want[i] = grey * (1 + col[3] * (scaled - 1));
     }
     EXPECT_TRUE(PixelNear(pixels, kSize, at.first, at.second, Pack(want), 2)) << c.name;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, GcxPixelPictureTest,
-                         ::testing::Values(PixelCase{"standard", 0, 0x00, 0}, PixelCase{"additive", 1, 0x00, 1},
-                                           PixelCase{"multiplicative", 2, 0x00, 4},
-                                           PixelCase{"normal_mapped", 0, 0x02, 0}),
-                         [](const ::testing::TestParamInfo<PixelCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Families, GcxPixelPictureTest,
+    ::testing::Values(PixelCase{"standard", 0, 0x00, 0}, PixelCase{"additive", 1, 0x00, 1},
+                      PixelCase{"multiplicative", 2, 0x00, 4}, PixelCase{"normal_mapped", 0, 0x02, 0}),
+    [](const ::testing::TestParamInfo<PixelCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace glowcraft
