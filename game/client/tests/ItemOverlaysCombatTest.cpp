@@ -18,6 +18,7 @@
 #include "game/client/interface/inventory/CPlayerLooting.h"
 #include "game/client/interface/inventory/CPlayerMilitia.h"
 #include "game/client/interface/inventory/CPlayerTrade.h"
+#include "game/client/interface/inventory/CSectorInventory.h"
 #include "game/client/interface/inventory/ItemOverlayEvents.h"
 #include "game/client/tests/CombatHUDLevel.h"
 #include "game/client/tests/ItemOverlaysWorld.h"
@@ -104,6 +105,60 @@ TEST_F(ItemOverlaysCombatTest, AContainerASoldierOpensComesUpInTheLootingOverlay
   desktop->CloseOverlay();
   EXPECT_TRUE(box->GetContainer().IsEmpty());
   EXPECT_EQ(Soldier(0).GetCharacter().inventory.CountItem(CombatHUDTesting::kKnife), 1);
+}
+
+// The militia overlay opened in the running level lists the weapons and clothing of the level's open
+// containers on its ground page. At war the page shows them but nothing can be taken; at peace a click on
+// the rifle arms the militia, and his old rifle lies in the level at once.
+TEST_F(ItemOverlaysCombatTest, TheMilitiasGroundPageReachesTheLevelsContainersOnlyAtPeace) {
+  Logic::BK::CCombat& level = *scene.level;
+  Logic::BK::CCombatItemContainer* box =
+      Logic::BK::CCombatItemContainer::Create(level, CMatVector3(50, 0, 40), nullptr, 1, -1, false, 0);
+  ASSERT_NE(box, nullptr);
+  const auto stack = [&](int16_t id) {
+    Logic::BK::CItemStack s;
+    Logic::BK::InitItemStack(s, *scene.world.database.FindItemDescription(id), 1);
+    return s;
+  };
+  box->GetContainer().SetSlot(0, stack(CombatHUDTesting::kBandage));
+  box->GetContainer().SetSlot(1, stack(CombatHUDTesting::kBurstRifle));
+  const auto lying = [&](int16_t id) {
+    std::vector<Logic::BK::CCombatItem*> items;
+    level.GetCombatItemsOfKind(items, Logic::BK::ITEMKIND_CONTAINER);
+    int32_t n = 0;
+    for (Logic::BK::CCombatItem* item : items)
+      n += static_cast<Logic::BK::CCombatItemContainer*>(item)->GetContainer().CountStacksOf(id);
+    return n;
+  };
+  // Another soldier of the squad stands in for the militia: what matters is his equipment.
+  Logic::BK::CWorldCharacter& volunteer = Soldier(1).GetCharacter();
+  const Logic::BK::CItemStack old = volunteer.inventory.GetSlotStack(Logic::BK::SLOT_WEAPON, 0);
+  ASSERT_FALSE(old.IsEmpty());
+  auto& militia = *static_cast<Client::Interface::CPlayerMilitia*>(
+      desktop->GetOverlayWindow(Client::Interface::kOverlayMilitia));
+  for (const bool peace : {false, true}) {
+    SCOPED_TRACE(peace ? "at peace" : "at war");
+    if (!peace) level.SetForceReset();
+    level.UpdateCombatState(peace ? 4.0f : 0.0f);
+    ASSERT_EQ(level.IsPeaceful(), peace);
+    militia.Show(Soldier(1).GetPosition(), &Soldier(0).GetCharacter(), &volunteer, &scene.world.database,
+                 nullptr, &level);
+    desktop->OpenOverlay(Client::Interface::kOverlayMilitia);
+    for (int frame = 0; frame < 40; ++frame) Frame();
+    Client::Interface::CSectorInventory& ground = militia.GetGround();
+    ASSERT_NE(ground.StackAt(0), nullptr);
+    EXPECT_EQ(ground.StackAt(0)->id, CombatHUDTesting::kBurstRifle);
+    EXPECT_EQ(ground.StackAt(1), nullptr);  // the bandage is nothing a militia wears
+    EXPECT_EQ(ground.GetPageCount(), 1);
+    const CUIRect r = ground.GetSlot(0)->GetRect();
+    Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    desktop->CloseOverlay();
+    EXPECT_EQ(volunteer.inventory.GetSlotStack(Logic::BK::SLOT_WEAPON, 0).id,
+              peace ? CombatHUDTesting::kBurstRifle : old.id);
+    EXPECT_EQ(lying(CombatHUDTesting::kBurstRifle), peace ? 0 : 1);
+    EXPECT_EQ(lying(old.id), peace ? 1 : 0);
+    EXPECT_EQ(lying(CombatHUDTesting::kBandage), 1);
+  }
 }
 
 }  // namespace
@@ -212,7 +267,7 @@ TEST_F(ItemOverlaysSheetTest, ADragToTheTraderSellsAndADragBackBuysAtTheTradersP
   Finances().money = 10000;
   auto& trade = *static_cast<Client::Interface::CPlayerTrade*>(
       desktop->GetOverlayWindow(Client::Interface::kOverlayTrade));
-  trade.Show(ansel, tamsin, trader, &Finances(), nullptr);
+  trade.Show(ansel, tamsin, trader, &Finances(), nullptr, nullptr);
   desktop->OpenOverlay(Client::Interface::kOverlayTrade);
   for (int frame = 0; frame < 40; ++frame) Frame();
   Client::Interface::CPlayerInventorySlot* medikit = trade.GetDragSlot(0, 3);

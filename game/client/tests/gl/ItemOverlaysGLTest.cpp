@@ -130,13 +130,12 @@ TEST_F(ItemOverlaysGL, TheTradersWealthRollsFromItsFirstFrameToItsLast) {
   ansel->inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, 3) = Stack(ItemOverlaysTesting::kOverlayMedikit);
   trader->money = 5000;
   Finances().money = 1000;
-  trade.Show(ansel, tamsin, trader, &Finances(), nullptr);
+  trade.Show(ansel, tamsin, trader, &Finances(), nullptr, nullptr);
   Open(Client::Interface::kOverlayTrade);
   trade.StepCounters();
   const CUIRect wealth = trade.GetElements().GetRect(Client::Interface::CPlayerTrade::kTraderWealth);
   const std::vector<uint32_t> before = Picture();
-  trade.OnCommand(false, 425,
-                  Logic::BK::CWorldCharacterInventory::kSlotCount + 3);  // a click on backpack place 3
+  trade.OnCommand(false, 425, 3);  // a click on backpack place 3, the panel's fourth slot
   const int32_t target = 5000 + trade.GetBalance();
   ASSERT_LT(target, 5000);
   trade.StepCounters();
