@@ -24,6 +24,8 @@
 #include "game/client/tests/ItemOverlaysWorld.h"
 #include "game/client/tests/SampleArchives.h"
 #include "game/logic/strategic/CCharacterEventQueue.h"
+#include "game/logic/strategic/CWorldFinances.h"
+#include "game/logic/strategic/CWorldTrader.h"
 #include "game/logic/tactical/CCombatItemContainer.h"
 
 namespace {
@@ -52,6 +54,26 @@ class ItemOverlaysCombatTest : public ::testing::Test, public CombatHUDTesting::
     input.Update();
     desktop->Update(input, 1.0f / 60.0f);
     for (int32_t& button : device.m_buttons) button = CCntrlMain::AdvanceCounter(button, button > 0);
+  }
+  Logic::BK::CItemStack Item(int16_t id) {
+    Logic::BK::CItemStack s;
+    Logic::BK::InitItemStack(s, *scene.world.database.FindItemDescription(id), 1);
+    return s;
+  }
+  // The stacks of the item in the level's containers.
+  int32_t Lying(int16_t id) {
+    std::vector<Logic::BK::CCombatItem*> items;
+    scene.level->GetCombatItemsOfKind(items, Logic::BK::ITEMKIND_CONTAINER);
+    int32_t n = 0;
+    for (Logic::BK::CCombatItem* item : items)
+      n += static_cast<Logic::BK::CCombatItemContainer*>(item)->GetContainer().CountStacksOf(id);
+    return n;
+  }
+  // War comes with a reset of the peace time; peace after some quiet seconds.
+  bool SetPeace(bool peace) {
+    if (!peace) scene.level->SetForceReset();
+    scene.level->UpdateCombatState(peace ? 4.0f : 0.0f);
+    return scene.level->IsPeaceful() == peace;
   }
   void Click(int x, int y) {
     device.m_cursorX = x;
@@ -115,21 +137,8 @@ TEST_F(ItemOverlaysCombatTest, TheMilitiasGroundPageReachesTheLevelsContainersOn
   Logic::BK::CCombatItemContainer* box =
       Logic::BK::CCombatItemContainer::Create(level, CMatVector3(50, 0, 40), nullptr, 1, -1, false, 0);
   ASSERT_NE(box, nullptr);
-  const auto stack = [&](int16_t id) {
-    Logic::BK::CItemStack s;
-    Logic::BK::InitItemStack(s, *scene.world.database.FindItemDescription(id), 1);
-    return s;
-  };
-  box->GetContainer().SetSlot(0, stack(CombatHUDTesting::kBandage));
-  box->GetContainer().SetSlot(1, stack(CombatHUDTesting::kBurstRifle));
-  const auto lying = [&](int16_t id) {
-    std::vector<Logic::BK::CCombatItem*> items;
-    level.GetCombatItemsOfKind(items, Logic::BK::ITEMKIND_CONTAINER);
-    int32_t n = 0;
-    for (Logic::BK::CCombatItem* item : items)
-      n += static_cast<Logic::BK::CCombatItemContainer*>(item)->GetContainer().CountStacksOf(id);
-    return n;
-  };
+  box->GetContainer().SetSlot(0, Item(CombatHUDTesting::kBandage));
+  box->GetContainer().SetSlot(1, Item(CombatHUDTesting::kBurstRifle));
   // Another soldier of the squad stands in for the militia: what matters is his equipment.
   Logic::BK::CWorldCharacter& volunteer = Soldier(1).GetCharacter();
   const Logic::BK::CItemStack old = volunteer.inventory.GetSlotStack(Logic::BK::SLOT_WEAPON, 0);
@@ -138,9 +147,7 @@ TEST_F(ItemOverlaysCombatTest, TheMilitiasGroundPageReachesTheLevelsContainersOn
       desktop->GetOverlayWindow(Client::Interface::kOverlayMilitia));
   for (const bool peace : {false, true}) {
     SCOPED_TRACE(peace ? "at peace" : "at war");
-    if (!peace) level.SetForceReset();
-    level.UpdateCombatState(peace ? 4.0f : 0.0f);
-    ASSERT_EQ(level.IsPeaceful(), peace);
+    ASSERT_TRUE(SetPeace(peace));
     militia.Show(Soldier(1).GetPosition(), &Soldier(0).GetCharacter(), &volunteer, &scene.world.database,
                  nullptr, &level);
     desktop->OpenOverlay(Client::Interface::kOverlayMilitia);
@@ -155,10 +162,49 @@ TEST_F(ItemOverlaysCombatTest, TheMilitiasGroundPageReachesTheLevelsContainersOn
     desktop->CloseOverlay();
     EXPECT_EQ(volunteer.inventory.GetSlotStack(Logic::BK::SLOT_WEAPON, 0).id,
               peace ? CombatHUDTesting::kBurstRifle : old.id);
-    EXPECT_EQ(lying(CombatHUDTesting::kBurstRifle), peace ? 0 : 1);
-    EXPECT_EQ(lying(old.id), peace ? 1 : 0);
-    EXPECT_EQ(lying(CombatHUDTesting::kBandage), 1);
+    EXPECT_EQ(Lying(CombatHUDTesting::kBurstRifle), peace ? 0 : 1);
+    EXPECT_EQ(Lying(old.id), peace ? 1 : 0);
+    EXPECT_EQ(Lying(CombatHUDTesting::kBandage), 1);
   }
+}
+
+// The trade overlay opened in the running level lists everything of the level's open containers on its
+// ground page; a click on the rifle there sells it to the trader at peace, and nothing at war.
+TEST_F(ItemOverlaysCombatTest, TheTradersGroundPageSellsFromTheLevelsContainersOnlyAtPeace) {
+  Logic::BK::CCombat& level = *scene.level;
+  Logic::BK::CCombatItemContainer* box =
+      Logic::BK::CCombatItemContainer::Create(level, CMatVector3(50, 0, 40), nullptr, 1, -1, false, 0);
+  ASSERT_NE(box, nullptr);
+  box->GetContainer().SetSlot(0, Item(CombatHUDTesting::kBurstRifle));
+  box->GetContainer().SetSlot(1, Item(CombatHUDTesting::kBandage));
+  Logic::BK::CWorldFinances finances(&scene.world.database, nullptr, {}, nullptr, nullptr);
+  Logic::BK::CWorldTrader trader("Dealer", scene.world.random, &scene.world.database);
+  trader.money = 100000;
+  const int32_t price =
+      Logic::BK::GetItemStackSellValue(scene.world.database, Item(CombatHUDTesting::kBurstRifle));
+  auto& trade = *static_cast<Client::Interface::CPlayerTrade*>(
+      desktop->GetOverlayWindow(Client::Interface::kOverlayTrade));
+  for (const bool peace : {false, true}) {
+    SCOPED_TRACE(peace ? "at peace" : "at war");
+    ASSERT_TRUE(SetPeace(peace));
+    trade.Show(&Soldier(0).GetCharacter(), &Soldier(1).GetCharacter(), &trader, &finances, nullptr, &level);
+    desktop->OpenOverlay(Client::Interface::kOverlayTrade);
+    for (int frame = 0; frame < 40; ++frame) Frame();
+    Client::Interface::CSectorInventory& ground = trade.GetGround();
+    ASSERT_TRUE(ground.StackAt(0) && ground.StackAt(1));
+    EXPECT_EQ(ground.StackAt(0)->id, CombatHUDTesting::kBurstRifle);
+    EXPECT_EQ(ground.StackAt(1)->id, CombatHUDTesting::kBandage);
+    const CUIRect r = ground.GetSlot(0)->GetRect();
+    Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    EXPECT_EQ(trade.GetBalance(), peace ? -price : 0);
+    EXPECT_EQ(trade.GetGoods()->CountStacksOf(CombatHUDTesting::kBurstRifle), peace ? 1 : 0);
+    EXPECT_EQ(Lying(CombatHUDTesting::kBurstRifle), peace ? 0 : 1);
+    desktop->CloseOverlay();
+    EXPECT_EQ(desktop->GetOverlayNumber(), Client::Interface::kOverlayNone);
+  }
+  EXPECT_EQ(trader.GetStock().CountStacksOf(CombatHUDTesting::kBurstRifle), 1);
+  EXPECT_EQ(trader.money, 100000 - price);
+  EXPECT_EQ(Lying(CombatHUDTesting::kBandage), 1);
 }
 
 }  // namespace
