@@ -168,6 +168,46 @@ TEST_F(ItemOverlaysCombatTest, TheMilitiasGroundPageReachesTheLevelsContainersOn
   }
 }
 
+// Thirteen rifles fill the militia's twelve ground slots and one of a second page; its page buttons turn
+// to it and back.
+TEST_F(ItemOverlaysCombatTest, TheMilitiasGroundPageButtonsTurnToTheRiflesThatDoNotFitOnTheFirst) {
+  Logic::BK::CCombatItemContainer* box =
+      Logic::BK::CCombatItemContainer::Create(*scene.level, CMatVector3(50, 0, 40), nullptr, 1, -1, false, 0);
+  ASSERT_NE(box, nullptr);
+  Logic::BK::CItemStack rifle = Item(CombatHUDTesting::kBurstRifle);
+  for (int32_t key = 0; key < 12; ++key) box->GetContainer().SetSlot(key, rifle);
+  rifle.condition = 33;  // the one to find on the second page
+  box->GetContainer().SetSlot(12, rifle);
+  ASSERT_TRUE(SetPeace(true));
+  auto& militia = *static_cast<Client::Interface::CPlayerMilitia*>(
+      desktop->GetOverlayWindow(Client::Interface::kOverlayMilitia));
+  militia.Show(Soldier(1).GetPosition(), &Soldier(0).GetCharacter(), &Soldier(1).GetCharacter(),
+               &scene.world.database, nullptr, scene.level.get());
+  desktop->OpenOverlay(Client::Interface::kOverlayMilitia);
+  for (int frame = 0; frame < 40; ++frame) Frame();
+  Client::Interface::CSectorInventory& ground = militia.GetGround();
+  ASSERT_EQ(ground.GetSlotsPerPage(), 12);
+  EXPECT_EQ(ground.GetPageCount(), 2);
+  CElementTable& buttons = ground.GetScroll().GetTable();
+  const auto press = [&](uint32_t button) {
+    const CUIRect r = buttons.GetRect(button);
+    Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  };
+  enum : uint32_t { kUp, kDown };
+  press(kDown);
+  EXPECT_EQ(ground.GetPage(), 1);
+  ASSERT_NE(ground.StackAt(0), nullptr);
+  EXPECT_EQ(ground.StackAt(0)->condition, 33);
+  EXPECT_EQ(ground.StackAt(1), nullptr);
+  press(kDown);  // there is no third page
+  EXPECT_EQ(ground.GetPage(), 1);
+  press(kUp);
+  EXPECT_EQ(ground.GetPage(), 0);
+  ASSERT_NE(ground.StackAt(11), nullptr);
+  EXPECT_NE(ground.StackAt(11)->condition, 33);
+  desktop->CloseOverlay();
+}
+
 // The trade overlay opened in the running level lists everything of the level's open containers on its
 // ground page; a click on the rifle there sells it to the trader at peace, and nothing at war.
 TEST_F(ItemOverlaysCombatTest, TheTradersGroundPageSellsFromTheLevelsContainersOnlyAtPeace) {
