@@ -18,11 +18,14 @@
 #include "game/client/interface/inventory/CPlayerLooting.h"
 #include "game/client/interface/inventory/CPlayerMilitia.h"
 #include "game/client/interface/inventory/CPlayerTrade.h"
+#include "game/client/interface/inventory/CSectorInventory.h"
 #include "game/client/interface/inventory/ItemOverlayEvents.h"
 #include "game/client/tests/CombatHUDLevel.h"
 #include "game/client/tests/ItemOverlaysWorld.h"
 #include "game/client/tests/SampleArchives.h"
 #include "game/logic/strategic/CCharacterEventQueue.h"
+#include "game/logic/strategic/CWorldFinances.h"
+#include "game/logic/strategic/CWorldTrader.h"
 #include "game/logic/tactical/CCombatItemContainer.h"
 
 namespace {
@@ -51,6 +54,26 @@ class ItemOverlaysCombatTest : public ::testing::Test, public CombatHUDTesting::
     input.Update();
     desktop->Update(input, 1.0f / 60.0f);
     for (int32_t& button : device.m_buttons) button = CCntrlMain::AdvanceCounter(button, button > 0);
+  }
+  Logic::BK::CItemStack Item(int16_t id) {
+    Logic::BK::CItemStack s;
+    Logic::BK::InitItemStack(s, *scene.world.database.FindItemDescription(id), 1);
+    return s;
+  }
+  // The stacks of the item in the level's containers.
+  int32_t Lying(int16_t id) {
+    std::vector<Logic::BK::CCombatItem*> items;
+    scene.level->GetCombatItemsOfKind(items, Logic::BK::ITEMKIND_CONTAINER);
+    int32_t n = 0;
+    for (Logic::BK::CCombatItem* item : items)
+      n += static_cast<Logic::BK::CCombatItemContainer*>(item)->GetContainer().CountStacksOf(id);
+    return n;
+  }
+  // War comes with a reset of the peace time; peace after some quiet seconds.
+  bool SetPeace(bool peace) {
+    if (!peace) scene.level->SetForceReset();
+    scene.level->UpdateCombatState(peace ? 4.0f : 0.0f);
+    return scene.level->IsPeaceful() == peace;
   }
   void Click(int x, int y) {
     device.m_cursorX = x;
@@ -104,6 +127,124 @@ TEST_F(ItemOverlaysCombatTest, AContainerASoldierOpensComesUpInTheLootingOverlay
   desktop->CloseOverlay();
   EXPECT_TRUE(box->GetContainer().IsEmpty());
   EXPECT_EQ(Soldier(0).GetCharacter().inventory.CountItem(CombatHUDTesting::kKnife), 1);
+}
+
+// The militia overlay opened in the running level lists the weapons and clothing of the level's open
+// containers on its ground page. At war the page shows them but nothing can be taken; at peace a click on
+// the rifle arms the militia, and his old rifle lies in the level at once.
+TEST_F(ItemOverlaysCombatTest, TheMilitiasGroundPageReachesTheLevelsContainersOnlyAtPeace) {
+  Logic::BK::CCombat& level = *scene.level;
+  Logic::BK::CCombatItemContainer* box =
+      Logic::BK::CCombatItemContainer::Create(level, CMatVector3(50, 0, 40), nullptr, 1, -1, false, 0);
+  ASSERT_NE(box, nullptr);
+  box->GetContainer().SetSlot(0, Item(CombatHUDTesting::kBandage));
+  box->GetContainer().SetSlot(1, Item(CombatHUDTesting::kBurstRifle));
+  // Another soldier of the squad stands in for the militia: what matters is his equipment.
+  Logic::BK::CWorldCharacter& volunteer = Soldier(1).GetCharacter();
+  const Logic::BK::CItemStack old = volunteer.inventory.GetSlotStack(Logic::BK::SLOT_WEAPON, 0);
+  ASSERT_FALSE(old.IsEmpty());
+  auto& militia = *static_cast<Client::Interface::CPlayerMilitia*>(
+      desktop->GetOverlayWindow(Client::Interface::kOverlayMilitia));
+  for (const bool peace : {false, true}) {
+    SCOPED_TRACE(peace ? "at peace" : "at war");
+    ASSERT_TRUE(SetPeace(peace));
+    militia.Show(Soldier(1).GetPosition(), &Soldier(0).GetCharacter(), &volunteer, &scene.world.database,
+                 nullptr, &level);
+    desktop->OpenOverlay(Client::Interface::kOverlayMilitia);
+    for (int frame = 0; frame < 40; ++frame) Frame();
+    Client::Interface::CSectorInventory& ground = militia.GetGround();
+    ASSERT_NE(ground.StackAt(0), nullptr);
+    EXPECT_EQ(ground.StackAt(0)->id, CombatHUDTesting::kBurstRifle);
+    EXPECT_EQ(ground.StackAt(1), nullptr);  // the bandage is nothing a militia wears
+    EXPECT_EQ(ground.GetPageCount(), 1);
+    const CUIRect r = ground.GetSlot(0)->GetRect();
+    Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    desktop->CloseOverlay();
+    EXPECT_EQ(volunteer.inventory.GetSlotStack(Logic::BK::SLOT_WEAPON, 0).id,
+              peace ? CombatHUDTesting::kBurstRifle : old.id);
+    EXPECT_EQ(Lying(CombatHUDTesting::kBurstRifle), peace ? 0 : 1);
+    EXPECT_EQ(Lying(old.id), peace ? 1 : 0);
+    EXPECT_EQ(Lying(CombatHUDTesting::kBandage), 1);
+  }
+}
+
+// Thirteen rifles fill the militia's twelve ground slots and one of a second page; its page buttons turn
+// to it and back.
+TEST_F(ItemOverlaysCombatTest, TheMilitiasGroundPageButtonsTurnToTheRiflesThatDoNotFitOnTheFirst) {
+  Logic::BK::CCombatItemContainer* box =
+      Logic::BK::CCombatItemContainer::Create(*scene.level, CMatVector3(50, 0, 40), nullptr, 1, -1, false, 0);
+  ASSERT_NE(box, nullptr);
+  Logic::BK::CItemStack rifle = Item(CombatHUDTesting::kBurstRifle);
+  for (int32_t key = 0; key < 12; ++key) box->GetContainer().SetSlot(key, rifle);
+  rifle.condition = 33;  // the one to find on the second page
+  box->GetContainer().SetSlot(12, rifle);
+  ASSERT_TRUE(SetPeace(true));
+  auto& militia = *static_cast<Client::Interface::CPlayerMilitia*>(
+      desktop->GetOverlayWindow(Client::Interface::kOverlayMilitia));
+  militia.Show(Soldier(1).GetPosition(), &Soldier(0).GetCharacter(), &Soldier(1).GetCharacter(),
+               &scene.world.database, nullptr, scene.level.get());
+  desktop->OpenOverlay(Client::Interface::kOverlayMilitia);
+  for (int frame = 0; frame < 40; ++frame) Frame();
+  Client::Interface::CSectorInventory& ground = militia.GetGround();
+  ASSERT_EQ(ground.GetSlotsPerPage(), 12);
+  EXPECT_EQ(ground.GetPageCount(), 2);
+  CElementTable& buttons = ground.GetScroll().GetTable();
+  const auto press = [&](uint32_t button) {
+    const CUIRect r = buttons.GetRect(button);
+    Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  };
+  enum : uint32_t { kUp, kDown };
+  press(kDown);
+  EXPECT_EQ(ground.GetPage(), 1);
+  ASSERT_NE(ground.StackAt(0), nullptr);
+  EXPECT_EQ(ground.StackAt(0)->condition, 33);
+  EXPECT_EQ(ground.StackAt(1), nullptr);
+  press(kDown);  // there is no third page
+  EXPECT_EQ(ground.GetPage(), 1);
+  press(kUp);
+  EXPECT_EQ(ground.GetPage(), 0);
+  ASSERT_NE(ground.StackAt(11), nullptr);
+  EXPECT_NE(ground.StackAt(11)->condition, 33);
+  desktop->CloseOverlay();
+}
+
+// The trade overlay opened in the running level lists everything of the level's open containers on its
+// ground page; a click on the rifle there sells it to the trader at peace, and nothing at war.
+TEST_F(ItemOverlaysCombatTest, TheTradersGroundPageSellsFromTheLevelsContainersOnlyAtPeace) {
+  Logic::BK::CCombat& level = *scene.level;
+  Logic::BK::CCombatItemContainer* box =
+      Logic::BK::CCombatItemContainer::Create(level, CMatVector3(50, 0, 40), nullptr, 1, -1, false, 0);
+  ASSERT_NE(box, nullptr);
+  box->GetContainer().SetSlot(0, Item(CombatHUDTesting::kBurstRifle));
+  box->GetContainer().SetSlot(1, Item(CombatHUDTesting::kBandage));
+  Logic::BK::CWorldFinances finances(&scene.world.database, nullptr, {}, nullptr, nullptr);
+  Logic::BK::CWorldTrader trader("Dealer", scene.world.random, &scene.world.database);
+  trader.money = 100000;
+  const int32_t price =
+      Logic::BK::GetItemStackSellValue(scene.world.database, Item(CombatHUDTesting::kBurstRifle));
+  auto& trade = *static_cast<Client::Interface::CPlayerTrade*>(
+      desktop->GetOverlayWindow(Client::Interface::kOverlayTrade));
+  for (const bool peace : {false, true}) {
+    SCOPED_TRACE(peace ? "at peace" : "at war");
+    ASSERT_TRUE(SetPeace(peace));
+    trade.Show(&Soldier(0).GetCharacter(), &Soldier(1).GetCharacter(), &trader, &finances, nullptr, &level);
+    desktop->OpenOverlay(Client::Interface::kOverlayTrade);
+    for (int frame = 0; frame < 40; ++frame) Frame();
+    Client::Interface::CSectorInventory& ground = trade.GetGround();
+    ASSERT_TRUE(ground.StackAt(0) && ground.StackAt(1));
+    EXPECT_EQ(ground.StackAt(0)->id, CombatHUDTesting::kBurstRifle);
+    EXPECT_EQ(ground.StackAt(1)->id, CombatHUDTesting::kBandage);
+    const CUIRect r = ground.GetSlot(0)->GetRect();
+    Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    EXPECT_EQ(trade.GetBalance(), peace ? -price : 0);
+    EXPECT_EQ(trade.GetGoods()->CountStacksOf(CombatHUDTesting::kBurstRifle), peace ? 1 : 0);
+    EXPECT_EQ(Lying(CombatHUDTesting::kBurstRifle), peace ? 0 : 1);
+    desktop->CloseOverlay();
+    EXPECT_EQ(desktop->GetOverlayNumber(), Client::Interface::kOverlayNone);
+  }
+  EXPECT_EQ(trader.GetStock().CountStacksOf(CombatHUDTesting::kBurstRifle), 1);
+  EXPECT_EQ(trader.money, 100000 - price);
+  EXPECT_EQ(Lying(CombatHUDTesting::kBandage), 1);
 }
 
 }  // namespace
@@ -212,7 +353,7 @@ TEST_F(ItemOverlaysSheetTest, ADragToTheTraderSellsAndADragBackBuysAtTheTradersP
   Finances().money = 10000;
   auto& trade = *static_cast<Client::Interface::CPlayerTrade*>(
       desktop->GetOverlayWindow(Client::Interface::kOverlayTrade));
-  trade.Show(ansel, tamsin, trader, &Finances(), nullptr);
+  trade.Show(ansel, tamsin, trader, &Finances(), nullptr, nullptr);
   desktop->OpenOverlay(Client::Interface::kOverlayTrade);
   for (int frame = 0; frame < 40; ++frame) Frame();
   Client::Interface::CPlayerInventorySlot* medikit = trade.GetDragSlot(0, 3);

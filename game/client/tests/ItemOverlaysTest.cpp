@@ -68,8 +68,11 @@ class ItemOverlaysTest : public ::testing::Test, public CItemOverlaysWorld {
     ear.AddChild(overlay);
     return *overlay;
   }
-  // The exchange shows both mercenaries through its template's panels: it is made over the sample interface.
-  CPlayerExchange& MakeExchange() {
+  // The exchange, militia and trade show their mercenaries through their templates' panels: they are made
+  // over the sample interface.
+  CPlayerExchange& MakeExchange() { return MakeOnSample<CPlayerExchange>(); }
+  template <class T>
+  T& MakeOnSample() {
     if (desktop == nullptr) {
       EXPECT_TRUE(archives.Mount(EF_SAMPLE_DATA_DIR)) << "the sample archives are built with the tests";
       CDspMain::Create(nullptr, nullptr, false);
@@ -79,7 +82,7 @@ class ItemOverlaysTest : public ::testing::Test, public CItemOverlaysWorld {
           nullptr);
       desktop->CreateScreens(nullptr);
     }
-    auto* overlay = new CPlayerExchange(desktop.get(), kScreen, nullptr);
+    auto* overlay = new T(desktop.get(), kScreen, nullptr);
     ear.AddChild(overlay);
     return *overlay;
   }
@@ -370,7 +373,7 @@ TEST_F(ItemOverlaysTest, AContainerSlotOnTheSecondPageIsTheSecondPagesItem) {
 // ------------------------------------------------------------------------------------------------
 
 TEST_F(ItemOverlaysTest, AHelmetClickSwapsHelmetsAndAnythingWithoutAMilitiaPlaceIsRefused) {
-  CPlayerMilitia& militia = Make<CPlayerMilitia>();
+  CPlayerMilitia& militia = MakeOnSample<CPlayerMilitia>();
   Logic::BK::CWorldCharacter& volunteer = *world->CreateGenericCharacter("Militia Volunteer");
   Clear(volunteer.inventory);
   volunteer.inventory.GetSlotStack(Logic::BK::SLOT_CAP, 0) = Stack(kOverlayCap);
@@ -378,11 +381,12 @@ TEST_F(ItemOverlaysTest, AHelmetClickSwapsHelmetsAndAnythingWithoutAMilitiaPlace
   Place(ansel->inventory, kBackpack + 3) = Stack(kOverlayCap);
   Place(ansel->inventory, kBackpack + 4) = Stack(kOverlayMedikit);
   militia.Show({}, ansel, &volunteer, database.get(), nullptr, nullptr);
-  EXPECT_TRUE(militia.ClickPanel(kBackpack + 3));
+  // The panel's slots list the backpack's places in order: position 3 is place 3.
+  EXPECT_TRUE(militia.ClickPanel(3));
   EXPECT_EQ(militia.GetMilitiaInventory().GetSlotStack(Logic::BK::SLOT_CAP, 0).condition, 100);
   EXPECT_EQ(militia.GetInventory().GetSlotStack(Logic::BK::SLOT_BACKPACK, 3).condition, 40);
   TakeSounds();
-  EXPECT_FALSE(militia.ClickPanel(kBackpack + 4));
+  EXPECT_FALSE(militia.ClickPanel(4));
   EXPECT_EQ(TakeSounds(), std::vector<int32_t>{24});
   EXPECT_EQ(militia.GetInventory().CountItem(kOverlayMedikit), 1);
   militia.Close();
@@ -394,7 +398,8 @@ TEST_F(ItemOverlaysTest, AHelmetClickSwapsHelmetsAndAnythingWithoutAMilitiaPlace
 TEST_F(ItemOverlaysTest, AMilitiaSwapWithoutRoomInBothBackpacksChangesNothing) {
   Logic::BK::CWorldCharacter& volunteer = *world->CreateGenericCharacter("Militia Volunteer");
   // The player's vest is worn (position 5) or lies in his backpack; either backpack may be full. A vest
-  // taken from the backpack frees the place the old one needs; one taken off the body does not.
+  // taken from the backpack frees the place the old one needs. The panel shows the backpack only: with a
+  // worn vest the player clicks the militia's, which finds no room in his full backpack.
   struct SCase {
     const char* what;
     int32_t from;
@@ -405,7 +410,7 @@ TEST_F(ItemOverlaysTest, AMilitiaSwapWithoutRoomInBothBackpacksChangesNothing) {
                          SCase{"carried, militia full", kBackpack + 5, false, true, false},
                          SCase{"carried, room", kBackpack + 5, false, false, true}}) {
     SCOPED_TRACE(c.what);
-    CPlayerMilitia& militia = Make<CPlayerMilitia>();
+    CPlayerMilitia& militia = MakeOnSample<CPlayerMilitia>();
     Clear(ansel->inventory);
     Clear(volunteer.inventory);
     volunteer.inventory.GetSlotStack(Logic::BK::SLOT_VEST, 0) = Stack(kOverlayVest);
@@ -423,7 +428,9 @@ TEST_F(ItemOverlaysTest, AMilitiaSwapWithoutRoomInBothBackpacksChangesNothing) {
     const CItemCount before = count();
     const Logic::BK::CWorldCharacterInventory mine = militia.GetInventory();
     TakeSounds();
-    EXPECT_EQ(militia.ClickPanel(c.from), c.swaps);
+    EXPECT_EQ(c.from < kBackpack ? militia.ClickMilitiaPlace(Logic::BK::SLOT_VEST)
+                                 : militia.ClickPanel(c.from - kBackpack),
+              c.swaps);
     EXPECT_EQ(count(), before);
     if (c.swaps) {
       EXPECT_EQ(militia.GetMilitiaInventory().GetSlotStack(Logic::BK::SLOT_VEST, 0).condition, 77);
@@ -475,8 +482,8 @@ TEST_F(ItemOverlaysTest, StacksPutOnTheDropAreaOutsideALevelGoBackWhenTheMilitia
 class ItemOverlaysTradeTest : public ItemOverlaysTest {
  protected:
   CPlayerTrade& Open() {
-    CPlayerTrade& trade = Make<CPlayerTrade>();
-    trade.Show(ansel, tamsin, trader, &Finances(), nullptr);
+    CPlayerTrade& trade = MakeOnSample<CPlayerTrade>();
+    trade.Show(ansel, tamsin, trader, &Finances(), nullptr, nullptr);
     return trade;
   }
   int32_t Value(const CItemStack& s) const { return Logic::BK::GetItemStackValue(s, *database); }
@@ -500,7 +507,7 @@ TEST_F(ItemOverlaysTradeTest, ASaleTheTraderCannotPayWaitsUntilABuyHasFilledHisP
   CPlayerTrade& trade = Open();
   EXPECT_FALSE(trade.CanMove(Client::Interface::kTagTrader, Client::Interface::kTagPlayer,
                              Stack(kOverlayRifle), 10, 5));
-  trade.ClickPanel(kBackpack + 0);
+  trade.ClickPanel(0);
   EXPECT_EQ(trade.GetDialogText(), CPlayerTrade::kTextTraderCannotPay);
   EXPECT_EQ(trade.GetInventory().CountItem(kOverlayRifle), 1);
   EXPECT_EQ(TakeSounds(), std::vector<int32_t>{24});
@@ -510,7 +517,7 @@ TEST_F(ItemOverlaysTradeTest, ASaleTheTraderCannotPayWaitsUntilABuyHasFilledHisP
   EXPECT_FALSE(trade.TraderCanPay(Stack(kOverlayRifle)));
   trader->money = sell - buy;
   EXPECT_TRUE(trade.TraderCanPay(Stack(kOverlayRifle)));
-  trade.ClickPanel(kBackpack + 0);
+  trade.ClickPanel(0);
   EXPECT_EQ(trade.GetInventory().CountItem(kOverlayRifle), 0);
   EXPECT_EQ(trade.GetBalance(), buy - sell);
   EXPECT_EQ(TakeSounds(), (std::vector<int32_t>{23, 26}));
@@ -564,7 +571,7 @@ TEST_F(ItemOverlaysTradeTest, TheBalanceIsSettledInOnePaymentNamedAfterTheTrader
     EXPECT_EQ(Finances().GetTransactions().size(), booked);  // nothing traded, nothing booked
   }
   CPlayerTrade& trade = Open();
-  trade.ClickPanel(kBackpack + 3);
+  trade.ClickPanel(3);
   const int32_t sell = SellValue(Stack(kOverlayMedikit));
   EXPECT_EQ(trade.GetBalance(), -sell);
   trade.Close();
@@ -596,7 +603,7 @@ TEST_F(ItemOverlaysTradeTest, ACloseThePurseCannotPayKeepsTheTradeOpenAndMovesNo
   EXPECT_EQ(ansel->inventory.CountItem(kOverlayRifle), 0);
   EXPECT_EQ(trader->GetStock().CountStacksOf(kOverlayRifle), 1);
   // Put back, it closes with nothing to pay.
-  trade.ClickPanel(kBackpack + 0);
+  trade.ClickPanel(0);
   EXPECT_EQ(trade.GetBalance(), price - SellValue(Stack(kOverlayRifle)));
   Finances().money = price;
   EXPECT_TRUE(trade.MayClose());
@@ -689,7 +696,7 @@ TEST_F(ItemOverlaysTradeTest, RandomMovesConserveEveryItemAndAllTheMoney) {
       exchange.Click(int32_t(rng() % 2), int32_t(rng() % Client::Interface::kPanelPositions));
       exchange.Close();
     } else {
-      CPlayerMilitia& militia = Make<CPlayerMilitia>();
+      CPlayerMilitia& militia = MakeOnSample<CPlayerMilitia>();
       militia.Show({}, ansel, &volunteer, database.get(), nullptr, nullptr);
       CItemCount before;
       CountInventory(before, *database, militia.GetInventory());

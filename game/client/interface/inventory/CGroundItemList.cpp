@@ -47,6 +47,14 @@ void CGroundItemList::AttachContainers(CUIWindow* notifyWindow,
   }
 }
 
+void CGroundItemList::SetDatabase(const Logic::BK::CConfigDatabase* database) {
+  if (m_access.GetDatabase() != database) {
+    m_view = Logic::BK::CSectorInventory(database);
+    m_access.SetDatabase(database);
+  }
+  for (SSlot& s : m_slots) s.slot->m_database = database;
+}
+
 void CGroundItemList::Open(const Logic::BK::CWorldCharacter& character, Logic::BK::CWorld* world,
                            Logic::BK::CCombat* level) {
   m_view.Init(character, world, level);

@@ -44,6 +44,8 @@ class CGroundItemList : public CPlayerItemAccessCallbacks {
   // After the template is made: each slot's index is its element's parameter, its parameter its place in
   // the list with the list's bit.
   void AttachContainers(CUIWindow* notifyWindow, CPlayerInventoryDragDropContainerCallback* callback);
+  // The items of the campaign shown: an overlay's list is built before any campaign exists.
+  void SetDatabase(const Logic::BK::CConfigDatabase* database);
 
   void Repage();
   // The view's stack under the slot at a position of the list, or null.

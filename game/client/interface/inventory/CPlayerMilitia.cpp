@@ -2,10 +2,12 @@
 
 #include "engine/ui/CUITemplates.h"
 #include "engine/ui/CUIWindowButtonElement.h"
+#include "engine/ui/CUIWindowElement.h"
 #include "game/client/interface/CDesktop.h"
 #include "game/client/interface/inventory/CPlayerInventoryDragDropItem.h"
 #include "game/client/interface/inventory/CPlayerInventorySlot.h"
 #include "game/client/interface/inventory/CPlayerItemAccessInventory.h"
+#include "game/client/interface/inventory/CPlayerItemInfo.h"
 #include "game/client/interface/inventory/ItemMoveSound.h"
 #include "game/logic/data/CItemDescription.h"
 #include "game/logic/strategic/CSectorInventory.h"
@@ -24,9 +26,7 @@ const char* const kMilitiaPlaceNames[] = {
     "MILITIA_INV_Primary", nullptr, "MILITIA_INV_Head", nullptr, "MILITIA_INV_Torso", "MILITIA_INV_Vest"};
 constexpr int32_t kMilitiaTemplate = 165;
 constexpr int kMilitiaLayer = 60;
-constexpr int32_t kMilitiaSlotCommand = 425;
 constexpr int32_t kMilitiaRemoveCommand = 586;
-constexpr uint32_t kMilitiaGroundMask = 5;
 
 }  // namespace
 
@@ -37,8 +37,31 @@ bool CPlayerMilitia::IsMilitiaPlace(int32_t kind) {
 
 CPlayerMilitia::CPlayerMilitia(CDesktop* desktop, const CUIRect& rect, Game::BK::CSystem* game)
     : COverlayWindow(desktop, rect, game), CUITemplatesVisitor(desktop), m_elements(kMilitiaNames, 6) {
-  if (desktop != nullptr && desktop->GetTemplates() != nullptr)
-    desktop->GetTemplates()->Instantiate(kMilitiaTemplate, *this, this, kMilitiaLayer);
+  m_itemInfo = new CPlayerItemInfo(desktop);
+  m_panel = std::make_unique<CInventoryPanel>(desktop, game, 0, kTagPlayer, m_itemInfo, nullptr, nullptr);
+  m_ground =
+      std::make_unique<CSectorInventory>(desktop, nullptr, CSectorInventory::kMilitiaKinds, m_itemInfo);
+  m_militiaAccess = std::make_unique<CPlayerItemAccessInventory>(desktop, kTagMilitia, &m_militiaInventory,
+                                                                 nullptr, nullptr);
+  m_militiaAccess->m_swapAllowed = true;
+  // A stack taken from the ground is committed there, one put on it shows on its page.
+  m_militiaAccess->m_callbacks = m_ground.get();
+  m_panel->GetAccess().m_callbacks = m_ground.get();
+  if (desktop == nullptr || desktop->GetTemplates() == nullptr) {
+    delete m_itemInfo;
+    m_itemInfo = nullptr;
+    return;
+  }
+  desktop->GetTemplates()->Instantiate(kMilitiaTemplate, *this, this, kMilitiaLayer);
+  m_panel->AttachContainers(this, false);
+  m_ground->AttachContainers(this, nullptr);
+  AttachContainers();
+  // Above the slots, at the bottom left corner of the frame.
+  AddChild(m_itemInfo);
+  const CUIWindowElement* frame = m_elements.GetWindow(kBackgroundFrame);
+  const CUIRect at = frame ? frame->GetRect() : GetRect();
+  m_itemInfo->PlaceAt(at.left, int16_t(at.bottom - CPlayerItemInfo::kHeight));
+  m_itemInfo->Reset();
 }
 
 CPlayerMilitia::~CPlayerMilitia() = default;
@@ -50,6 +73,7 @@ bool CPlayerMilitia::CRemoveArea::Drop(CUIDragDropItem* item, CUIDragDropContain
   const auto* drag = dynamic_cast<const CPlayerInventoryDragDropItem*>(item);
   if (drag == nullptr || drag->m_access == nullptr) return false;
   const uint32_t tag = drag->m_access->GetTag();
+  if (tag == kTagSector) return false;  // it lies on the ground already
   const int32_t kind = drag->m_sourceKind, index = drag->m_sourceIndex;
   if (!CPlayerInventoryDragDropContainerRemove::Drop(item, source)) return false;
   for (const Logic::BK::CItemStack& stack : m_removed)
@@ -61,42 +85,40 @@ bool CPlayerMilitia::CRemoveArea::Drop(CUIDragDropItem* item, CUIDragDropContain
 
 CUIWindowElement* CPlayerMilitia::CreateImageButton(const std::string& name, const CUIRect& rect,
                                                     CUIStyle* style, int32_t command) {
+  if (name == "PLAYER_Inv") return m_panel->CreateSlot(rect, style, this);
+  if (name == "CD_INV_Bag") return m_ground->CreateSlot(rect, style, this);
   if (name == "MILITIA_INV_Drop")
     return new CPlayerInventorySlotRemove(COverlayWindow::m_desktop, style, rect);
-  int32_t kind = name == "PLAYER_Inv" ? INVENTORY_BAG : -1;
+  int32_t kind = -1;
   for (int32_t k = 0; k < int32_t(std::size(kMilitiaPlaceNames)); ++k)
     if (kMilitiaPlaceNames[k] != nullptr && name == kMilitiaPlaceNames[k]) kind = k;
   if (kind < 0) return CUITemplatesVisitor::CreateImageButton(name, rect, style, command);
   auto* slot = new CPlayerInventorySlot(style, this, kind, rect, 0, true);
   slot->SetDesktop(COverlayWindow::m_desktop);
+  slot->m_itemInfo = m_itemInfo;
   return slot;
 }
 
 CPlayerInventorySlot* CPlayerMilitia::GetDragSlot(int32_t side, int32_t index) const {
-  for (const SSlotButton& s : side == 0 ? m_panelSlots : m_militiaSlots) {
-    auto* slot = dynamic_cast<CPlayerInventorySlot*>(s.button);
-    if (slot != nullptr && (side == 0 ? slot->GetIndex() : slot->GetSlotKind()) == index) return slot;
+  if (side == 0) {
+    for (size_t n = 0; n < m_panel->GetSlotCount(); ++n)
+      if (CPlayerInventorySlot* slot = m_panel->GetSlot(n); slot != nullptr && slot->GetIndex() == index)
+        return slot;
+    return nullptr;
   }
+  for (const SSlotButton& s : m_militiaSlots)
+    if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(s.button);
+        slot != nullptr && slot->GetSlotKind() == index)
+      return slot;
   return nullptr;
 }
 
 void CPlayerMilitia::AttachContainers() {
-  m_containers.clear();
-  m_playerAccess = std::make_unique<CPlayerItemAccessInventory>(COverlayWindow::m_desktop, kTagPlayer,
-                                                                &m_inventory, m_database, nullptr);
-  m_militiaAccess = std::make_unique<CPlayerItemAccessInventory>(COverlayWindow::m_desktop, kTagMilitia,
-                                                                 &m_militiaInventory, m_database, nullptr);
-  m_playerAccess->m_swapAllowed = m_militiaAccess->m_swapAllowed = true;
-  for (auto* list : {&m_panelSlots, &m_militiaSlots})
-    for (const SSlotButton& s : *list)
-      if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(s.button)) {
-        slot->m_database = m_database;
-        CPlayerItemAccessInventory* access =
-            list == &m_panelSlots ? m_playerAccess.get() : m_militiaAccess.get();
-        m_containers.push_back(std::make_unique<CPlayerInventoryDragDropContainer>(
-            COverlayWindow::m_desktop, access, slot, this,
-            CPlayerInventoryDragDropContainerExchange::kNotifyCommand));
-      }
+  // The militia's places and the drop area; the panel and the ground list bring their own.
+  for (const SSlotButton& s : m_militiaSlots)
+    if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(s.button))
+      m_containers.push_back(std::make_unique<CPlayerInventoryDragDropContainer>(
+          COverlayWindow::m_desktop, m_militiaAccess.get(), slot, this, CInventoryPanel::kNotifyCommand));
   if (m_removeButton != nullptr && m_removeArea == nullptr) {
     m_removeArea = std::make_unique<CRemoveArea>(COverlayWindow::m_desktop, *this);
     m_removeButton->SetDragDropContainer(m_removeArea.get());
@@ -104,7 +126,8 @@ void CPlayerMilitia::AttachContainers() {
 }
 
 void CPlayerMilitia::OnElementCreated(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindByName(name, element);
+  if (!m_elements.BindByName(name, element) && !m_panel->BindElement(name, element))
+    m_ground->BindElement(name, element);
 }
 
 void CPlayerMilitia::OnButtonConfigured(const std::string& name, CUIWindowButtonElement* button) {
@@ -113,51 +136,39 @@ void CPlayerMilitia::OnButtonConfigured(const std::string& name, CUIWindowButton
     m_removeButton = button;
     return;
   }
-  if (name == "PLAYER_Inv") {
-    button->m_command = kMilitiaSlotCommand;
-    m_panelSlots.push_back({button, button->m_parameter});
-    button->m_parameter = m_panelSlots.back().index;
-    if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(button))
-      slot->SetIndex(PanelPlace(button->m_parameter).place);
-    return;
-  }
-  if (name == "CD_INV_Bag") {
-    button->m_command = kMilitiaSlotCommand;
-    m_groundSlots.push_back({button, int32_t(m_groundSlots.size())});
-    button->m_parameter = m_groundSlots.back().index | kGroundBit;
-    return;
-  }
   for (int32_t kind = 0; kind < int32_t(std::size(kMilitiaPlaceNames)); ++kind) {
     if (kMilitiaPlaceNames[kind] == nullptr || name != kMilitiaPlaceNames[kind]) continue;
-    button->m_command = kMilitiaSlotCommand;
-    button->m_parameter = kind | kSecondSideBit;
+    button->m_command = CPlayerInventorySlot::kCommand;
+    button->m_parameter = kind | CPlayerInventorySlot::kSecondSide;
     m_militiaSlots.push_back({button, kind});
   }
 }
 
 void CPlayerMilitia::Show(const CMatVector3& position, Logic::BK::CWorldCharacter* mercenary,
                           Logic::BK::CWorldCharacter* militia, const Logic::BK::CConfigDatabase* database,
-                          Logic::BK::CSectorInventory* ground, Logic::BK::CCombat* level) {
+                          Logic::BK::CWorld* world, Logic::BK::CCombat* level) {
   m_position = position;
-  m_mercenary = mercenary;
   m_militia = militia;
   m_database = database;
-  m_ground = ground;
   m_level = level;
   m_changes = 0;
-  m_inventory = Logic::BK::CWorldCharacterInventory(database);
+  m_panel->SetSources(database, nullptr);
+  if (mercenary != nullptr) m_panel->SetCharacter(*mercenary);
+  m_ground->SetDatabase(database);
+  if (mercenary != nullptr) m_ground->Show(*mercenary, world, level);
+  m_militiaAccess->SetDatabase(database);
+  for (const SSlotButton& s : m_militiaSlots)
+    if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(s.button)) slot->m_database = database;
   m_militiaInventory = Logic::BK::CWorldCharacterInventory(database);
   m_savedMilitia = Logic::BK::CWorldCharacterInventory(database);
-  if (mercenary != nullptr) m_inventory.Assign(mercenary->inventory);
   if (militia != nullptr) {
     m_militiaInventory.Assign(militia->inventory);
     m_savedMilitia.Assign(militia->inventory);
     m_elements.SetTextNarrow(kName, militia->name);
   }
-  if (m_ground != nullptr) m_ground->kindMask = kMilitiaGroundMask;
   m_militiaInventory.UpdateAmmunitionSlot();
-  AttachContainers();
   RefreshSlots();
+  if (m_itemInfo != nullptr) m_itemInfo->Reset();
 }
 
 bool CPlayerMilitia::PutOn(Logic::BK::CWorldCharacterInventory& inventory, const Logic::BK::CItemStack& stack,
@@ -171,22 +182,21 @@ bool CPlayerMilitia::ClickMilitiaPlace(int32_t kind) {
   if (!IsMilitiaPlace(kind)) return false;
   const Logic::BK::CItemStack stack = m_militiaInventory.GetSlotStack(kind, 0);
   if (stack.IsEmpty()) return false;
+  Logic::BK::CWorldCharacterInventory& mine = m_panel->GetCopy();
   // The player takes it only whole; otherwise the militia keeps it on.
-  if (!FitsWhole(m_inventory, m_database, stack)) {
+  if (!FitsWhole(mine, m_database, stack)) {
     PlaySound(kRefusedSound);
     return false;
   }
   Logic::BK::CItemStack taken;
   m_militiaInventory.TakeFromSlot(taken, kind, 0);
-  m_inventory.AddStack(taken.id, taken.count, taken.condition, taken.charges);
+  mine.AddStack(taken.id, taken.count, taken.condition, taken.charges);
   if (const Logic::BK::CItemDescription* d = Describe(m_database, taken)) PlayItemMoveSound(*d, *this);
   return true;
 }
 
 bool CPlayerMilitia::ClickPanel(int32_t position) {
-  const SPanelPlace from = PanelPlace(position);
-  const Logic::BK::CItemStack stack =
-      from.IsValid() ? m_inventory.GetSlotStack(from.slot, from.place) : Logic::BK::CItemStack{};
+  const Logic::BK::CItemStack stack = m_panel->PeekSlot(position);
   const Logic::BK::CItemDescription* d = Describe(m_database, stack);
   if (d == nullptr) return false;
   const int32_t kind = Logic::BK::GetEquipmentSlotForItem(*d);
@@ -196,10 +206,10 @@ bool CPlayerMilitia::ClickPanel(int32_t position) {
   }
   // The swap is tried on copies of both inventories and kept only when every step found room.
   Logic::BK::CWorldCharacterInventory player(m_database), militia(m_database);
-  player.Assign(m_inventory);
+  player.Assign(m_panel->GetCopy());
   militia.Assign(m_militiaInventory);
   Logic::BK::CItemStack given, old;
-  player.TakeFromSlot(given, from.slot, from.place);
+  player.TakeFromSlot(given, Logic::BK::SLOT_BACKPACK, m_panel->GetSlot(size_t(position))->GetIndex());
   militia.TakeFromSlot(old, kind, 0);
   const bool oldFits = old.IsEmpty() || FitsWhole(player, m_database, old);
   if (!oldFits || !PutOn(militia, given, kind)) {
@@ -207,15 +217,15 @@ bool CPlayerMilitia::ClickPanel(int32_t position) {
     return false;
   }
   if (!old.IsEmpty()) player.AddStack(old.id, old.count, old.condition, old.charges);
-  m_inventory.Assign(player);
+  m_panel->GetCopy().Assign(player);
   m_militiaInventory.Assign(militia);
   PlayItemMoveSound(*d, *this);
   return true;
 }
 
-bool CPlayerMilitia::ClickGround(int32_t slot) {
-  if (m_ground == nullptr || !m_ground->IsUsable()) return false;
-  const Logic::BK::CItemStack* there = m_ground->GetStack(slot);
+bool CPlayerMilitia::ClickGround(int32_t position) {
+  if (!m_ground->GetView().IsUsable()) return false;
+  const Logic::BK::CItemStack* there = m_ground->StackAt(position);
   const Logic::BK::CItemDescription* d = there != nullptr ? Describe(m_database, *there) : nullptr;
   if (d == nullptr) return false;
   const int32_t kind = Logic::BK::GetEquipmentSlotForItem(*d);
@@ -231,14 +241,9 @@ bool CPlayerMilitia::ClickGround(int32_t slot) {
     PlaySound(kRefusedSound);
     return false;
   }
-  Logic::BK::CItemStack taken;
-  if (!m_ground->TakeStack(taken, slot)) return false;
+  m_ground->TakeAt(position);
   m_militiaInventory.Assign(militia);
-  if (!old.IsEmpty()) {
-    int32_t free = 0;
-    while (m_ground->GetStack(free) != nullptr) ++free;
-    m_ground->PutStack(free, old);
-  }
+  m_ground->PutFirstFree(old);
   PlayItemMoveSound(*d, *this);
   return true;
 }
@@ -253,8 +258,9 @@ void CPlayerMilitia::ReturnRemoved() {
   // the backpack of its owner, or of the other side; what finds no room at all stays in the list.
   std::vector<SRemoved> kept;
   for (const SRemoved& r : m_removed) {
-    Logic::BK::CWorldCharacterInventory& own = r.source == kTagMilitia ? m_militiaInventory : m_inventory;
-    Logic::BK::CWorldCharacterInventory& other = r.source == kTagMilitia ? m_inventory : m_militiaInventory;
+    Logic::BK::CWorldCharacterInventory& mine = m_panel->GetCopy();
+    Logic::BK::CWorldCharacterInventory& own = r.source == kTagMilitia ? m_militiaInventory : mine;
+    Logic::BK::CWorldCharacterInventory& other = r.source == kTagMilitia ? mine : m_militiaInventory;
     Logic::BK::CItemStack& back = own.GetSlotStack(r.slot, r.place);
     if (back.IsEmpty() && r.slot >= 0 && r.slot <= Logic::BK::SLOT_BACKPACK) {
       own.SetSlot(r.stack, r.slot, r.place);
@@ -283,47 +289,35 @@ void CPlayerMilitia::OnClose() {
   for (int32_t kind : {int32_t(Logic::BK::SLOT_CAP), int32_t(Logic::BK::SLOT_TORSO)})
     if (PlaceDiffers(m_militiaInventory.GetSlotStack(kind, 0), m_savedMilitia.GetSlotStack(kind, 0)))
       m_changes |= kChangedClothing;
-  if (m_mercenary != nullptr) m_mercenary->inventory.Assign(m_inventory);
-  if (m_ground != nullptr)
-    while (!m_ground->GetPending().empty()) m_ground->CommitFirstPending();
+  m_panel->WriteBack();
+  Logic::BK::CSectorInventory& ground = m_ground->GetView();
+  while (!ground.GetPending().empty()) ground.CommitFirstPending();
   m_militia = nullptr;
-  m_mercenary = nullptr;
 }
 
 void CPlayerMilitia::RefreshSlots() {
+  m_panel->RefreshSlots();
+  m_panel->UpdateLoad();
+  m_ground->Repage();
   for (const auto& container : m_containers) container->Refresh();
-  for (size_t i = 0; i < m_panelSlots.size(); ++i) {
-    if (dynamic_cast<CPlayerInventorySlot*>(m_panelSlots[i].button) != nullptr) continue;  // it draws its own
-    const SPanelPlace place = PanelPlace(m_panelSlots[i].index);
-    ShowStackOn(m_panelSlots[i], COverlayWindow::m_desktop, m_database,
-                place.IsValid() ? m_inventory.GetSlotStack(place.slot, place.place) : Logic::BK::CItemStack{},
-                -1);
-  }
-  for (SSlotButton& s : m_militiaSlots)
-    if (dynamic_cast<CPlayerInventorySlot*>(s.button) == nullptr)
-      ShowStackOn(s, COverlayWindow::m_desktop, m_database, m_militiaInventory.GetSlotStack(s.index, 0), -1);
-  for (size_t i = 0; i < m_groundSlots.size(); ++i) {
-    const Logic::BK::CItemStack* s = m_ground != nullptr ? m_ground->GetStack(int32_t(i)) : nullptr;
-    ShowStackOn(m_groundSlots[i], COverlayWindow::m_desktop, m_database, s ? *s : Logic::BK::CItemStack{},
-                -1);
-  }
 }
 
 bool CPlayerMilitia::OnCommand(bool secondary, int32_t command, int32_t parameter) {
-  if (command == kMilitiaSlotCommand) {
+  if (command == CPlayerInventorySlot::kCommand) {
     if (!secondary) {
-      if (parameter < 0)
-        ClickGround(parameter & ~kGroundBit);
-      else if ((parameter & kSecondSideBit) != 0)
-        ClickMilitiaPlace(parameter & ~kSecondSideBit);
+      if ((uint32_t(parameter) & CPlayerInventorySlot::kGroundList) != 0)
+        ClickGround(int32_t(uint32_t(parameter) & ~CPlayerInventorySlot::kGroundList));
+      else if ((parameter & CPlayerInventorySlot::kSecondSide) != 0)
+        ClickMilitiaPlace(parameter & ~CPlayerInventorySlot::kSecondSide);
       else
         ClickPanel(parameter);
       RefreshSlots();
     }
     return true;
   }
-  if (command == kMilitiaRemoveCommand ||
-      command == CPlayerInventoryDragDropContainerExchange::kNotifyCommand || command == 585) {
+  if (m_ground->OnCommand(command, parameter)) return true;
+  if (command == kMilitiaRemoveCommand || command == CGroundItemList::kNotifyCommand ||
+      command == CInventoryPanel::kNotifyCommand) {
     RefreshSlots();
     return true;
   }
@@ -335,16 +329,14 @@ bool CPlayerMilitia::Update(CUIControls& input, float seconds) {
     m_elements.SetTextInt(kArmorHead, m_militia->inventory.GetArmor(0, 0), "%");
     m_elements.SetTextInt(kArmorTorso, m_militia->inventory.GetArmor(1, 0), "%");
   }
+  if (m_itemInfo != nullptr) m_itemInfo->UpdateFade(seconds, GetAlpha());
+  m_panel->ShowPortrait();
   return COverlayWindow::Update(input, seconds);
 }
 
-Logic::BK::CSectorInventory* CPlayerMilitia::MakeGround(const Logic::BK::CWorldCharacter& mercenary,
-                                                        Logic::BK::CWorld* world, Logic::BK::CCombat* level) {
-  if (world == nullptr) return nullptr;
-  m_ownGround = std::make_unique<Logic::BK::CSectorInventory>(&world->GetConfig());
-  m_ownGround->kindMask = kMilitiaGroundMask;
-  m_ownGround->Init(mercenary, world, level);
-  return m_ownGround.get();
+void CPlayerMilitia::RenderOffscreen(float seconds) {
+  (void)seconds;
+  m_panel->RenderPortrait();
 }
 
 }  // namespace Client::Interface

@@ -13,14 +13,15 @@
 #include "engine/ui/CUITemplatesVisitor.h"
 #include "game/client/interface/COverlayWindow.h"
 #include "game/client/interface/elements/CElementTable.h"
+#include "game/client/interface/inventory/CInventoryPanel.h"
 #include "game/client/interface/inventory/CPlayerInventoryDragDropContainer.h"
+#include "game/client/interface/inventory/CSectorInventory.h"
 #include "game/client/interface/inventory/ItemOverlayRules.h"
 #include "game/logic/strategic/CWorldCharacterInventory.h"
 
 namespace Logic::BK {
 class CCombat;
 class CConfigDatabase;
-class CSectorInventory;
 class CWorld;
 class CWorldCharacter;
 }  // namespace Logic::BK
@@ -28,7 +29,7 @@ class CWorldCharacter;
 namespace Client::Interface {
 
 class CPlayerInventorySlot;
-class CPlayerItemAccessInventory;
+class CPlayerItemInfo;
 
 class CPlayerMilitia : public COverlayWindow, public CUITemplatesVisitor {
  public:
@@ -49,25 +50,27 @@ class CPlayerMilitia : public COverlayWindow, public CUITemplatesVisitor {
   CUIWindowButtonElement* GetRemoveButton() const { return m_removeButton; }
   bool OnCommand(bool secondary, int32_t command, int32_t parameter) override;
   bool Update(CUIControls& input, float seconds) override;
+  void RenderOffscreen(float seconds) override;
   void OnClose() override;
 
-  // level: the running level, null on the world map; ground may be null.
+  // The ground list shows what lies around the mercenary in the running level, or in his sector on the
+  // world map (level null); without a world and a level nothing can be reached there.
   void Show(const CMatVector3& position, Logic::BK::CWorldCharacter* mercenary,
             Logic::BK::CWorldCharacter* militia, const Logic::BK::CConfigDatabase* database,
-            Logic::BK::CSectorInventory* ground, Logic::BK::CCombat* level);
+            Logic::BK::CWorld* world, Logic::BK::CCombat* level);
 
-  // The ground where the soldier stands, kept by the overlay for its show; null without a database.
-  Logic::BK::CSectorInventory* MakeGround(const Logic::BK::CWorldCharacter& mercenary,
-                                          Logic::BK::CWorld* world, Logic::BK::CCombat* level);
-  // The clicks: a militia place, a panel position, a ground slot. False when refused (sound 24).
+  // The clicks: a militia place, a position of the panel's slot list, a position of the ground list's
+  // page. False when refused (sound 24).
   bool ClickMilitiaPlace(int32_t kind);
   bool ClickPanel(int32_t position);
-  bool ClickGround(int32_t slot);
+  bool ClickGround(int32_t position);
   // A stack put on the drop area, with the source and place it came from (taken from there already).
   void DropOnRemoveArea(uint32_t sourceTag, int32_t slot, int32_t place, const Logic::BK::CItemStack& stack);
 
   bool HasChangeFlag(uint32_t flag) const { return (m_changes & flag) != 0; }
-  const Logic::BK::CWorldCharacterInventory& GetInventory() const { return m_inventory; }
+  const Logic::BK::CWorldCharacterInventory& GetInventory() const { return m_panel->GetCopy(); }
+  CInventoryPanel& GetPanel() { return *m_panel; }
+  CSectorInventory& GetGround() { return *m_ground; }
   const Logic::BK::CWorldCharacterInventory& GetMilitiaInventory() const { return m_militiaInventory; }
   size_t GetRemovedCount() const { return m_removed.size(); }
   CElementTable& GetElements() { return m_elements; }
@@ -86,20 +89,19 @@ class CPlayerMilitia : public COverlayWindow, public CUITemplatesVisitor {
   void AttachContainers();
 
   CElementTable m_elements;
-  std::unique_ptr<Logic::BK::CSectorInventory> m_ownGround;
+  CPlayerItemInfo* m_itemInfo = nullptr;  // a child window of the overlay
+  std::unique_ptr<CInventoryPanel> m_panel;
+  std::unique_ptr<CSectorInventory> m_ground;
   const Logic::BK::CConfigDatabase* m_database = nullptr;
-  Logic::BK::CWorldCharacter* m_mercenary = nullptr;
   Logic::BK::CWorldCharacter* m_militia = nullptr;
-  Logic::BK::CSectorInventory* m_ground = nullptr;
   Logic::BK::CCombat* m_level = nullptr;
   CMatVector3 m_position{0.0f, 0.0f, 0.0f};
-  Logic::BK::CWorldCharacterInventory m_inventory{nullptr};
   Logic::BK::CWorldCharacterInventory m_militiaInventory{nullptr};
   Logic::BK::CWorldCharacterInventory m_savedMilitia{nullptr};
   std::vector<SRemoved> m_removed;
-  std::vector<SSlotButton> m_panelSlots, m_militiaSlots, m_groundSlots;
-  // Drags between the soldier's backpack, the militia's places and the drop area, which keeps where each
-  // stack came from.
+  std::vector<SSlotButton> m_militiaSlots;
+  // Drags between the militia's places and the panel, the ground and the drop area, which keeps where
+  // each stack came from.
   class CRemoveArea : public CPlayerInventoryDragDropContainerRemove {
    public:
     CRemoveArea(CDesktop* desktop, CPlayerMilitia& owner);
@@ -108,7 +110,7 @@ class CPlayerMilitia : public COverlayWindow, public CUITemplatesVisitor {
    private:
     CPlayerMilitia& m_owner;
   };
-  std::unique_ptr<CPlayerItemAccessInventory> m_playerAccess, m_militiaAccess;
+  std::unique_ptr<CPlayerItemAccessInventory> m_militiaAccess;
   std::vector<std::unique_ptr<CPlayerInventoryDragDropContainer>> m_containers;
   CUIWindowButtonElement* m_removeButton = nullptr;
   std::unique_ptr<CRemoveArea> m_removeArea;

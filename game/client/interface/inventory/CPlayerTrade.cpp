@@ -4,10 +4,11 @@
 
 #include "engine/ui/CUITemplates.h"
 #include "engine/ui/CUIWindowButtonElement.h"
+#include "engine/ui/CUIWindowElement.h"
 #include "game/client/interface/CDesktop.h"
 #include "game/client/interface/inventory/CPlayerInventorySlot.h"
 #include "game/client/interface/inventory/CPlayerItemAccessContainer.h"
-#include "game/client/interface/inventory/CPlayerItemAccessInventory.h"
+#include "game/client/interface/inventory/CPlayerItemInfo.h"
 #include "game/client/interface/inventory/ItemMoveSound.h"
 #include "game/logic/data/CCharacterDefinition.h"
 #include "game/logic/data/CItemDescription.h"
@@ -26,12 +27,9 @@ const char* const kTradeNames[] = {"TRADER_CloseButton", "TRADER_BackgroundFrame
                                    "PLAYER_Wealth"};
 constexpr int32_t kTradeTemplate = 162;
 constexpr int kTradeLayer = 60;
-constexpr int32_t kTradeSlotCommand = 425;
-constexpr int32_t kTradeDropCommand = 585;
 constexpr int32_t kTraderGreeting = 4758;
 // The goods' page buttons.
 constexpr int32_t kGoodsPrevious = 2301, kGoodsNext = 2302;
-constexpr int32_t kGroundPrevious = 708, kGroundNext = 709;
 
 std::u16string WidenTrade(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
@@ -76,15 +74,39 @@ CPlayerTrade::CPlayerTrade(CDesktop* desktop, const CUIRect& rect, Game::BK::CSy
     : COverlayWindow(desktop, rect, game), CUITemplatesVisitor(desktop), m_elements(kTradeNames, 7) {
   // Until the first show the counters jump to their targets.
   m_traderCounter.jump = m_playerCounter.jump = true;
-  if (desktop != nullptr && desktop->GetTemplates() != nullptr)
-    desktop->GetTemplates()->Instantiate(kTradeTemplate, *this, this, kTradeLayer);
+  m_itemInfo = new CPlayerItemInfo(desktop);
+  m_panel = std::make_unique<CInventoryPanel>(desktop, game, 0, kTagPlayer, m_itemInfo, nullptr, nullptr);
+  m_ground = std::make_unique<CSectorInventory>(desktop, nullptr, CGroundItemList::kAllKinds, m_itemInfo);
+  // Every move of the panel and the ground is priced here; the ground list hears of them from here.
+  m_panel->GetAccess().m_callbacks = this;
+  m_ground->GetAccess().m_callbacks = this;
+  if (desktop == nullptr || desktop->GetTemplates() == nullptr) {
+    delete m_itemInfo;
+    m_itemInfo = nullptr;
+    return;
+  }
+  desktop->GetTemplates()->Instantiate(kTradeTemplate, *this, this, kTradeLayer);
   if (!m_goodsSlots.empty()) m_slotsPerPage = int32_t(m_goodsSlots.size());
+  m_panel->AttachContainers(this, true);
+  m_ground->AttachContainers(this, nullptr);
+  // Above the slots, at the bottom left corner of the frame.
+  AddChild(m_itemInfo);
+  const CUIWindowElement* frame = m_elements.GetWindow(kBackgroundFrame);
+  const CUIRect at = frame ? frame->GetRect() : GetRect();
+  m_itemInfo->PlaceAt(at.left, int16_t(at.bottom - CPlayerItemInfo::kHeight));
+  m_itemInfo->Reset();
 }
 
 CPlayerTrade::~CPlayerTrade() = default;
 
 CPlayerInventorySlot* CPlayerTrade::GetDragSlot(int32_t side, int32_t index) const {
-  for (const SSlotButton& s : side == 0 ? m_panelSlots : m_goodsSlots)
+  if (side == 0) {
+    for (size_t n = 0; n < m_panel->GetSlotCount(); ++n)
+      if (CPlayerInventorySlot* slot = m_panel->GetSlot(n); slot != nullptr && slot->GetIndex() == index)
+        return slot;
+    return nullptr;
+  }
+  for (const SSlotButton& s : m_goodsSlots)
     if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(s.button);
         slot != nullptr && slot->GetIndex() == index)
       return slot;
@@ -92,52 +114,51 @@ CPlayerInventorySlot* CPlayerTrade::GetDragSlot(int32_t side, int32_t index) con
 }
 
 void CPlayerTrade::OnElementCreated(const std::string& name, CUIWindowElement* element) {
-  m_elements.BindByName(name, element);
+  if (!m_elements.BindByName(name, element) && !m_panel->BindElement(name, element))
+    m_ground->BindElement(name, element);
 }
 
 CUIWindowElement* CPlayerTrade::CreateImageButton(const std::string& name, const CUIRect& rect,
                                                   CUIStyle* style, int32_t command) {
-  if (name != "PLAYER_Inv" && name != "TRADER_Inv")
-    return CUITemplatesVisitor::CreateImageButton(name, rect, style, command);
+  if (name == "PLAYER_Inv") return m_panel->CreateSlot(rect, style, this);
+  if (name == "CD_INV_Bag") {
+    // What lies on the ground is priced as the trader would buy it.
+    CPlayerInventorySlot* slot = m_ground->CreateSlot(rect, style, this);
+    slot->m_priceMode = CPlayerInventorySlot::PRICE_SELL;
+    return slot;
+  }
+  if (name != "TRADER_Inv") return CUITemplatesVisitor::CreateImageButton(name, rect, style, command);
   auto* slot = new CPlayerInventorySlot(style, this, INVENTORY_BAG, rect, 0, true);
   slot->SetDesktop(COverlayWindow::m_desktop);
-  slot->m_priceMode =
-      name == "PLAYER_Inv" ? CPlayerInventorySlot::PRICE_SELL : CPlayerInventorySlot::PRICE_BUY;
+  slot->m_itemInfo = m_itemInfo;
+  slot->m_priceMode = CPlayerInventorySlot::PRICE_BUY;
   return slot;
 }
 
 void CPlayerTrade::OnButtonConfigured(const std::string& name, CUIWindowButtonElement* button) {
   m_elements.BindButtonByName(name, button);
-  std::vector<SSlotButton>* list = name == "PLAYER_Inv"   ? &m_panelSlots
-                                   : name == "TRADER_Inv" ? &m_goodsSlots
-                                   : name == "CD_INV_Bag" ? &m_groundSlots
-                                                          : nullptr;
-  if (list == nullptr) return;
-  const int32_t position = int32_t(list->size());
-  list->push_back({button, button->m_parameter});
-  if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(button))
-    slot->SetIndex(list == &m_panelSlots ? PanelPlace(button->m_parameter).place : button->m_parameter);
-  button->m_command = kTradeSlotCommand;
-  button->m_parameter = list == &m_panelSlots   ? list->back().index
-                        : list == &m_goodsSlots ? position | kSecondSideBit
-                                                : position | kGroundBit;
+  if (name != "TRADER_Inv") return;
+  const int32_t position = int32_t(m_goodsSlots.size());
+  m_goodsSlots.push_back({button, button->m_parameter});
+  if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(button)) slot->SetIndex(button->m_parameter);
+  button->m_command = CPlayerInventorySlot::kCommand;
+  button->m_parameter = position | CPlayerInventorySlot::kSecondSide;
 }
 
 int32_t CPlayerTrade::Money() const { return m_finances != nullptr ? m_finances->GetMoney() : 0; }
 
 void CPlayerTrade::Show(Logic::BK::CWorldCharacter* mercenary, Logic::BK::CWorldCharacter* traderCharacter,
                         Logic::BK::CWorldTrader* trader, Logic::BK::CWorldFinances* finances,
-                        Logic::BK::CSectorInventory* ground) {
-  m_mercenary = mercenary;
+                        Logic::BK::CWorld* world, Logic::BK::CCombat* level) {
   m_traderCharacter = traderCharacter;
   m_trader = trader;
   m_finances = finances;
-  m_ground = ground;
   m_page = 0;
   m_database = trader != nullptr ? trader->GetStock().GetDatabase() : nullptr;
-  m_inventory = Logic::BK::CWorldCharacterInventory(m_database);
-  if (mercenary != nullptr) m_inventory.Assign(mercenary->inventory);
-  if (m_ground != nullptr) m_ground->kindMask = 127;
+  m_panel->SetSources(m_database, finances);
+  if (mercenary != nullptr) m_panel->SetCharacter(*mercenary);
+  m_ground->SetDatabase(m_database);
+  if (mercenary != nullptr) m_ground->Show(*mercenary, world, level);
   if (trader != nullptr) {
     trader->GetStock().SortById();
     m_goods = std::make_unique<Logic::BK::CContainer>(trader->GetStock().GetKind(), m_database);
@@ -147,7 +168,7 @@ void CPlayerTrade::Show(Logic::BK::CWorldCharacter* mercenary, Logic::BK::CWorld
   }
   if (traderCharacter != nullptr) m_elements.SetTextNarrow(kName, traderCharacter->name);
   Repage();
-  AttachContainers();
+  AttachGoods();
   m_balance = 0;
   m_traderCounter.target = m_traderCounter.shown = trader != nullptr ? trader->money : 0;
   m_playerCounter.target = m_playerCounter.shown = Money();
@@ -159,8 +180,8 @@ void CPlayerTrade::Show(Logic::BK::CWorldCharacter* mercenary, Logic::BK::CWorld
   if (COverlayWindow::m_desktop != nullptr)
     m_elements.SetText(kDialog, COverlayWindow::m_desktop->GetText(kTextCharacter, m_dialogText));
   RefreshSlots();
+  if (m_itemInfo != nullptr) m_itemInfo->Reset();
 }
-
 bool CPlayerTrade::PlayerCanPay(const Logic::BK::CItemStack& stack) const {
   if (m_database == nullptr) return false;
   return int64_t(Money()) - m_balance >= Logic::BK::GetItemStackValue(stack, *m_database);
@@ -173,7 +194,7 @@ bool CPlayerTrade::TraderCanPay(const Logic::BK::CItemStack& stack) const {
 
 bool CPlayerTrade::CanMove(uint32_t targetTag, uint32_t sourceTag, const Logic::BK::CItemStack& stack,
                            int32_t targetKind, int32_t targetIndex) {
-  if (targetTag == kTagGround && (m_ground == nullptr || !m_ground->IsUsable())) return false;
+  if (!m_ground->CanMove(targetTag, sourceTag, stack, targetKind, targetIndex)) return false;
   if (targetTag == sourceTag) return true;
   switch (targetTag) {
     case kTagTrader: {
@@ -183,15 +204,16 @@ bool CPlayerTrade::CanMove(uint32_t targetTag, uint32_t sourceTag, const Logic::
     }
     case kTagPlayer: {
       const bool backpack = targetKind >= Logic::BK::SLOT_BACKPACK;
-      if (!m_inventory
+      if (!m_panel->GetCopy()
                .GetSlotStack(backpack ? Logic::BK::SLOT_BACKPACK : targetKind, backpack ? targetIndex : 0)
                .IsEmpty())
         return false;
       return PlayerCanPay(stack);
     }
     case kTagGround: {
-      const Logic::BK::CItemStack* there = m_ground->GetStack(targetIndex);
-      if (targetIndex < 0 || targetIndex > m_ground->GetHighestSlot() + 1) return false;
+      if (m_ground->FindPosition(targetIndex) < 0) return false;
+      const Logic::BK::CItemStack* there =
+          m_ground->GetView().GetStack(targetIndex + m_ground->GetAccess().m_baseIndex);
       if (there != nullptr && !there->IsEmpty()) return false;
       return PlayerCanPay(stack);
     }
@@ -201,6 +223,7 @@ bool CPlayerTrade::CanMove(uint32_t targetTag, uint32_t sourceTag, const Logic::
 }
 
 void CPlayerTrade::OnItemMoved(uint32_t fromTag, uint32_t toTag, const Logic::BK::CItemStack& stack) {
+  m_ground->OnItemMoved(fromTag, toTag, stack);
   if (fromTag == toTag) return;
   if (toTag == kTagTrader) {
     RecordSale(stack);
@@ -243,18 +266,17 @@ bool CPlayerTrade::RecordPurchase(const Logic::BK::CItemStack& stack) {
 }
 
 void CPlayerTrade::ClickPanel(int32_t position) {
-  const SPanelPlace place = PanelPlace(position);
-  if (!place.IsValid() || m_goods == nullptr) return;
+  CPlayerInventorySlot* slot = position >= 0 ? m_panel->GetSlot(size_t(position)) : nullptr;
+  if (slot == nullptr || m_goods == nullptr) return;
   Logic::BK::CItemStack stack;
-  m_inventory.TakeFromSlot(stack, place.slot, place.place);
-  if (stack.IsEmpty()) return;
+  if (!m_panel->TakeSlot(position, stack)) return;
   if (TraderCanPay(stack) && m_goods->AddStack(stack, true)) {
     RecordSale(stack);
     Repage();
     return;
   }
   // Back where it came from: the place it was taken from is empty again.
-  m_inventory.SetSlot(stack, place.slot, place.place);
+  m_panel->GetCopy().SetSlot(stack, Logic::BK::SLOT_BACKPACK, slot->GetIndex());
   Refuse(kTextTraderCannotPay);
 }
 
@@ -269,7 +291,7 @@ void CPlayerTrade::ClickGoods(int32_t pageSlot) {
     return;
   }
   const int16_t before = rest.count;
-  if (!m_inventory.AddStackPieces(rest)) {
+  if (!m_panel->GetCopy().AddStackPieces(rest)) {
     Refuse(kTextNoRoom);
     return;
   }
@@ -280,20 +302,20 @@ void CPlayerTrade::ClickGoods(int32_t pageSlot) {
   if (!rest.IsEmpty()) m_goods->SetSlot(key, rest);
 }
 
-void CPlayerTrade::ClickGround(int32_t slot) {
-  if (m_ground == nullptr || m_goods == nullptr) return;
-  const Logic::BK::CItemStack* there = m_ground->GetStack(slot);
+void CPlayerTrade::ClickGround(int32_t position) {
+  // Nothing is taken from a ground that cannot be reached (a level at war).
+  if (m_goods == nullptr || !m_ground->GetView().IsUsable()) return;
+  const Logic::BK::CItemStack* there = m_ground->StackAt(position);
   if (there == nullptr || there->IsEmpty()) return;
   const Logic::BK::CItemStack stack = *there;
   if (IsMoneyStack(m_database, stack)) {
-    Logic::BK::CItemStack taken;
-    if (PayIn(m_finances, stack) && m_ground->TakeStack(taken, slot))
-      if (const Logic::BK::CItemDescription* d = Describe(m_database, stack)) PlayItemMoveSound(*d, *this);
+    if (!PayIn(m_finances, stack)) return;
+    m_ground->TakeAt(position);
+    if (const Logic::BK::CItemDescription* d = Describe(m_database, stack)) PlayItemMoveSound(*d, *this);
     return;
   }
   if (TraderCanPay(stack) && m_goods->AddStack(stack, true)) {
-    Logic::BK::CItemStack taken;
-    m_ground->TakeStack(taken, slot);
+    m_ground->TakeAt(position);
     RecordSale(stack);
     Repage();
     return;
@@ -326,35 +348,27 @@ void CPlayerTrade::OnClose() {
     m_goods->Compact();
     m_trader->GetStock().Assign(*m_goods);
   }
-  if (m_mercenary != nullptr) m_mercenary->inventory.Assign(m_inventory);
-  if (m_ground != nullptr)
-    while (!m_ground->GetPending().empty()) m_ground->CommitFirstPending();
+  m_panel->WriteBack();
+  Logic::BK::CSectorInventory& ground = m_ground->GetView();
+  while (!ground.GetPending().empty()) ground.CommitFirstPending();
   // The working goods stay until the next show: the places' drag containers still point at them.
-  m_mercenary = nullptr;
   m_trader = nullptr;
 }
 
-void CPlayerTrade::AttachContainers() {
+void CPlayerTrade::AttachGoods() {
+  // A show brings new working goods: their access and the goods places' containers follow them.
   m_containers.clear();
-  m_playerAccess = std::make_unique<CPlayerItemAccessInventory>(COverlayWindow::m_desktop, kTagPlayer,
-                                                                &m_inventory, m_database, m_finances);
-  m_playerAccess->m_swapAllowed = true;
-  m_playerAccess->m_callbacks = this;
   m_goodsAccess =
       std::make_unique<CPlayerItemAccessContainer>(COverlayWindow::m_desktop, kTagTrader, m_goods.get());
   m_goodsAccess->m_swapAllowed = true;
   m_goodsAccess->m_callbacks = this;
   m_goodsAccess->m_baseIndex = m_page * m_slotsPerPage;
-  for (auto* list : {&m_panelSlots, &m_goodsSlots})
-    for (const SSlotButton& s : *list)
-      if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(s.button)) {
-        slot->m_database = m_database;
-        CPlayerItemAccess* access = list == &m_panelSlots
-                                        ? static_cast<CPlayerItemAccess*>(m_playerAccess.get())
-                                        : m_goodsAccess.get();
-        m_containers.push_back(std::make_unique<CPlayerInventoryDragDropContainer>(
-            COverlayWindow::m_desktop, access, slot, this, kTradeDropCommand));
-      }
+  for (const SSlotButton& s : m_goodsSlots)
+    if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(s.button)) {
+      slot->m_database = m_database;
+      m_containers.push_back(std::make_unique<CPlayerInventoryDragDropContainer>(
+          COverlayWindow::m_desktop, m_goodsAccess.get(), slot, this, CInventoryPanel::kNotifyCommand));
+    }
 }
 
 void CPlayerTrade::Repage() {
@@ -370,59 +384,36 @@ void CPlayerTrade::SetPage(int32_t page) {
 }
 
 void CPlayerTrade::RefreshSlots() {
+  m_panel->RefreshSlots();
+  m_panel->UpdateLoad();
+  m_ground->Repage();
   for (const auto& container : m_containers) container->Refresh();
-  for (size_t i = 0; i < m_panelSlots.size(); ++i) {
-    if (dynamic_cast<CPlayerInventorySlot*>(m_panelSlots[i].button) != nullptr) continue;  // it draws its own
-    const SPanelPlace place = PanelPlace(m_panelSlots[i].index);
-    const Logic::BK::CItemStack& s = m_inventory.GetSlotStack(place.slot, place.place);
-    ShowStackOn(m_panelSlots[i], COverlayWindow::m_desktop, m_database, s,
-                s.IsEmpty() || m_database == nullptr ? -1 : Logic::BK::GetItemStackSellValue(*m_database, s));
-  }
-  for (size_t i = 0; i < m_goodsSlots.size(); ++i) {
-    if (dynamic_cast<CPlayerInventorySlot*>(m_goodsSlots[i].button) != nullptr) continue;
-    Logic::BK::CItemStack s;
-    if (m_goods != nullptr) {
-      const auto it = m_goods->GetSlots().find(int32_t(i) + m_page * m_slotsPerPage);
-      if (it != m_goods->GetSlots().end()) s = it->second;
-    }
-    ShowStackOn(m_goodsSlots[i], COverlayWindow::m_desktop, m_database, s,
-                s.IsEmpty() || m_database == nullptr ? -1 : Logic::BK::GetItemStackValue(s, *m_database));
-  }
-  for (size_t i = 0; i < m_groundSlots.size(); ++i) {
-    const Logic::BK::CItemStack* s = m_ground != nullptr ? m_ground->GetStack(int32_t(i)) : nullptr;
-    ShowStackOn(m_groundSlots[i], COverlayWindow::m_desktop, m_database, s ? *s : Logic::BK::CItemStack{},
-                s == nullptr || s->IsEmpty() || m_database == nullptr
-                    ? -1
-                    : Logic::BK::GetItemStackSellValue(*m_database, *s));
-  }
 }
 
 bool CPlayerTrade::OnCommand(bool secondary, int32_t command, int32_t parameter) {
   switch (command) {
-    case kTradeSlotCommand:
+    case CPlayerInventorySlot::kCommand:
       // A plain click moves; the other activation does nothing here.
       if (!secondary) {
-        if (parameter < 0)
-          ClickGround(parameter & ~kGroundBit);
-        else if ((parameter & kSecondSideBit) != 0)
-          ClickGoods(parameter & ~kSecondSideBit);
+        if ((uint32_t(parameter) & CPlayerInventorySlot::kGroundList) != 0)
+          ClickGround(int32_t(uint32_t(parameter) & ~CPlayerInventorySlot::kGroundList));
+        else if ((parameter & CPlayerInventorySlot::kSecondSide) != 0)
+          ClickGoods(parameter & ~CPlayerInventorySlot::kSecondSide);
         else
           ClickPanel(parameter);
         RefreshSlots();
       }
       return true;
-    case kTradeDropCommand:
-    case 423:
+    case CInventoryPanel::kNotifyCommand:
+    case CGroundItemList::kNotifyCommand:
       RefreshSlots();
       return true;
     case kGoodsPrevious:
     case kGoodsNext:
       SetPage(m_page + (command == kGoodsNext ? 1 : -1));
       return true;
-    case kGroundPrevious:
-    case kGroundNext:
-      return true;
     default:
+      if (m_ground->OnCommand(command, parameter)) return true;
       return COverlayWindow::OnCommand(secondary, command, parameter);
   }
 }
@@ -446,16 +437,14 @@ void CPlayerTrade::StepCounters() {
 
 bool CPlayerTrade::Update(CUIControls& input, float seconds) {
   StepCounters();
+  if (m_itemInfo != nullptr) m_itemInfo->UpdateFade(seconds, GetAlpha());
+  m_panel->ShowPortrait();
   return COverlayWindow::Update(input, seconds);
 }
 
-Logic::BK::CSectorInventory* CPlayerTrade::MakeGround(const Logic::BK::CWorldCharacter& mercenary,
-                                                      Logic::BK::CWorld* world, Logic::BK::CCombat* level) {
-  if (world == nullptr) return nullptr;
-  m_ownGround = std::make_unique<Logic::BK::CSectorInventory>(&world->GetConfig());
-  m_ownGround->kindMask = 127;
-  m_ownGround->Init(mercenary, world, level);
-  return m_ownGround.get();
+void CPlayerTrade::RenderOffscreen(float seconds) {
+  (void)seconds;
+  m_panel->RenderPortrait();
 }
 
 }  // namespace Client::Interface

@@ -12,11 +12,12 @@
 #include "game/client/interface/COverlayWindow.h"
 #include "game/client/interface/elements/CAnimatedCounter.h"
 #include "game/client/interface/elements/CElementTable.h"
+#include "game/client/interface/inventory/CInventoryPanel.h"
 #include "game/client/interface/inventory/CPlayerInventoryDragDropContainer.h"
 #include "game/client/interface/inventory/CPlayerItemAccessCallbacks.h"
+#include "game/client/interface/inventory/CSectorInventory.h"
 #include "game/client/interface/inventory/ItemOverlayRules.h"
 #include "game/logic/strategic/CContainer.h"
-#include "game/logic/strategic/CSectorInventory.h"
 #include "game/logic/strategic/CWorldCharacterInventory.h"
 
 namespace Logic::BK {
@@ -32,7 +33,7 @@ namespace Client::Interface {
 
 class CPlayerInventorySlot;
 class CPlayerItemAccessContainer;
-class CPlayerItemAccessInventory;
+class CPlayerItemInfo;
 
 class CPlayerTrade : public COverlayWindow, public CUITemplatesVisitor, public CPlayerItemAccessCallbacks {
  public:
@@ -51,13 +52,16 @@ class CPlayerTrade : public COverlayWindow, public CUITemplatesVisitor, public C
                                       int32_t command) override;
   bool OnCommand(bool secondary, int32_t command, int32_t parameter) override;
   bool Update(CUIControls& input, float seconds) override;
+  void RenderOffscreen(float seconds) override;
   bool MayClose() override;
   void OnClose() override;
 
-  // The rules the overlay trades over; the purse is the player's. The ground may be null.
+  // The rules the overlay trades over; the purse is the player's. The ground list shows what lies around
+  // the mercenary in the running level, or in his sector on the world map (level null); without a world
+  // and a level nothing can be reached there.
   void Show(Logic::BK::CWorldCharacter* mercenary, Logic::BK::CWorldCharacter* traderCharacter,
-            Logic::BK::CWorldTrader* trader, Logic::BK::CWorldFinances* finances,
-            Logic::BK::CSectorInventory* ground);
+            Logic::BK::CWorldTrader* trader, Logic::BK::CWorldFinances* finances, Logic::BK::CWorld* world,
+            Logic::BK::CCombat* level);
 
   // Whether a drop of the stack from the source onto the target is accepted (the ground's usability first).
   bool CanMove(uint32_t targetTag, uint32_t sourceTag, const Logic::BK::CItemStack& stack, int32_t targetKind,
@@ -66,13 +70,11 @@ class CPlayerTrade : public COverlayWindow, public CUITemplatesVisitor, public C
   bool PlayerCanPay(const Logic::BK::CItemStack& stack) const;
   bool TraderCanPay(const Logic::BK::CItemStack& stack) const;
 
-  // The ground where the soldier stands, kept by the overlay for its show; null without a database.
-  Logic::BK::CSectorInventory* MakeGround(const Logic::BK::CWorldCharacter& mercenary,
-                                          Logic::BK::CWorld* world, Logic::BK::CCombat* level);
-  // The clicks: a panel position, a goods slot of the shown page, a ground slot.
+  // The clicks: a position of the panel's slot list, a goods slot of the shown page, a position of the
+  // ground list's page.
   void ClickPanel(int32_t position);
   void ClickGoods(int32_t pageSlot);
-  void ClickGround(int32_t slot);
+  void ClickGround(int32_t position);
   // The payment of the balance; false (nothing paid, nothing credited) when the purse refuses it.
   bool Settle();
 
@@ -80,7 +82,9 @@ class CPlayerTrade : public COverlayWindow, public CUITemplatesVisitor, public C
   CPlayerInventorySlot* GetDragSlot(int32_t side, int32_t index) const;
   int32_t GetBalance() const { return m_balance; }
   int32_t GetDialogText() const { return m_dialogText; }
-  const Logic::BK::CWorldCharacterInventory& GetInventory() const { return m_inventory; }
+  const Logic::BK::CWorldCharacterInventory& GetInventory() const { return m_panel->GetCopy(); }
+  CInventoryPanel& GetPanel() { return *m_panel; }
+  CSectorInventory& GetGround() { return *m_ground; }
   const Logic::BK::CContainer* GetGoods() const { return m_goods.get(); }
   const CAnimatedCounter& GetTraderCounter() const { return m_traderCounter; }
   const CAnimatedCounter& GetPlayerCounter() const { return m_playerCounter; }
@@ -98,22 +102,21 @@ class CPlayerTrade : public COverlayWindow, public CUITemplatesVisitor, public C
   void Refuse(int32_t text);
   void Repage();
   void RefreshSlots();
-  void AttachContainers();
+  void AttachGoods();
   int32_t Money() const;
 
   CElementTable m_elements;
-  std::unique_ptr<Logic::BK::CSectorInventory> m_ownGround;
+  CPlayerItemInfo* m_itemInfo = nullptr;  // a child window of the overlay
+  // The soldier's backpack and the ground, whose moves this overlay prices through its callbacks.
+  std::unique_ptr<CInventoryPanel> m_panel;
+  std::unique_ptr<CSectorInventory> m_ground;
   const Logic::BK::CConfigDatabase* m_database = nullptr;
-  Logic::BK::CWorldCharacter* m_mercenary = nullptr;
   Logic::BK::CWorldCharacter* m_traderCharacter = nullptr;
   Logic::BK::CWorldTrader* m_trader = nullptr;
   Logic::BK::CWorldFinances* m_finances = nullptr;
-  Logic::BK::CSectorInventory* m_ground = nullptr;
-  Logic::BK::CWorldCharacterInventory m_inventory{nullptr};
   std::unique_ptr<Logic::BK::CContainer> m_goods;
-  std::vector<SSlotButton> m_panelSlots, m_goodsSlots, m_groundSlots;
-  // Drags between the soldier's backpack and the goods, priced through this overlay's callbacks.
-  std::unique_ptr<CPlayerItemAccessInventory> m_playerAccess;
+  std::vector<SSlotButton> m_goodsSlots;
+  // Drags between the goods and the rest, priced through this overlay's callbacks.
   std::unique_ptr<CPlayerItemAccessContainer> m_goodsAccess;
   std::vector<std::unique_ptr<CPlayerInventoryDragDropContainer>> m_containers;
   int32_t m_slotsPerPage = 12;

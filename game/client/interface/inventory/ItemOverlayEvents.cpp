@@ -69,16 +69,14 @@ bool OpenItemOverlayForEvent(CDesktop& desktop, Logic::BK::CCombat& level, Logic
       if ((c.flags & kMilitiaFlag) != 0) {
         auto* militia = static_cast<CPlayerMilitia*>(desktop.GetOverlayWindow(kOverlayMilitia));
         if (militia == nullptr) return false;
-        militia->Show(other->GetPosition(), &soldier.GetCharacter(), &c, &world->GetConfig(),
-                      militia->MakeGround(soldier.GetCharacter(), world, &level), &level);
+        militia->Show(other->GetPosition(), &soldier.GetCharacter(), &c, &world->GetConfig(), world, &level);
         return Open(desktop, kOverlayMilitia);
       }
       Logic::BK::CWorldTrader* trader =
           c.GetDefinition().tradeItems.empty() ? nullptr : world->FindTrader(c.GetDefinition().name);
       auto* trade = static_cast<CPlayerTrade*>(desktop.GetOverlayWindow(kOverlayTrade));
       if (trader == nullptr || trade == nullptr) return false;
-      trade->Show(&soldier.GetCharacter(), &c, trader, &world->GetFinances(),
-                  trade->MakeGround(soldier.GetCharacter(), world, &level));
+      trade->Show(&soldier.GetCharacter(), &c, trader, &world->GetFinances(), world, &level);
       return Open(desktop, kOverlayTrade);
     }
     default:

@@ -1,6 +1,7 @@
-// The character sheet and the trade overlay on the GL face at 1280 x 800, over the sample interface and the
-// sample's soldiers and trader: the attribute page's numbers stand out from their plate, and the trader's
-// wealth rolls from its first frame to its last.
+// The character sheet, the militia and the trade overlay on the GL face at 1280 x 800, over the sample
+// interface and the sample's soldiers and trader: the attribute page's numbers stand out from their plate,
+// the militia's panel and ground show what they hold, and the trader's wealth rolls from its first frame to
+// its last.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,8 @@
 #include "game/client/interface/CDesktop.h"
 #include "game/client/interface/inventory/CPlayerCharacter.h"
 #include "game/client/interface/inventory/CPlayerCharacterStats.h"
+#include "game/client/interface/inventory/CPlayerInventorySlot.h"
+#include "game/client/interface/inventory/CPlayerMilitia.h"
 #include "game/client/interface/inventory/CPlayerTrade.h"
 #include "game/client/tests/ItemOverlaysWorld.h"
 #include "game/client/tests/SampleArchives.h"
@@ -130,13 +133,12 @@ TEST_F(ItemOverlaysGL, TheTradersWealthRollsFromItsFirstFrameToItsLast) {
   ansel->inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, 3) = Stack(ItemOverlaysTesting::kOverlayMedikit);
   trader->money = 5000;
   Finances().money = 1000;
-  trade.Show(ansel, tamsin, trader, &Finances(), nullptr);
+  trade.Show(ansel, tamsin, trader, &Finances(), nullptr, nullptr);
   Open(Client::Interface::kOverlayTrade);
   trade.StepCounters();
   const CUIRect wealth = trade.GetElements().GetRect(Client::Interface::CPlayerTrade::kTraderWealth);
   const std::vector<uint32_t> before = Picture();
-  trade.OnCommand(false, 425,
-                  Logic::BK::CWorldCharacterInventory::kSlotCount + 3);  // a click on backpack place 3
+  trade.OnCommand(false, 425, 3);  // a click on backpack place 3, the panel's fourth slot
   const int32_t target = 5000 + trade.GetBalance();
   ASSERT_LT(target, 5000);
   trade.StepCounters();
@@ -158,6 +160,34 @@ TEST_F(ItemOverlaysGL, TheTradersWealthRollsFromItsFirstFrameToItsLast) {
   trade.StepCounters();
   EXPECT_EQ(Sum(Picture(), wealth), Sum(last, wealth));
   trade.Close();
+}
+
+// The militia overlay away from any ground: the mercenary's name stands out from its plate, his rifle shows
+// in its backpack place, and the ground list's slots wear the red look of a ground out of reach.
+TEST_F(ItemOverlaysGL, TheMilitiaShowsTheMercenaryOnItsPanelAndAGroundOutOfReachInRed) {
+  auto& militia = *static_cast<Client::Interface::CPlayerMilitia*>(
+      desktop->GetOverlayWindow(Client::Interface::kOverlayMilitia));
+  ItemOverlaysTesting::CItemOverlaysWorld::Clear(ansel->inventory);
+  ansel->inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, 0) = Stack(ItemOverlaysTesting::kOverlayRifle);
+  Logic::BK::CWorldCharacter& volunteer = *world->CreateGenericCharacter("Militia Volunteer");
+  militia.Show({}, ansel, &volunteer, database.get(), nullptr, nullptr);
+  Open(Client::Interface::kOverlayMilitia);
+  const std::vector<uint32_t> pixels = Picture();
+  ASSERT_FALSE(pixels.empty());
+  const CUIRect name = militia.GetPanel().GetElements().GetRect(Client::Interface::CInventoryPanel::kName);
+  const uint32_t plate = At(pixels, name.left + 1, name.top + 1);
+  EXPECT_GE(Contrast(Ink(pixels, name, plate), plate), 4.5);
+  const auto centre = [&](const CUIRect& r) {
+    return At(pixels, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  };
+  const uint32_t rifle = centre(militia.GetPanel().GetSlot(0)->GetRect());
+  const uint32_t empty = centre(militia.GetPanel().GetSlot(1)->GetRect());
+  const uint32_t ground = centre(militia.GetGround().GetSlot(0)->GetRect());
+  const auto red = [](uint32_t c) { return int((c >> 16) & 0xFF) - int((c >> 8) & 0xFF); };
+  EXPECT_GT(Contrast(rifle, empty), 3.0);  // the rifle's icon, not an empty place
+  EXPECT_LT(red(empty), 0);
+  EXPECT_GT(red(ground), 16);
+  militia.Close();
 }
 
 }  // namespace
