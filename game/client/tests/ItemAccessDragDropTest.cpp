@@ -277,3 +277,31 @@ TEST(ItemAccessDrawingTest, CountsAndColourBlends) {
   EXPECT_GT(away >> 16 & 0xFF, away >> 8 & 0xFF);
   EXPECT_NE(DragItemColour(0.3f, true), DragItemColour(0.0f, true));
 }
+
+TEST(ItemAccessDrawingTest, AnIconStandsCentredInsideItsSlotShrunkWhereItIsTooLarge) {
+  struct SFit {
+    CUIRect slot, source, expected;
+  };
+  for (const SFit& f : {
+           // Fits 2 pixels inside: its own size, centred.
+           SFit{{10, 20, 70, 68}, {32, 0, 64, 32}, {24, 28, 56, 60}},
+           SFit{{0, 0, 136, 40}, {64, 0, 192, 32}, {4, 4, 132, 36}},
+           // A rifle (128 x 32) in a backpack place and in a weapon place: as wide as the room, its aspect
+           // kept.
+           SFit{{452, 196, 512, 244}, {64, 0, 192, 32}, {454, 213, 510, 227}},
+           SFit{{584, 44, 696, 94}, {64, 0, 192, 32}, {586, 55, 694, 82}},
+           // Taller than wide: the height decides.
+           SFit{{0, 0, 30, 34}, {0, 0, 32, 64}, {7, 2, 22, 32}},
+           // Nothing to draw: an empty or inverted source, or a slot too small for any room.
+           SFit{{0, 0, 60, 48}, {5, 5, 5, 40}, {30, 24, 30, 24}},
+           SFit{{0, 0, 60, 48}, {40, 40, 8, 8}, {30, 24, 30, 24}},
+           SFit{{0, 0, 4, 4}, {0, 0, 32, 32}, {2, 2, 2, 2}},
+       }) {
+    const CUIRect r = FitItemIcon(f.slot, f.source);
+    EXPECT_TRUE(r.left == f.expected.left && r.top == f.expected.top && r.right == f.expected.right &&
+                r.bottom == f.expected.bottom)
+        << f.slot.left << "," << f.slot.top << " " << f.source.right - f.source.left << " x "
+        << f.source.bottom - f.source.top << " -> " << r.left << "," << r.top << "," << r.right << ","
+        << r.bottom;
+  }
+}

@@ -1,5 +1,6 @@
 #include "game/client/interface/inventory/CPlayerInventorySlot.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/ui/CUIDisplay.h"
@@ -68,6 +69,29 @@ void DrawItemCount(CUIStyle* style, int32_t count, int32_t limit, const CUIRect&
   output.DrawText(2, text, inner, 1);
 }
 
+CUIRect FitItemIcon(const CUIRect& slot, const CUIRect& source) {
+  constexpr int32_t kInset = 2;
+  const int32_t roomX = std::max(0, slot.right - slot.left - 2 * kInset);
+  const int32_t roomY = std::max(0, slot.bottom - slot.top - 2 * kInset);
+  // A rectangle turned inside out (data) counts as empty rather than as a huge or negative size.
+  int32_t w = std::max(0, source.right - source.left), h = std::max(0, source.bottom - source.top);
+  if (w == 0 || h == 0) {
+    w = h = 0;
+  } else if (w > roomX || h > roomY) {
+    // The tighter side decides; 64-bit products, since sizes from data can be large.
+    if (int64_t(w) * roomY > int64_t(h) * roomX) {
+      h = int32_t(int64_t(h) * roomX / w);
+      w = roomX;
+    } else {
+      w = int32_t(int64_t(w) * roomY / h);
+      h = roomY;
+    }
+  }
+  const int32_t left = slot.left + (slot.right - slot.left - w) / 2;
+  const int32_t top = slot.top + (slot.bottom - slot.top - h) / 2;
+  return {int16_t(left), int16_t(top), int16_t(left + w), int16_t(top + h)};
+}
+
 void CPlayerInventorySlot::SetItem(const CItemStack& stack, const CItemDescription* description) {
   if (!description || stack.IsEmpty()) {
     Clear();
@@ -123,6 +147,14 @@ void CPlayerInventorySlot::ShowToolTip(const std::u16string& text, int32_t comma
     m_itemInfo->SetItem(*m_database, m_stack, false);
   else
     m_itemInfo->m_closing = true;
+}
+
+void CPlayerInventorySlot::DrawIcon(CUIDisplay& display, const CUITextColor& colour, const CUIRect& content) {
+  if (!m_image) return;
+  const CUIRect dest =
+      (m_elementFlags & kUIElementStretchImage) ? content : FitItemIcon(content, m_imageSource);
+  if (dest.right <= dest.left || dest.bottom <= dest.top) return;
+  display.DrawImageGradient(dest, m_image, m_imageSource, colour, 1, UIElementLayer(m_layer, 1));
 }
 
 void CPlayerInventorySlot::DrawTemplateImage(CUIDisplay& display, int32_t image, const CUIRect& rect,
@@ -229,7 +261,7 @@ void CPlayerInventorySlot::Draw(CUIDisplay& display) {
   CUIRect source;
   if (CDspTexture* background = m_style ? m_style->GetImage(kBackgrounds[state], source) : nullptr)
     display.DrawImageGradient(content, background, source, colour, 1, m_layer);
-  DrawImage(display, colour, growth, shift);
+  DrawIcon(display, colour, content);
   const bool toggles = (m_elementFlags & kUIElementToggle) != 0;
   const bool border = toggles ? (m_flags & kUIChecked) != 0 : (m_elementFlags & kUIElementNoOverlay) == 0;
   if (border) {

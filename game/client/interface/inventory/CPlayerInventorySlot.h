@@ -26,6 +26,10 @@ uint32_t BlendColor(uint32_t colour, uint32_t other, uint32_t weight);
 // rectangle, the last line 6 pixels above its bottom, in the style's text colour, at the layer given.
 std::u16string FormatItemCount(int32_t count, int32_t limit);
 void DrawItemCount(CUIStyle* style, int32_t count, int32_t limit, const CUIRect& rect, uint8_t layer);
+// Where an icon of the source rectangle's size stands in a slot: centred, at its own size when it fits
+// 2 pixels inside the slot's edges, otherwise shrunk to fit there keeping its aspect. An icon sheet's
+// weapons are wider than a backpack place; drawn at their own size they would cover the next places.
+CUIRect FitItemIcon(const CUIRect& slot, const CUIRect& source);
 
 class CPlayerInventorySlot : public CUIWindowImageButton {
  public:
@@ -86,6 +90,7 @@ class CPlayerInventorySlot : public CUIWindowImageButton {
   void DrawConditionBar(CUIDisplay& display, uint8_t alphaBoost);
   void DrawChargePips(CUIDisplay& display, uint8_t alphaBoost);
   void DrawBoxes(CUIDisplay& display);
+  void DrawIcon(CUIDisplay& display, const CUITextColor& colour, const CUIRect& content);
   void DrawTemplateImage(CUIDisplay& display, int32_t image, const CUIRect& rect, uint32_t colour,
                          uint8_t layer);
 
