@@ -180,7 +180,9 @@ TEST_F(ItemOverlaysGL, TheMilitiaShowsTheMercenaryOnItsPanelAndAGroundOutOfReach
   const auto centre = [&](const CUIRect& r) {
     return At(pixels, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
   };
-  const uint32_t rifle = centre(militia.GetPanel().GetSlot(0)->GetRect());
+  // The rifle's body, shrunk to the place's width, runs from 3 pixels above the place's middle to it.
+  const CUIRect place = militia.GetPanel().GetSlot(0)->GetRect();
+  const uint32_t rifle = At(pixels, (place.left + place.right) / 2, (place.top + place.bottom) / 2 - 2);
   const uint32_t empty = centre(militia.GetPanel().GetSlot(1)->GetRect());
   const uint32_t ground = centre(militia.GetGround().GetSlot(0)->GetRect());
   const auto red = [](uint32_t c) { return int((c >> 16) & 0xFF) - int((c >> 8) & 0xFF); };
