@@ -1,7 +1,8 @@
 // Item icons stay inside their slots on the GL face at 1280 x 800, over the sample interface and rules: the
 // rifle's icon is twice as wide as a backpack place and wider than the militia's weapon place, yet it
-// stands in each slot that shows it (the mercenary's backpack, the militia's places, the ground list, the
-// trader's goods, the quickbar's hands), centred and shrunk to fit, and the slots around it show none of it.
+// stands in each slot that shows it (the mercenary's backpack, the character sheet's and the militia's
+// places, the ground list, the trader's goods, the quickbar's hands), centred and shrunk to fit, and the
+// slots around it show none of it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "game/client/interface/CDesktop.h"
 #include "game/client/interface/combat/CPlayerQuickbar.h"
 #include "game/client/interface/inventory/CInventoryPanel.h"
+#include "game/client/interface/inventory/CPlayerCharacter.h"
 #include "game/client/interface/inventory/CPlayerInventorySlot.h"
 #include "game/client/interface/inventory/CPlayerMilitia.h"
 #include "game/client/interface/inventory/CPlayerTrade.h"
@@ -140,6 +142,23 @@ TEST_F(ItemIconsGL, TheRifleStaysInsideTheBackpackTheMilitiasWeaponPlaceAndTheGr
   // The next backpack place shows nothing of its neighbour's rifle.
   EXPECT_EQ(CountYellow(pixels, militia.GetPanel().GetSlot(1)->GetRect()), 0);
   militia.Close();
+}
+
+TEST_F(ItemIconsGL, TheCharacterSheetKeepsARifleInsideItsWeaponPlaceAndItsBackpackPlace) {
+  Client::Interface::CPlayerCharacter& sheet = *desktop->GetCharacterOverlay();
+  Clear(ansel->inventory);
+  ansel->inventory.GetSlotStack(Logic::BK::SLOT_WEAPON, 0) = Stack(ItemOverlaysTesting::kOverlayRifle);
+  ansel->inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, 0) = Stack(ItemOverlaysTesting::kOverlayRifle);
+  sheet.SetSources({world.get(), nullptr, true, {}, nullptr});
+  sheet.Show(ansel, {});
+  Open(Client::Interface::kOverlayCharacter);
+  const std::vector<uint32_t> pixels = Picture();
+  ASSERT_FALSE(pixels.empty());
+  ExpectIconInside(pixels, sheet.GetPlaceSlot(Logic::BK::SLOT_WEAPON, 0), true);
+  ExpectIconInside(pixels, sheet.GetPlaceSlot(Logic::BK::SLOT_BACKPACK, 0), true);
+  const CPlayerInventorySlot* next = sheet.GetPlaceSlot(Logic::BK::SLOT_BACKPACK, 1);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(CountYellow(pixels, next->GetRect()), 0);
 }
 
 TEST_F(ItemIconsGL, TheTradersRifleStaysInsideItsGoodsPlace) {
