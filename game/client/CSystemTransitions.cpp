@@ -207,9 +207,7 @@ void CSystem::LoadSavegame(int number) {
       if (ContentMap(*pair, map)) {
         const Logic::CLevel* level = rules->GetLevel();
         Interface::SLevelBounds bounds;
-        if (level)
-          bounds = {level->GetBoundsMin().x, level->GetBoundsMin().z, level->GetBoundsMax().x,
-                    level->GetBoundsMax().z};
+        if (level) bounds = Interface::LevelMapBounds(*level, rules->GetLevelInstance()->GetSector());
         hud.LoadLevelMap("map_" + map, bounds);
       }
     } else if (world && rules->GetLevelInfo()) {

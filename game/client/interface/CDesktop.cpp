@@ -51,6 +51,7 @@
 #include "game/logic/strategic/CWorld.h"
 #include "game/logic/strategic/CWorldMap.h"
 #include "game/logic/strategic/CWorldQuestManager.h"
+#include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/network/CMain.h"
 #include "game/network/content/CManager.h"
 #include "platform/win32/WinFile.h"
@@ -479,9 +480,8 @@ bool CDesktop::OnCommand(bool secondary, int32_t command, int32_t parameter) {
       rules->NewGame();
       if (m_callbacks != nullptr) m_callbacks->StartLevel("tutorial.lvl", nullptr);
       SLevelBounds bounds;
-      if (const Logic::CLevel* level = rules->GetLevel())
-        bounds = {level->GetBoundsMin().x, level->GetBoundsMin().z, level->GetBoundsMax().x,
-                  level->GetBoundsMax().z};
+      if (const Logic::CLevel* level = rules->GetLevel(); level && rules->GetLevelInstance())
+        bounds = LevelMapBounds(*level, rules->GetLevelInstance()->GetSector());
       GetCombatHUD().LoadLevelMap("map_tutorial_dov", bounds);
       if (m_current != kModuleCombat) SwitchModule(kModuleCombat);
       const float narration = m_tutorial ? m_tutorial->Start() : -1.0f;

@@ -57,6 +57,7 @@
 #include "game/logic/strategic/CWorldTroopManager.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CLevelInfo.h"
+#include "game/logic/tactical/CLevelSector.h"
 #include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CPlayerCommand.h"
 #include "game/logic/tactical/CPlayerControl.h"
@@ -634,11 +635,17 @@ TEST_F(TransitionsTest, ALevelSaveOfAContentPairLoadsThePairsLevelMap) {
     if (!c.named) continue;
     const Logic::CLevel* level = rules->GetLevel();
     ASSERT_NE(level, nullptr);
-    EXPECT_EQ(hud.GetBounds().left, level->GetBoundsMin().x);
-    EXPECT_EQ(hud.GetBounds().top, level->GetBoundsMin().z);
-    EXPECT_EQ(hud.GetBounds().right, level->GetBoundsMax().x);
-    EXPECT_EQ(hud.GetBounds().bottom, level->GetBoundsMax().z);
+    // The level's box on the map, in map units around the sector's centre, as its soldiers' dots are.
+    const Logic::BK::CLevelSector& sector = rules->GetLevelInstance()->GetSector();
+    const CMatVector2 low = sector.LevelToMap(level->GetBoundsMin()),
+                      high = sector.LevelToMap(level->GetBoundsMax());
+    EXPECT_FLOAT_EQ(hud.GetBounds().left, std::min(low.x, high.x));
+    EXPECT_FLOAT_EQ(hud.GetBounds().top, std::min(low.y, high.y));
+    EXPECT_FLOAT_EQ(hud.GetBounds().right, std::max(low.x, high.x));
+    EXPECT_FLOAT_EQ(hud.GetBounds().bottom, std::max(low.y, high.y));
     EXPECT_LT(hud.GetBounds().left, hud.GetBounds().right);
+    EXPECT_NEAR(hud.GetBounds().right - hud.GetBounds().left,
+                (level->GetBoundsMax().z - level->GetBoundsMin().z) * 0.1f, 1e-3f);
   }
 }
 
@@ -1110,9 +1117,13 @@ TEST_F(TransitionsTest, TheTutorialStartedFromTheDesktopBringsItsSquadAndFollows
   EXPECT_EQ(hud.GetMapPicture(), "map_tutorial_dov");
   const Logic::CLevel* level = rules->GetLevel();
   ASSERT_NE(level, nullptr);
-  EXPECT_EQ(hud.GetBounds().left, level->GetBoundsMin().x);
-  EXPECT_EQ(hud.GetBounds().bottom, level->GetBoundsMax().z);
   EXPECT_GT(level->GetBoundsMax().z, level->GetBoundsMin().z);
+  // The picture spans the level's box on the map, in map units as its soldiers' dots are placed: a dot
+  // lies on the picture as far across as the soldier stands in the level (the level's z along the map's x).
+  const Client::Interface::SLevelBounds map = hud.GetBounds();
+  ASSERT_GT(map.right, map.left);
+  ASSERT_GT(map.bottom, map.top);
+  const CMatVector3 low = level->GetBoundsMin(), high = level->GetBoundsMax();
 
   // The squad, where the level places it, under the player's control in one squad; each with its voice.
   ASSERT_NE(rules->GetLevelInstance(), nullptr);
@@ -1127,6 +1138,13 @@ TEST_F(TransitionsTest, TheTutorialStartedFromTheDesktopBringsItsSquadAndFollows
     ASSERT_NE(soldier, nullptr) << member.name;
     EXPECT_NEAR(soldier->GetPosition().x, member.x, 1.0f) << member.name;
     EXPECT_NEAR(soldier->GetPosition().z, member.z, 1.0f) << member.name;
+    const CMatVector2 dot = rules->GetLevelInstance()->GetSector().LevelToMap(soldier->GetPosition());
+    EXPECT_NEAR((dot.x - map.left) / (map.right - map.left),
+                (soldier->GetPosition().z - low.z) / (high.z - low.z), 1e-3f)
+        << member.name;
+    EXPECT_NEAR((dot.y - map.top) / (map.bottom - map.top),
+                (soldier->GetPosition().x - low.x) / (high.x - low.x), 1e-3f)
+        << member.name;
     const Logic::BK::CPlayerControlLocal* control = rules->GetArmy().FindLocalControl(soldier->GetId());
     ASSERT_NE(control, nullptr) << member.name;
     squads.insert(control->GetSquadIndex());

@@ -25,6 +25,7 @@
 #include "game/client/interface/inventory/CPlayerCharacter.h"
 #include "game/client/interface/strategicmap/CStrategicMap.h"
 #include "game/client/interface/strategicmap/CStrategicMapLocationWindow.h"
+#include "game/client/interface/strategicmap/CStrategicMapSatellite.h"
 #include "game/client/interface/strategicmap/CStrategicMapSquadList.h"
 #include "game/client/interface/strategicmap/CStrategicMapSquadMemberItem.h"
 #include "game/client/interface/strategicmap/CStrategicMapSquadWindow.h"
@@ -189,15 +190,27 @@ TEST_F(StrategicScreenTest, RouteModesAreSetAndTheLastWaypointGoes) {
   ShowMap();
   Frame();
   CElementTable& table = map->GetTable();
+  // The buttons set the view's mode, which plans and previews the routes; Alt in the view toggles it
+  // back, and the buttons follow.
   map->OnCommand(true, CStrategicMapWindow::kFastRouteCommand, 0);
   Frame();
   EXPECT_EQ(map->GetRouteMode(), 1);
+  EXPECT_EQ(map->GetSatellite()->GetRouteMode(), 1);
   EXPECT_TRUE(table.GetWindow(CStrategicMapWindow::kPathFast)->GetFlags() & kUIChecked);
   EXPECT_FALSE(table.GetWindow(CStrategicMapWindow::kPathDirect)->GetFlags() & kUIChecked);
   map->OnCommand(true, CStrategicMapWindow::kDirectRouteCommand, 0);
   Frame();
   EXPECT_EQ(map->GetRouteMode(), 0);
+  EXPECT_EQ(map->GetSatellite()->GetRouteMode(), 0);
   EXPECT_TRUE(table.GetWindow(CStrategicMapWindow::kPathDirect)->GetFlags() & kUIChecked);
+  input.m_keys[75] = 1;  // left Alt, first frame down
+  Frame();
+  input.m_keys[75] = 0;
+  Frame();
+  EXPECT_EQ(map->GetSatellite()->GetRouteMode(), 1);
+  EXPECT_EQ(map->GetRouteMode(), 1);
+  EXPECT_TRUE(table.GetWindow(CStrategicMapWindow::kPathFast)->GetFlags() & kUIChecked);
+  map->OnCommand(true, CStrategicMapWindow::kDirectRouteCommand, 0);
 
   // The map view's objects are the game's: an object index it does not have orders and selects nothing.
   map->OnCommand(false, CStrategicMapWindow::kTravelCommand, 0);

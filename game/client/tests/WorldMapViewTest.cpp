@@ -447,6 +447,9 @@ TEST_F(WorldMapViewTest, MapObjectsFadeByGameTimeAndKeepTheirSelection) {
   fresh.firstSeen = now - 75;
   Logic::BK::CWorldObjectLocation& old = AddLocation(2, 0, {1350, 850}, Logic::BK::LOCFN_AIRPORT, false);
   old.firstSeen = now - 400;
+  // Militia: ten slots at 55 % loyalty raise five on the own side's airport, none on the hostile harbour.
+  definitions[0].militiaSlots = definitions[1].militiaSlots = 10;
+  fresh.loyalty = old.loyalty = 55;
   Logic::BK::CWorldObjectNPCSquad& seen = AddTroop({1500, 1500}, now - 5000, now - 120);
   AddTroop({1600, 1500}, now - 5000, now - 150);
   Frame(0, 0);
@@ -466,6 +469,9 @@ TEST_F(WorldMapViewTest, MapObjectsFadeByGameTimeAndKeepTheirSelection) {
   EXPECT_EQ(shownTroops, 1);
   EXPECT_TRUE(troop->IsHostile());
   EXPECT_EQ(troop->GetBadge(0), 2);
+  EXPECT_EQ(troop->GetBadge(1), -1);
+  EXPECT_EQ(airport->GetBadge(1), 5);
+  EXPECT_EQ(harbour->GetBadge(1), 0);
   // The airport's function picture is not in the sample: icon and name remain.
   EXPECT_EQ(airport->GetPicture(false).texture, nullptr);
   EXPECT_EQ(airport->GetIcon(), CStrategicMapObjectWindow::kSmallLocation);

@@ -267,6 +267,12 @@ void CWorldObjectLocation::TrainGarrison(CWorld& world) {
   squad.members = std::move(result);
 }
 
+int32_t CWorldObjectLocation::GetMilitiaCount() const {
+  if (side != 0) return 0;
+  const int32_t raised = int32_t(std::floor(float(definition.militiaSlots) * float(loyalty) * 0.01f));
+  return std::max(0, raised - (garrison != nullptr ? int32_t(garrison->GetMemberCount()) : 0));
+}
+
 bool TrainMilitiaMember(CWorldObjectNPCSquad& garrison, CWorld& world, int32_t level,
                         const std::string& text) {
   static constexpr int32_t kCosts[] = {500, 1000, 2000, 4000};

@@ -50,6 +50,9 @@ class CWorldObjectLocation : public CWorldObject {
   // A defender not met before is present.
   bool IsDefenderPresent(int32_t defenderId);
   bool HasDefendersPresent() const;
+  // The militia the location could still raise: its slots filled by loyalty, less the defenders standing;
+  // none for a location of another side.
+  int32_t GetMilitiaCount() const;
   void MarkDefenderLost(int32_t defenderId, uint32_t seconds);
   void UpdateHour(CWorld& world);
   // The garrison of a new world, of the ranks the definition names.

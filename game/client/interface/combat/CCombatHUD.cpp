@@ -297,8 +297,7 @@ void CCombatHUD::OnShow(bool shown) {
 }
 
 void CCombatHUD::RenderOffscreen(float seconds) {
-  // The minimap draws straight into the screen for now: its off-screen pass before the frame leaves the
-  // level's water and lamps of that frame unlit (the harbour's pictures show it), until that is traced.
+  m_miniMap->RenderOffscreen();
   RefreshSources();
   if (m_sources.characters == nullptr) return;
   for (int i = 0; i < kPortraits; ++i) {

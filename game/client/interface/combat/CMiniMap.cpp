@@ -1,12 +1,16 @@
 #include "game/client/interface/combat/CMiniMap.h"
 
+#include <algorithm>
+
 #include "engine/ui/CUIWindowImageView.h"
 #include "game/client/interface/CDesktop.h"
 #include "game/client/interface/CUITemplatesLookup.h"
 #include "game/client/interface/strategicmap/CStrategicMapSatellite.h"
 #include "game/game/tactical/CSystem.h"
+#include "game/logic/level/CLevel.h"
 #include "game/logic/strategic/CSystem.h"
 #include "game/logic/strategic/CWorld.h"
+#include "game/logic/tactical/CLevelSector.h"
 
 namespace Client::Interface {
 
@@ -16,6 +20,11 @@ constexpr uint32_t kFrameColour = 0xFF808080u;
 constexpr uint8_t kFrameLayer = 15;
 
 }  // namespace
+
+SLevelBounds LevelMapBounds(const Logic::CLevel& level, const Logic::BK::CLevelSector& sector) {
+  const CMatVector2 a = sector.LevelToMap(level.GetBoundsMin()), b = sector.LevelToMap(level.GetBoundsMax());
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
 
 CMiniMap::CMiniMap(CDesktop* desktop, const CUIRect& rect, Game::BK::CSystem* game)
     : CUIWindow(rect.left, rect.top, rect.right, rect.bottom, 0), m_desktop(desktop), m_game(game) {

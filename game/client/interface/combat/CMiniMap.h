@@ -10,6 +10,12 @@
 namespace Game::BK {
 class CSystem;
 }
+namespace Logic {
+class CLevel;
+}
+namespace Logic::BK {
+class CLevelSector;
+}
 
 class CUIWindowImageView;
 
@@ -21,6 +27,10 @@ class CStrategicMapSatellite;
 struct SLevelBounds {
   float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
 };
+
+// The level's bounding box on the map, in map units through its sector (the level's z runs along the
+// map's x): the rectangle a level's own picture spans, so the soldiers' dots land where they stand.
+SLevelBounds LevelMapBounds(const Logic::CLevel& level, const Logic::BK::CLevelSector& sector);
 
 class CMiniMap : public CUIWindow {
  public:

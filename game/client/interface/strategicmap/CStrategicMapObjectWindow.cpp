@@ -93,7 +93,7 @@ void CStrategicMapObjectWindow::SetLocation(const Logic::BK::CWorldObjectLocatio
   m_hostile = IsHostileSide(location.side) ? 1 : 0;
   m_position = location.position;
   m_badges[0] = location.garrison != nullptr ? location.garrison->GetMemberCount() : 0;
-  m_badges[1] = -1;
+  m_badges[1] = location.GetMilitiaCount();
   m_icon = m_small ? kSmallLocation : kLargeLocation;
   m_picture = {};
   m_selectedPicture = {};

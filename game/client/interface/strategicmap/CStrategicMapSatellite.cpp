@@ -648,11 +648,15 @@ void CStrategicMapSatellite::RenderMapImage() {
   const float ox = (m_shownOffset.x * m_shownZoom + 0.5f) * m_size,
               oy = (m_shownOffset.y * m_shownZoom + 0.5f) * m_size;
   if (CDspTexture* texture = m_mapTexture.get()) {
-    const float d = std::floor(m_size * m_shownZoom);
-    const CMatVector2 corners[4] = {{ox - d * 0.5f, oy - d * 0.5f},
-                                    {ox + d * 0.5f, oy - d * 0.5f},
-                                    {ox - d * 0.5f, oy + d * 0.5f},
-                                    {ox + d * 0.5f, oy + d * 0.5f}};
+    // The level's picture spans the level's area around its centre, placed as its marks are (unturned:
+    // TargetQuad turns it).
+    const CMatVector2 half = m_areaExtent * 0.5f;
+    const CUIPoint a = WorldToWindow(m_boundsCentre - half, true, true);
+    const CUIPoint b = WorldToWindow(m_boundsCentre + half, true, true);
+    const CMatVector2 corners[4] = {{float(a.x), float(a.y)},
+                                    {float(b.x), float(a.y)},
+                                    {float(a.x), float(b.y)},
+                                    {float(b.x), float(b.y)}};
     TargetQuad(texture, corners, float(texture->GetDescription().width),
                float(texture->GetDescription().height), 0xFFFFFFFFu);
     return;

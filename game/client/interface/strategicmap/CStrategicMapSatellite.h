@@ -126,6 +126,8 @@ class CStrategicMapSatellite : public CUIWindow {
   bool IsPanDragging() const { return m_panDrag; }
   bool IsZoomDragging() const { return m_zoomDrag; }
   int32_t GetRouteMode() const { return m_routeMode; }
+  // 0 direct, 1 fast: the routes the view plans and previews; Alt toggles it as well.
+  void SetRouteMode(int32_t mode) { m_routeMode = mode == 0 ? 0 : 1; }
   int32_t GetAppendMode() const { return m_appendMode; }
   const std::u16string& GetToolTip() const { return m_toolTip; }
   CUIWindowTextView* GetSelectionText() const { return m_selectionText; }

@@ -22,6 +22,8 @@
 #include "game/logic/strategic/CWorld.h"
 #include "game/logic/strategic/CWorldObjectCombat.h"
 #include "game/logic/tactical/CCombat.h"
+#include "game/logic/tactical/CCombatItem.h"
+#include "game/logic/tactical/CKnowledge.h"
 #include "game/logic/tactical/CLevelSector.h"
 #include "game/logic/tactical/CPathManager.h"
 #include "game/logic/tactical/CPlayer.h"
@@ -34,7 +36,7 @@ namespace Client::Interface {
 namespace {
 
 constexpr int kSoldierSlot = 0;  // look k uses slot 2k (turned) or 2k + 1
-constexpr int kPathSlot = 8, kMarkerSlot = 16;
+constexpr int kPathSlot = 8, kMineSlot = 14, kMarkerSlot = 16;
 constexpr uint8_t kMarkerLayer = CStrategicMapSatellite::kLayer + 4;
 
 int Channel(uint32_t c, int shift) { return int((c >> shift) & 0xFF); }
@@ -129,6 +131,11 @@ void CStrategicMapSatelliteLayers::DrawItemsAndMarkers() {
     if (m_w1 != 0) colour = Blend(colour, 0xFF8C8C8Cu, std::abs(m_w1));
     Marker(kPathSlot, position, colour, 0.0f, false);
   });
+  // Only the mines the player's side knows of: the others stay hidden on the map as in the level.
+  std::vector<Logic::BK::CCombatItem*> mines;
+  level->GetCombat().GetHumanKnowledge().CollectKnownMines(mines);
+  for (Logic::BK::CCombatItem* mine : mines)
+    if (mine != nullptr) Marker(kMineSlot, mine->GetPosition(), Blink(Colour(18).first, m_w2), 0.0f, false);
   if (game == nullptr) return;
   for (const auto& marker : game->GetMarkers())
     if (marker && marker->IsActive())

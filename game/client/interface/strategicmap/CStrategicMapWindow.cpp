@@ -164,12 +164,11 @@ void CStrategicMapWindow::SelectOwnSquad(Logic::BK::CWorld& world, int32_t numbe
   SelectWorldObject(squad);
 }
 
+int32_t CStrategicMapWindow::GetRouteMode() const { return m_satellite->GetRouteMode(); }
+
 void CStrategicMapWindow::FollowView() {
   if (m_satellite->GetSelected() != m_viewSelected)
     m_selectedObject = m_viewSelected = m_satellite->GetSelected();
-  // Alt in the view switches its route mode: the orders follow it.
-  if (m_satellite->GetRouteMode() != m_viewRouteMode)
-    m_routeMode = m_viewRouteMode = m_satellite->GetRouteMode();
 }
 
 void CStrategicMapWindow::ApplyWorldMapView(const Logic::BK::CWorld& world) {
@@ -256,8 +255,8 @@ void CStrategicMapWindow::RefreshTimeButtons() {
 }
 
 void CStrategicMapWindow::RefreshPathButtons() {
-  m_table.SetSelected(kPathDirect, m_routeMode == 0);
-  m_table.SetSelected(kPathFast, m_routeMode != 0);
+  m_table.SetSelected(kPathDirect, GetRouteMode() == 0);
+  m_table.SetSelected(kPathFast, GetRouteMode() != 0);
 }
 
 void CStrategicMapWindow::HidePanels() {
@@ -429,7 +428,8 @@ bool CStrategicMapWindow::OnCommand(bool secondary, int32_t command, int32_t par
       return true;
     case kDirectRouteCommand:
     case kFastRouteCommand:
-      m_routeMode = command == kDirectRouteCommand ? 0 : 1;
+      // The view plans, previews and orders by its own mode, which Alt toggles as well.
+      m_satellite->SetRouteMode(command == kDirectRouteCommand ? 0 : 1);
       return true;
     case kClearCommand:
     case kClearCommand2:
@@ -444,7 +444,7 @@ bool CStrategicMapWindow::OnCommand(bool secondary, int32_t command, int32_t par
         Logic::BK::CWorldObjectPlayerSquad* squad = world->GetTroops().GetPlayerSquad(m_selectedObject->id);
         Logic::BK::CWorldObject* target = m_satellite->GetObject(parameter);
         if (squad != nullptr && target != nullptr)
-          squad->SetTarget(target, m_routeMode, m_satellite->GetAppendMode() != 0);
+          squad->SetTarget(target, GetRouteMode(), m_satellite->GetAppendMode() != 0);
       } else {
         m_satellite->SelectObject(parameter);
         FollowView();

@@ -86,7 +86,7 @@ class CStrategicMapWindow : public COptionsSubWindow {
   void SelectWorldObject(Logic::BK::CWorldObject* object);
   void ClearSelection();
   // Direct (0) or fast (1): the travel orders' route mode.
-  int32_t GetRouteMode() const { return m_routeMode; }
+  int32_t GetRouteMode() const;
   float GetZoom() const;
   const CMatVector2& GetCentre() const;
   CStrategicMapSatellite* GetSatellite() const { return m_satellite; }
@@ -136,7 +136,6 @@ class CStrategicMapWindow : public COptionsSubWindow {
 
   Logic::BK::CWorldObject* m_selectedObject = nullptr;
   Logic::BK::CWorldObject* m_viewSelected = nullptr;  // the map view's, as last seen
-  int32_t m_routeMode = 0, m_viewRouteMode = 0;
 };
 
 }  // namespace Client::Interface

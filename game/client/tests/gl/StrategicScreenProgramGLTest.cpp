@@ -1,13 +1,15 @@
 // The strategic screen as a player walks it: the built game program on the built sample in fresh folders,
 // a savegame of the squad marching on the harbour continued onto the map; the squad picked from the list,
 // stopped from its panel, ordered on to the harbour by a right click on the town, the time set to 24 x and
-// then faster; the encounter comes, the autosave is written and the harbour level starts. Checked from
-// outside: the exit status, the checkpoint log and the state dumps.
+// then faster; the encounter comes, the autosave is written and the harbour level starts, its combat screen
+// over the drawn harbour. Checked from outside: the exit status, the checkpoint log, the state dumps and a
+// saved frame.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -134,6 +136,52 @@ TEST(StrategicScreenProgramGL, TheSquadOrderedOnToTheHarbourMeetsItsGarrisonAndT
   EXPECT_EQ(log.find("Fatal error"), std::string::npos) << log;
 }
 
+// The last frame before the dump: the combat screen over the drawn harbour.
+void ExpectCombatScreenOverTheHarbour(const CRunFolder& run, const std::vector<int>& frames) {
+  const std::vector<int> dumped = run.DumpFrames();
+  ASSERT_FALSE(dumped.empty());
+  int shot = -1;
+  for (int f : frames)
+    if (f <= dumped[0]) shot = f;
+  ProgramRun::SPicture picture;
+  ASSERT_TRUE(ProgramRun::LoadPicture(run.Shot(shot), shot, &picture)) << shot;
+  auto red = [](uint32_t c) { return int(c >> 16 & 0xFF); };
+  auto green = [](uint32_t c) { return int(c >> 8 & 0xFF); };
+  auto blue = [](uint32_t c) { return int(c & 0xFF); };
+  // Counts the samples of a rectangle, every 4 pixels, that the test admits.
+  auto count = [&](int x0, int y0, int x1, int y1, auto test) {
+    int n = 0, all = 0;
+    for (int y = y0; y < y1; y += 4)
+      for (int x = x0; x < x1; x += 4, ++all)
+        if (test(picture.At(x, y))) ++n;
+    return std::pair{n, all};
+  };
+  // The level is drawn in the middle: the quay's grey stone, lit, where the camera looks down on it.
+  const auto [stone, quay] = count(640, 480, 1200, 700, [&](uint32_t c) {
+    return red(c) > 40 && std::abs(red(c) - green(c)) < 16 && std::abs(green(c) - blue(c)) < 16;
+  });
+  EXPECT_GT(stone * 2, quay) << stone << " of " << quay;
+  // The quickbars over it on the left: the first one's health bar (x 89..97, 54 pixels up from y 119) red
+  // at its foot for the hurt soldier, on the column's dark panel.
+  const uint32_t bar = picture.At(93, 116);
+  EXPECT_GT(red(bar), green(bar) + 40) << std::hex << bar;
+  EXPECT_LT(red(picture.At(130, 300)), 0x50);
+  // The action buttons' strip on the right, dark, with the white icon of the chosen button among them.
+  EXPECT_LT(red(picture.At(1236, 640)), 0x50);
+  const auto [white, icon] = count(
+      1238, 90, 1274, 130, [&](uint32_t c) { return red(c) > 0xD0 && green(c) > 0xD0 && blue(c) > 0xD0; });
+  EXPECT_GT(white, 0) << icon;
+  // The minimap in the bottom left corner shows the world map around the harbour: the town's red roofs
+  // and the green of the country, none of the level's stone.
+  const auto [roofs, map] =
+      count(4, 536, 258, 716, [&](uint32_t c) { return red(c) > 150 && green(c) < 100; });
+  const auto [country, ignored] =
+      count(4, 536, 258, 716, [&](uint32_t c) { return green(c) > red(c) + 20 && green(c) > blue(c) + 20; });
+  EXPECT_GT(roofs * 20, map) << roofs << " of " << map;
+  EXPECT_GT(country * 20, map) << country << " of " << map;
+  (void)ignored;
+}
+
 // The same march, paused, its squad already inside the harbour's sector: the panel's Enter writes the
 // autosave first, then the harbour level starts in the combat screen.
 TEST(StrategicScreenProgramGL, ThePanelsEnterSavesAndStartsTheSectorsLevel) {
@@ -153,8 +201,11 @@ TEST(StrategicScreenProgramGL, ThePanelsEnterSavesAndStartsTheSectorsLevel) {
   const auto [enterX, enterY] = ProgramRun::Layout().Centre(kSquadPanel, "MSQ_Button_Enter");
   s.Click(kPanelLeft + enterX, kPanelTop + enterY);
   s.Idle(400);
+  const int dumpPump = s.Pumps();
   s.Key("F12");
-  ASSERT_EQ(run.Run(s, {}, fs::absolute(EF_SAMPLE_DATA_DIR), s.Pumps()), 0) << run.Log();
+  std::vector<int> frames;
+  for (int f = dumpPump - 200; f <= dumpPump + 20; f += 20) frames.push_back(f);
+  ASSERT_EQ(run.Run(s, frames, fs::absolute(EF_SAMPLE_DATA_DIR), s.Pumps()), 0) << run.Log();
   const std::vector<std::string> events = run.Events();
   const int loaded = Find(events, "loaded day 2 12:36");
   ASSERT_GE(loaded, 0) << Joined(events) << run.Log();
@@ -170,6 +221,7 @@ TEST(StrategicScreenProgramGL, ThePanelsEnterSavesAndStartsTheSectorsLevel) {
   ASSERT_GE(dumps.size(), 1u);
   EXPECT_EQ(Field(dumps[0], "module"), "combat");
   EXPECT_FALSE(Field(dumps[0], "soldier").empty()) << Joined(dumps[0]);
+  ExpectCombatScreenOverTheHarbour(run, frames);
 }
 
 }  // namespace

@@ -279,15 +279,21 @@ TEST_F(WorldMapViewProgramGL, TheTutorialsMinimapShowsItsPictureAndTheSoldiers) 
   EXPECT_EQ(bottom, 720);
   EXPECT_EQ(right - left, 262);
   EXPECT_FLOAT_EQ(size, 262.0f);
-  // Most of it shows the training ground's grass.
-  int grass = 0, all = 0;
+  // The training ground's picture spans the level's box in map units: a square of size x zoom pixels,
+  // turned with the camera, mostly grass (its fence, path and huts are not), with black around it. A
+  // picture spanning the box in level units would fill the minimap ten times over.
+  int grass = 0, gx0 = right, gx1 = left, gy0 = bottom, gy1 = top;
   for (int y = top + 2; y < bottom - 2; y += 3)
-    for (int x = left + 2; x < right - 2; x += 3, ++all) {
+    for (int x = left + 2; x < right - 2; x += 3) {
       const uint32_t c = picture.At(x, y);
       const int r = int(c >> 16 & 0xFF), g = int(c >> 8 & 0xFF), b = int(c & 0xFF);
-      if (g > r && g > b && g > 60) ++grass;
+      if (!(g > r && g > b && g > 60)) continue;
+      ++grass;
+      gx0 = std::min(gx0, x), gx1 = std::max(gx1, x), gy0 = std::min(gy0, y), gy1 = std::max(gy1, y);
     }
-  EXPECT_GT(grass * 3, all) << grass << " of " << all;
+  const float side = size * zoom, samples = side * side / 9.0f;
+  EXPECT_GT(float(grass), 0.5f * samples) << grass << " grass samples, side " << side;
+  EXPECT_LT(float(grass), 1.2f * samples) << grass << " grass samples, side " << side;
   // The player's soldiers stand in a row along x (z = 30 for all): the sector maps level x onto map y at a
   // tenth, so their dots stand in one line of the minimap, spaced by size x zoom x 0.1 x dx / span.
   const std::regex soldier("soldier [0-9]+ (.+) side 0 at (-?[0-9.]+) (-?[0-9.]+) (-?[0-9.]+) health .*");
@@ -314,6 +320,10 @@ TEST_F(WorldMapViewProgramGL, TheTutorialsMinimapShowsItsPictureAndTheSoldiers) 
     minY = std::min(minY, y);
     maxY = std::max(maxY, y);
   }
+  // The soldiers stand on the training ground: their dots lie on its picture.
+  const int mx = (minX + maxX) / 2, my = (minY + maxY) / 2;
+  EXPECT_TRUE(mx >= gx0 && mx <= gx1 && my >= gy0 && my <= gy1)
+      << mx << "," << my << " outside " << gx0 << ".." << gx1 << ", " << gy0 << ".." << gy1;
   // The map turns with the camera: the row of dots runs along the turned map's y axis, its box the
   // spread of the soldiers turned plus one mark.
   const float spread = size * zoom * 0.1f * (xs.back() - xs.front()) / spanY;

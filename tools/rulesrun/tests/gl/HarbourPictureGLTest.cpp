@@ -99,6 +99,9 @@ const std::vector<SPicture>& HarbourPictures(const std::string& sampleFolder, st
   return pictures;
 }
 
+// The combat screen's minimap in the pictures' bottom left corner: its own picture covers the level there.
+bool UnderMiniMap(int x, int y) { return x < 262 && y >= 412; }
+
 // Picture i of the scenario's three, 800 x 600; null, with the failure recorded, when it is not there.
 const SPicture* ScenarioPicture(size_t i, const std::string& sampleFolder = "") {
   std::string error;
@@ -260,20 +263,27 @@ TEST(HarbourPictureGLTest, TheNightShowsTheFogColourAsTheSkyAndTheLampsLight) {
 // the planar reflection, which stays clear there). Where the ripples tilt the surface so far that the
 // reflection is whole, the water shows the cube's sky colour (150, 178, 210) times the water's environment
 // strength 0.3 and nothing else; elsewhere the reflection mixes with the water's own colour. No water pixel
-// is black, as it was while the cube was missing.
+// is black, as it was while the cube was missing. In the bottom left corner the combat screen's minimap
+// shows its own picture, drawn off screen before the frame, over the water: none of the mirrored sky.
 TEST(HarbourPictureGLTest, TheDayWaterMirrorsTheSkyOfTheEnvironmentCube) {
   EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1024x768x24") && D3D9GL::Available(), "the GL face");
   const SPicture* picture = ScenarioPicture(1);
   ASSERT_NE(picture, nullptr);
   const uint32_t mirrored = Rgb({150 / 255.0f * 0.3f, 178 / 255.0f * 0.3f, 210 / 255.0f * 0.3f});
-  int whole = 0, seen = 0;
+  int whole = 0, seen = 0, underMap = 0;
   for (int y = 380; y < 600; y += 10)
-    for (int x = 20; x < 800; x += 40, ++seen) {
+    for (int x = 20; x < 800; x += 40) {
       const uint32_t c = picture->pixels[size_t(y) * size_t(picture->width) + size_t(x)];
+      if (UnderMiniMap(x, y)) {
+        if (ColorNear(c, mirrored, 1)) ++underMap;
+        continue;
+      }
+      ++seen;
       EXPECT_NE(c, 0u) << x << "," << y;
       if (ColorNear(c, mirrored, 1)) ++whole;
     }
   EXPECT_GE(whole * 5, seen) << whole << " of " << seen << " water pixels mirror the sky whole";
+  EXPECT_EQ(underMap, 0) << "the water shows through the minimap";
 }
 
 namespace {
@@ -324,7 +334,9 @@ TEST(HarbourPictureGLTest, WithoutItsEnvironmentCubeTheDayWaterShowsItselfUnrefl
   auto at = [](const SPicture& p, int x, int y) { return p.pixels[size_t(y) * size_t(p.width) + size_t(x)]; };
   int whole = 0, seen = 0;
   for (int y = 380; y < 600; y += 10)
-    for (int x = 20; x < 800; x += 40, ++seen) {
+    for (int x = 20; x < 800; x += 40) {
+      if (UnderMiniMap(x, y)) continue;
+      ++seen;
       EXPECT_NE(at(*bare, x, y), 0u) << x << "," << y;
       if (!ColorNear(at(*mirrored, x, y), sky, 1)) continue;
       ++whole;
