@@ -27,7 +27,13 @@ double CBaseTimer::GetTime() const {
 }
 
 void CBaseTimer::Tick() {
-  const int64_t now = Win32::QueryPerformanceCounter();
+  int64_t now = Win32::QueryPerformanceCounter();
+  // A fixed clock moves a step with each pump; a loop that ticks without pumping (a fade before a screen
+  // opens) moves it itself, or it would wait for ever.
+  if (Win32::IsFixedClock() && !m_firstTick && now == m_lastCounter) {
+    Win32::AdvanceFixedClock();
+    now = Win32::QueryPerformanceCounter();
+  }
   int64_t previous = m_lastCounter;
   m_lastCounter = now;
   if (m_firstTick) {

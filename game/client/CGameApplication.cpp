@@ -249,7 +249,9 @@ int CGameApplication::Run(const std::string& commandLine, Win32::HINSTANCE insta
       timer->Tick();
       if (m_active) {
         accumulated += timer->GetDeltaTime();
-        if (m_frameLimiterOn && accumulated < m_frameStep) {
+        // A fixed clock moves only when a frame pumps: there is nothing to wait for, and waiting would
+        // never end.
+        if (m_frameLimiterOn && !Win32::IsFixedClock() && accumulated < m_frameStep) {
           waiting = true;
           // Sleeps out the whole milliseconds left before the frame is due, the rest on the timer: a
           // limited frame rate does not keep a core busy.

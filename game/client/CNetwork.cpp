@@ -95,10 +95,14 @@ void CNetwork::MountContent(const Logic::BK::SContentPair& pair) {
   item->MountGroup(pair.group);
   // The loads run on the loader's worker; the online services are pumped so that finished paks mount.
   // A worker that never finishes must not hang the game: past the limit the group counts as not ready.
+  // A scripted run's clock stands still while nothing pumps: there the waits of 1 ms are counted instead.
   const double start = Seconds();
+  long waits = 0;
   bool ready = true;
   while (item->GetGroupState(pair.group) == Network::Content::CContent::kLoading) {
-    if (Seconds() - start > kMountWaitSeconds) {
+    const bool late = Win32::IsFixedClock() ? ++waits > static_cast<long>(kMountWaitSeconds * 1000.0)
+                                            : Seconds() - start > kMountWaitSeconds;
+    if (late) {
       ready = false;
       break;
     }

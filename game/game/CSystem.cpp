@@ -31,6 +31,7 @@
 #include "game/visual/CTemplateManager.h"
 #include "game/visual/terrain/CMain.h"
 #include "game/visual/terrain/CWorld.h"
+#include "platform/win32/WinKernel.h"
 #include "platform/win32/WinMessageBox.h"
 
 namespace Game {
@@ -284,8 +285,11 @@ void CSystem::WarmUp(Visual::CLevel& visual, CBaseProgress& p) {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                std::chrono::duration<float>(m_lightMapWaitSeconds));
+    // A scripted run's clock moves a step with each pump of the loading screen: how many polls the worker
+    // takes must not move it, so there the screen stands still until the pages are decoded.
+    const bool pumps = !Win32::IsFixedClock();
     while (!maps.IsDecoded() && std::chrono::steady_clock::now() < deadline) {
-      p.Advance(0.0f, true);
+      if (pumps) p.Advance(0.0f, true);
       CBaseThread::Sleep(10);
       m_visual->Update(0.0f, 3, {}, false, eye, m_farValue, m_renderTextures.get());
     }

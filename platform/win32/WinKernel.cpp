@@ -96,10 +96,27 @@ std::atomic<ExitProcessHook> g_exitHook{nullptr};
 
 constexpr int64_t kNanosecondsPerSecond = 1000000000;
 
+// The fixed clock starts a second past the counter's origin, as a machine's counter is never at zero.
+std::atomic<bool> g_fixedClock{false};
+std::atomic<int64_t> g_fixedStep{0};
+std::atomic<int64_t> g_fixedNow{kNanosecondsPerSecond};
+
 }  // namespace
+
+void UseFixedClock(int64_t stepTicks) {
+  g_fixedStep.store(stepTicks > 0 ? stepTicks : 0);
+  g_fixedClock.store(stepTicks > 0);
+}
+
+bool IsFixedClock() { return g_fixedClock.load(); }
+
+void AdvanceFixedClock() {
+  if (g_fixedClock.load()) g_fixedNow.fetch_add(g_fixedStep.load());
+}
 
 int64_t QueryPerformanceCounter() {
   if (PerformanceCounterHook hook = g_counterHook.load()) return hook();
+  if (g_fixedClock.load()) return g_fixedNow.load();
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<int64_t>(now.tv_sec) * kNanosecondsPerSecond + now.tv_nsec;

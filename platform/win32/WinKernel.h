@@ -63,6 +63,16 @@ int64_t QueryPerformanceFrequency();
 using PerformanceCounterHook = int64_t (*)();
 PerformanceCounterHook SetPerformanceCounterHook(PerformanceCounterHook counter, int64_t frequency);
 
+// A run that must repeat (one an input script plays) reads a clock of its own instead of the machine's:
+// it stands still but for AdvanceFixedClock, which moves it by the step given here (in ticks of the
+// counter's frequency, which stays the real one's; 0 gives the machine's clock back). The counter, the tick
+// count and everything built on them follow it, whatever the machine's speed; a counter hook still comes
+// first. Sleep leaves it alone: it sleeps for real, so that threads waiting on one another behave as they do
+// on real time.
+void UseFixedClock(int64_t stepTicks);
+bool IsFixedClock();
+void AdvanceFixedClock();
+
 // Milliseconds of the performance counter, wrapping at 2^32; a test fixes it through the counter hook, or
 // gives it a clock of its own through the tick-count hook.
 uint32_t GetTickCount();

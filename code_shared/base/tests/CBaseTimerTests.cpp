@@ -72,6 +72,29 @@ TEST_F(TimerTest, ZeroFrequencyKeepsTimeStill) {
   EXPECT_EQ(m_timer->GetTime(), 0.0);
 }
 
+// On a fixed clock every tick sees time pass: a step when the frame's pump moved the clock, a step of its
+// own when nothing did (a loop waiting on the timer alone), and two when two pumps came between.
+TEST_F(TimerTest, OnTheFixedClockATickThatFindsItStillMovesItAStep) {
+  m_timer->DestroyInstance();
+  Win32::SetPerformanceCounterHook(nullptr, 0);
+  const int64_t step = Win32::QueryPerformanceFrequency() / 60;
+  Win32::UseFixedClock(step);
+  m_timer = CBaseTimer::Instance();
+  const double seconds = double(step) * m_timer->GetSecondsPerTick();
+  m_timer->Tick();
+  std::vector<double> passed;
+  for (int pumps : {1, 0, 0, 2, 1}) {
+    const double before = m_timer->GetTime();
+    for (int i = 0; i < pumps; ++i) Win32::AdvanceFixedClock();
+    m_timer->Tick();
+    passed.push_back((m_timer->GetTime() - before) / seconds);
+  }
+  Win32::UseFixedClock(0);
+  const double expect[] = {1, 1, 1, 2, 1};
+  for (size_t i = 0; i < passed.size(); ++i) EXPECT_NEAR(passed[i], expect[i], 1e-6) << i;
+  EXPECT_NEAR(m_timer->GetSmoothedDelta(), 6 * seconds / 5, 1e-9);
+}
+
 TEST_F(TimerTest, IsARegisteredSingletonRebuiltAfterDestruction) {
   EXPECT_EQ(CBaseTimer::Instance(), m_timer);
   EXPECT_EQ(CBaseSingletonRegistry::Instance()->CountOf(m_timer), 1u);

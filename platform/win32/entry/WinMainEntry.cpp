@@ -44,6 +44,14 @@ constexpr long kPumpsAfterScript = 300;
 constexpr int kSettleFrames = 40;
 // The seed of the draws a scripted run would take from the clock.
 constexpr uint32_t kScriptedSeed = 41;
+// A scripted run's clock moves this many steps a second, one a pump: the frame limiter's rate.
+constexpr int64_t kScriptedStepsPerSecond = 60;
+
+// Seconds of the platform clock, for the faces that keep time of their own.
+double PlatformSeconds() {
+  return static_cast<double>(Win32::QueryPerformanceCounter()) /
+         static_cast<double>(Win32::QueryPerformanceFrequency());
+}
 
 void SaveFrameAfterCheckpoint(const std::string& line) {
   for (auto& [name, count] : g_frameEvents)
@@ -77,8 +85,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 2;
     }
-    // A scripted play repeats: the same clicks on the same world, in a window and headless alike.
+    // A scripted play repeats: the same clicks on the same world, in a window and headless alike. Its
+    // clock moves a fixed step a pump, however long the machine takes to draw the frame.
     Win32::SetRepeatableSeed(kScriptedSeed);
+    Win32::UseFixedClock(Win32::QueryPerformanceFrequency() / kScriptedStepsPerSecond);
   }
   if (!options.screenshotFrames.empty()) {
     std::error_code ignored;
@@ -136,8 +146,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "platform: %s\n", windowed ? "window" : "headless");
   }
 #if EF_ENTRY_VIDEO
-  // With a display the videos are decoded; headless they are generated on the platform clock.
+  // With a display the videos are decoded; headless they are generated. A scripted run plays them on its
+  // own clock either way.
   DShow::UseRealFace(windowed);
+  if (Win32::IsFixedClock()) DShow::SetClock(&PlatformSeconds);
 #endif
 #if EF_ENTRY_DIALOG
   // The dialog is a window on screen; headless, or given a dialog script, the script drives it.
@@ -150,6 +162,9 @@ int main(int argc, char** argv) {
     FmodStandIn::SetFace(FmodStandIn::Face::kHeadless);
     FmodStandIn::SetCapturePath(options.audioCapture);
   }
+  // The sound card plays in real time, which a scripted run's clock does not follow: its sounds would end
+  // at other frames than headless. Its mixer keeps pace with the scripted clock, silently.
+  if (Win32::IsFixedClock()) FmodStandIn::SetFace(FmodStandIn::Face::kHeadless);
   // The platform client follows the display too: a file store in a window, memory headless.
   Steam::SetFace(windowed ? Steam::EFace::kFile : Steam::EFace::kHeadless);
   if (!options.inputScript.empty()) {
@@ -162,6 +177,8 @@ int main(int argc, char** argv) {
     // it. In a window the player plays on from where the script left.
     const bool closeAfterScript = options.frames < 0 && !windowed;
     Win32::InstallFrameLimit(options.frames, [closeAfterScript] {
+      // Every pump moves the clock, those of the loading screens too: a fade waits on it.
+      Win32::AdvanceFixedClock();
       if (!Win32::IsWaitingPump()) inputScript.OnIdlePump();
       static long pumpsAfter = 0;
       if (closeAfterScript && inputScript.Finished() && ++pumpsAfter == kPumpsAfterScript) {

@@ -122,6 +122,39 @@ TEST(WinKernelTest, TickCountFollowsTheCounterUnlessHookedAlone) {
   Win32::SetPerformanceCounterHook(nullptr, 0);
 }
 
+// The fixed clock moves by its step and by nothing else: not by real time, not by a Sleep; the tick count
+// follows it, a test's counter hook comes first, and 0 gives the real one back.
+TEST(WinKernelTest, TheFixedClockMovesOnlyByItsStep) {
+  const int64_t frequency = Win32::QueryPerformanceFrequency();
+  const int64_t step = frequency / 60;
+  Win32::UseFixedClock(step);
+  ASSERT_TRUE(Win32::IsFixedClock());
+  EXPECT_EQ(Win32::QueryPerformanceFrequency(), frequency);
+  const int64_t start = Win32::QueryPerformanceCounter();
+  const uint32_t startTicks = Win32::GetTickCount();
+  EXPECT_GT(start, 0);
+  Win32::Sleep(3);
+  EXPECT_EQ(Win32::QueryPerformanceCounter(), start);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i)
+    threads.emplace_back([] {
+      for (int k = 0; k < 15; ++k) Win32::AdvanceFixedClock();
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(Win32::QueryPerformanceCounter(), start + 60 * step);
+  EXPECT_EQ(Win32::GetTickCount() - startTicks, uint32_t(60 * step * 1000 / frequency));
+  g_fakeCounter = 99;
+  Win32::SetPerformanceCounterHook(FakeCounter, 1000);
+  EXPECT_EQ(Win32::QueryPerformanceCounter(), 99);
+  Win32::SetPerformanceCounterHook(nullptr, 0);
+  Win32::UseFixedClock(0);
+  EXPECT_FALSE(Win32::IsFixedClock());
+  Win32::AdvanceFixedClock();  // without the fixed clock it does nothing
+  const int64_t real = Win32::QueryPerformanceCounter();
+  Win32::Sleep(2);
+  EXPECT_GE(Win32::QueryPerformanceCounter() - real, 2 * frequency / 1000);
+}
+
 TEST(WinKernelTest, AlignedMalloc) {
   for (size_t alignment : {1u, 4u, 16u, 64u, 4096u}) {
     void* p = Win32::AlignedMalloc(100, alignment);

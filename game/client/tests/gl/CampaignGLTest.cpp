@@ -2,8 +2,8 @@
 // at its "# step NAME" lines into steps that CTest plays as a chain of fixtures. The first step starts from
 // fresh folders; each later one from the savegames the step before left, after a click on "Continue". Each
 // step is played in a 1280 x 720 window under an X server (CampaignGL) and headless (CampaignHeadless);
-// both end with exit 0, the same checkpoint log but for its clock readings and the same roster, and the
-// window's frames at the checkpoints are checked at chosen pixels.
+// both end with exit 0, the same checkpoint log, the same roster and the same world at each state dump the
+// script asks for, and the window's frames at the checkpoints are checked at chosen pixels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -88,12 +88,6 @@ const char* const kFrameEvents = "module,loaded,hired,travel squad,encounter,lev
 // The pumps the loading screens of a step may take besides its script's.
 constexpr long kLoadingMargin = 600;
 
-// The text with the world clock's readings ("day 2 03:05") and the level clock's ("t 3.5 ") blanked.
-std::string WithoutClock(const std::string& text) {
-  static const std::regex day("day [0-9]+ [0-9]+:[0-9]+"), at("(^|\n)t [0-9.]+ ");
-  return std::regex_replace(std::regex_replace(text, day, "day D hh:mm"), at, "$1t T ");
-}
-
 // One run of a script: its exit code, its checkpoint log and its state dumps (the last one at its exit).
 struct SRun {
   int exit = -1;
@@ -141,6 +135,13 @@ std::string Field(const std::vector<std::string>& dump, const std::string& word)
       return line.size() > word.size() ? line.substr(word.size() + 1) : "";
   return {};
 }
+// The world's hash at each dump the script asked for (F12), one a line; the one at exit follows the
+// frame bound, which a window's run and a headless one set differently.
+std::string ScriptedHashes(const std::vector<std::vector<std::string>>& dumps) {
+  std::string text;
+  for (size_t i = 0; i + 1 < dumps.size(); ++i) text += Field(dumps[i], "hash") + "\n";
+  return text;
+}
 // The index of the first line from `from` on that matches, or -1.
 int Find(const std::vector<std::string>& lines, const std::string& pattern, int from = 0) {
   const std::regex re(pattern);
@@ -181,17 +182,19 @@ class CampaignGL : public ::testing::Test {
     if (headless) {
       const std::string windowEvents = ProgramRun::ReadFile(chain / "events.txt");
       ASSERT_FALSE(windowEvents.empty()) << "the window's run of " << name << " left no checkpoint log";
-      // The world's clock follows the frames' real time, which a window and the recording device spend
-      // differently: the log is the same but for its clock readings.
-      EXPECT_EQ(WithoutClock(Joined(m_run.events)), WithoutClock(windowEvents));
+      // A scripted run's clock moves a fixed step a pump, in a window as headless: the same log, clock
+      // readings and all, and the same world at every dump.
+      EXPECT_EQ(Joined(m_run.events), windowEvents);
       EXPECT_EQ(Field(m_run.dumps.back(), "roster"),
                 ProgramRun::Lines(ProgramRun::ReadFile(chain / "roster.txt")).at(0));
+      EXPECT_EQ(ScriptedHashes(m_run.dumps), ProgramRun::ReadFile(chain / "hashes.txt"));
       return;
     }
     fs::remove_all(chain);
     fs::create_directories(chain / "saves");
     std::ofstream(chain / "events.txt") << Joined(m_run.events);
     std::ofstream(chain / "roster.txt") << Field(m_run.dumps.back(), "roster") << "\n";
+    std::ofstream(chain / "hashes.txt") << ScriptedHashes(m_run.dumps);
     if (fs::is_directory(m_folder->DocumentsFolder()))
       for (const auto& entry : fs::directory_iterator(m_folder->DocumentsFolder()))
         if (entry.is_regular_file()) fs::copy_file(entry.path(), chain / "saves" / entry.path().filename());
