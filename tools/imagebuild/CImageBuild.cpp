@@ -207,4 +207,14 @@ Image Crop(const Image& image, int x, int y, int width, int height) {
   return out;
 }
 
+std::vector<Image> CutTiles(const Image& image, int count) {
+  std::vector<Image> tiles;
+  if (image.faces != 1 || count < 1 || count > 16 || image.width % count != 0 || image.height % count != 0)
+    return tiles;
+  const int w = image.width / count, h = image.height / count;
+  for (int column = 0; column < count; ++column)
+    for (int row = 0; row < count; ++row) tiles.push_back(Crop(image, column * w, row * h, w, h));
+  return tiles;
+}
+
 }  // namespace ImageBuild

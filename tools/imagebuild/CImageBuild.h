@@ -33,6 +33,9 @@ std::vector<uint8_t> WriteTga(const Image& image);
 std::vector<uint8_t> WriteDds(const Image& image);
 // The part of a flat picture from (x, y), width by height pixels; empty when it does not lie wholly inside.
 Image Crop(const Image& image, int x, int y, int width, int height);
+// A flat picture cut into count x count equal tiles, column by column (the tile of column c, row r at
+// c * count + r); empty when the count is not 1 to 16 or does not divide both sides.
+std::vector<Image> CutTiles(const Image& image, int count);
 // An 8-bit RGBA PNG (one IDAT, filter none); empty when the image is empty, a cube map, or compression
 // fails.
 std::vector<uint8_t> WritePng(const Image& image);

@@ -100,6 +100,7 @@
 #include "platform/win32/WinKernel.h"
 #include "platform/win32/WinRegistry.h"
 #include "tools/gridbuild/CGridWriter.h"
+#include "tools/imagebuild/CImageBuild.h"
 #include "tools/levelwriter/CLevelDescription.h"
 #include "tools/levelwriter/CLevelSectionWriter.h"
 #include "tools/navbuild/CNavBuild.h"
@@ -230,6 +231,30 @@ bool BuildRulesRunData(const std::string& sample, const std::string& data, bool 
       return false;
   }
   if (!BuildContentSample(sample, data, kNetworkContentKey, error)) return false;
+  // The combat screen's minimap draws the world map's tiles around the level ("wmap<column>_<row>.dds",
+  // "ao_" before them for the second map), from the folder the display searches for a bare name.
+  for (const char* prefix : {"", "ao_"}) {
+    const std::string source = sample + "/images/worldmap/" + prefix + "wmap.txt";
+    ImageBuild::Image picture;
+    if (!ImageBuild::Parse(ReadRulesRunFile(source), &picture, &error)) {
+      error = source + ": " + error;
+      return false;
+    }
+    const std::vector<ImageBuild::Image> tiles = ImageBuild::CutTiles(picture, 4);
+    if (tiles.empty()) {
+      error = source + ": the world map does not cut into 4 x 4 tiles";
+      return false;
+    }
+    fs::create_directories(data + "/textures", ec);
+    for (int column = 0; column < 4; ++column)
+      for (int row = 0; row < 4; ++row)
+        if (!WriteRulesRunFile(data + "/textures/" + prefix + "wmap" + std::to_string(column) + "_" +
+                                   std::to_string(row) + ".dds",
+                               ImageBuild::WriteDds(tiles[size_t(column * 4 + row)]))) {
+          error = "cannot write the world map's tiles into " + data + "/textures";
+          return false;
+        }
+  }
   // The level file carries the logic section beside the visual one.
   if (!BuildVisualSample(sample, data, error, &section)) return false;
   return !characters || BuildCharacterSample(sample, data, error);

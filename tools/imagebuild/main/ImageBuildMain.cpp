@@ -42,17 +42,16 @@ int Tiles(const char* count, const char* description, const std::string& prefix)
   }
   ImageBuild::Image image;
   if (!Read(description, image)) return 1;
-  if (image.faces != 1 || image.width % n != 0 || image.height % n != 0) {
+  const std::vector<ImageBuild::Image> tiles = ImageBuild::CutTiles(image, int(n));
+  if (tiles.empty()) {
     std::fprintf(stderr, "imagebuild: %s: a flat picture whose sides divide by %ld is needed for tiles\n",
                  description, n);
     return 1;
   }
-  const int w = image.width / int(n), h = image.height / int(n);
   for (int column = 0; column < n; ++column)
     for (int row = 0; row < n; ++row) {
-      const ImageBuild::Image tile = ImageBuild::Crop(image, column * w, row * h, w, h);
       const std::string path = prefix + std::to_string(column) + "_" + std::to_string(row) + ".dds";
-      if (!Write(path, ImageBuild::WriteDds(tile))) return 1;
+      if (!Write(path, ImageBuild::WriteDds(tiles[size_t(column * n + row)]))) return 1;
     }
   return 0;
 }

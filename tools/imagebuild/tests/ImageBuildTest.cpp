@@ -138,3 +138,21 @@ TEST(ImageBuild, ACropKeepsItsPixelsAndStaysInsideThePicture) {
   EXPECT_TRUE(ImageBuild::Crop(image, -1, 0, 2, 2).rgba.empty());
   EXPECT_TRUE(ImageBuild::Crop(image, 0, 3, 2, 2).rgba.empty());
 }
+
+// Tiles: column by column, each the part of the picture it covers; a count that does not divide both sides,
+// or lies outside 1 to 16, gives none.
+TEST(ImageBuild, TilesCutThePictureColumnByColumnOrNotAtAll) {
+  ImageBuild::Image image;
+  image.width = 4;
+  image.height = 2;
+  image.rgba.resize(4 * 2 * 4);
+  for (size_t i = 0; i < image.rgba.size(); ++i) image.rgba[i] = uint8_t(i);
+  const std::vector<ImageBuild::Image> tiles = ImageBuild::CutTiles(image, 2);
+  ASSERT_EQ(tiles.size(), 4u);
+  for (int column = 0; column < 2; ++column)
+    for (int row = 0; row < 2; ++row) {
+      const ImageBuild::Image& tile = tiles[size_t(column * 2 + row)];
+      EXPECT_EQ(tile.rgba, ImageBuild::Crop(image, column * 2, row, 2, 1).rgba) << column << "," << row;
+    }
+  for (int count : {0, 3, 17}) EXPECT_TRUE(ImageBuild::CutTiles(image, count).empty()) << count;
+}

@@ -208,6 +208,34 @@ TEST(WindowRunTest, EachChosenMomentIsSavedThroughTheGameCamera) {
   }
 }
 
+// The combat screen's minimap, in the frame's bottom-left corner, draws the world map's tiles around the
+// harbour: none of the display's stand-in pattern for a missing picture (pure magenta and pure green), and
+// most of it not black.
+TEST(WindowRunTest, TheMinimapDrawsTheWorldMapsTilesAroundTheHarbour) {
+  EF_REQUIRE_GL_RUN();
+  READ_SHARED_RUN(run, "FramesAt");
+  const std::string path = run.folder + "/" + RulesRun::FrameFileName(2.0f);
+  int width = 0, height = 0, channels = 0;
+  stbi_uc* data = stbi_load(path.c_str(), &width, &height, &channels, 3);
+  ASSERT_NE(data, nullptr) << path;
+  SFrame f;
+  f.width = width;
+  f.height = height;
+  f.rgb.assign(data, data + size_t(width) * size_t(height) * 3);
+  stbi_image_free(data);
+  ASSERT_EQ(f.height, 600);
+  int standIn = 0, black = 0, seen = 0;
+  for (int y = 430; y < 590; y += 4)
+    for (int x = 10; x < 250; x += 4) {
+      const uint32_t c = PixelAt(f, x, y);
+      ++seen;
+      if (c == 0xFF00FFu || c == 0x00FF00u) ++standIn;
+      if (Luminance(f, x, y) < 30) ++black;
+    }
+  EXPECT_EQ(standIn, 0) << path << ": the minimap shows the pattern of a missing picture";
+  EXPECT_LT(black * 2, seen) << path << ": " << black << " of " << seen << " minimap samples black";
+}
+
 // Without a window the frames between the chosen ones are drawn on the recording device only; the chosen
 // ones come out as the window's run, which draws every frame on the GL face, saves them: the same camera and
 // the same picture within 1 per channel. (The window's run with figures draws each of its frames once more
