@@ -69,7 +69,11 @@ class ItemOverlaysTest : public ::testing::Test, public CItemOverlaysWorld {
     return *overlay;
   }
   // The exchange shows both mercenaries through its template's panels: it is made over the sample interface.
-  CPlayerExchange& MakeExchange() {
+  CPlayerExchange& MakeExchange() { return MakeOverInterface<CPlayerExchange>(); }
+  // The looting overlay shows the soldier through its template's panel, beside the container's slots.
+  CPlayerLooting& MakeLooting() { return MakeOverInterface<CPlayerLooting>(); }
+  template <class T>
+  T& MakeOverInterface() {
     if (desktop == nullptr) {
       EXPECT_TRUE(archives.Mount(EF_SAMPLE_DATA_DIR)) << "the sample archives are built with the tests";
       CDspMain::Create(nullptr, nullptr, false);
@@ -79,7 +83,7 @@ class ItemOverlaysTest : public ::testing::Test, public CItemOverlaysWorld {
           nullptr);
       desktop->CreateScreens(nullptr);
     }
-    auto* overlay = new CPlayerExchange(desktop.get(), kScreen, nullptr);
+    auto* overlay = new T(desktop.get(), kScreen, nullptr);
     ear.AddChild(overlay);
     return *overlay;
   }
@@ -324,7 +328,7 @@ TEST_F(ItemOverlaysTest, AnExchangeClickMovesWhatTheOtherCanCarryAndLeavesTheRes
 // ------------------------------------------------------------------------------------------------
 
 TEST_F(ItemOverlaysTest, TakeAllPaysTheMoneyInTakesWhatFitsAndTheCounterRollsUp) {
-  CPlayerLooting& looting = Make<CPlayerLooting>();
+  CPlayerLooting& looting = MakeLooting();
   Logic::BK::CContainer body(0, database.get());
   body.SetSlot(0, Stack(kOverlayCoins, 15));
   for (int32_t key = 1; key <= 3; ++key) body.SetSlot(key, Stack(kOverlayRifle));
@@ -353,7 +357,7 @@ TEST_F(ItemOverlaysTest, TakeAllPaysTheMoneyInTakesWhatFitsAndTheCounterRollsUp)
 }
 
 TEST_F(ItemOverlaysTest, AContainerSlotOnTheSecondPageIsTheSecondPagesItem) {
-  CPlayerLooting& looting = Make<CPlayerLooting>();
+  CPlayerLooting& looting = MakeLooting();
   Logic::BK::CContainer box(0, database.get());
   const int32_t perPage = looting.GetSlotsPerPage();
   box.SetSlot(1, Stack(kOverlayMedikit));
@@ -678,7 +682,7 @@ TEST_F(ItemOverlaysTradeTest, RandomMovesConserveEveryItemAndAllTheMoney) {
       trade.Close();
       EXPECT_EQ(trade.GetBalance(), 0);
     } else if (kind == 1) {
-      CPlayerLooting& looting = Make<CPlayerLooting>();
+      CPlayerLooting& looting = MakeLooting();
       looting.Show(ansel, &box, &Finances());
       looting.OnCommand(false, CPlayerLooting::kTakeAllCommand, 0);
       if (rng() % 2) looting.ClickPanel(int32_t(rng() % Client::Interface::kPanelPositions));
