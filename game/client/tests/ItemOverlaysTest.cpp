@@ -12,6 +12,8 @@
 #include "game/client/interface/inventory/CPlayerCharacterStatistics.h"
 #include "game/client/interface/inventory/CPlayerCharacterStats.h"
 #include "game/client/interface/inventory/CPlayerExchange.h"
+#include "game/client/interface/inventory/CPlayerInventorySlot.h"
+#include "game/client/interface/inventory/CPlayerItemInfo.h"
 #include "game/client/interface/inventory/CPlayerLooting.h"
 #include "game/client/interface/inventory/CPlayerMercItem.h"
 #include "game/client/interface/inventory/CPlayerMilitia.h"
@@ -368,6 +370,44 @@ TEST_F(ItemOverlaysTest, AContainerSlotOnTheSecondPageIsTheSecondPagesItem) {
   EXPECT_TRUE(looting.ClickContainer(1));
   EXPECT_EQ(looting.GetInventory().CountItem(kOverlayGrenade), 1);
   EXPECT_EQ(looting.GetInventory().CountItem(kOverlayMedikit), 0);
+}
+
+TEST_F(ItemOverlaysTest, TheLootingOverlayShowsTheSoldierAndFillsItsInformationWindowFromThePointedSlot) {
+  CPlayerLooting& looting = MakeLooting();
+  Logic::BK::CContainer body(0, database.get());
+  body.SetSlot(0, Stack(kOverlayRifle));
+  Place(ansel->inventory, kBackpack + 3) = Stack(kOverlayGrenade);
+  looting.Show(ansel, &body, &Finances());
+  Client::Interface::CElementTable& panel = looting.GetPanel().GetElements();
+  using Client::Interface::CInventoryPanel;
+  ASSERT_NE(panel.GetWindow(CInventoryPanel::kName), nullptr);
+  EXPECT_EQ(panel.GetWindow(CInventoryPanel::kName)->m_text,
+            std::u16string(ansel->name.begin(), ansel->name.end()));
+  EXPECT_EQ(panel.GetWindow(CInventoryPanel::kLoad)->m_text,
+            Client::Interface::LoadText(ansel->inventory.GetWeight(), looting.GetPanel().GetMaximumLoad()));
+
+  Client::Interface::CPlayerItemInfo* info = looting.GetItemInfo();
+  ASSERT_NE(info, nullptr);
+  const CUIRect frame = looting.GetElements().GetRect(CPlayerLooting::kBackgroundFrame);
+  EXPECT_EQ(info->GetRect().left, frame.left);
+  EXPECT_EQ(info->GetRect().bottom, frame.bottom);
+  CUIWindowElement* name = info->GetElements().GetWindow(Client::Interface::CItemInfo::kName);
+  ASSERT_NE(name, nullptr);
+  EXPECT_FALSE(name->IsVisible());
+  // Pointing at the container's rifle and then at the soldier's grenade names each in the window.
+  Client::Interface::CPlayerInventorySlot* rifle = looting.GetDragSlot(1, 0);
+  Client::Interface::CPlayerInventorySlot* grenade = looting.GetDragSlot(0, 3);
+  ASSERT_TRUE(rifle && grenade);
+  rifle->ShowToolTip(u"", 0, 0);
+  EXPECT_TRUE(name->IsVisible());
+  const std::u16string rifleName = name->m_text;
+  EXPECT_FALSE(rifleName.empty());
+  grenade->ShowToolTip(u"", 0, 0);
+  EXPECT_NE(name->m_text, rifleName);
+  // The next show starts with the window empty.
+  looting.Close();
+  looting.Show(ansel, &body, &Finances());
+  EXPECT_FALSE(name->IsVisible());
 }
 
 // --- Militia
