@@ -8,6 +8,7 @@
 
 #include "engine/display/CDspMain.h"
 #include "game/client/interface/CDesktop.h"
+#include "game/client/interface/elements/CDynamicDivisionButton.h"
 #include "game/client/interface/inventory/CPlayerCharacter.h"
 #include "game/client/interface/inventory/CPlayerCharacterStatistics.h"
 #include "game/client/interface/inventory/CPlayerCharacterStats.h"
@@ -366,7 +367,12 @@ TEST_F(ItemOverlaysTest, AContainerSlotOnTheSecondPageIsTheSecondPagesItem) {
   box.SetSlot(perPage + 1, Stack(kOverlayGrenade));
   looting.Show(ansel, &box, &Finances());
   ASSERT_EQ(looting.GetPageCount(), 2);
-  looting.SetPage(1);
+  // The page's down button turns to the second page, which its selector then shows.
+  looting.OnCommand(false, Client::Interface::CScrollList::kCommandNext, 0);
+  ASSERT_EQ(looting.GetPage(), 1);
+  ASSERT_NE(looting.GetPageSelector(), nullptr);
+  EXPECT_EQ(looting.GetPageSelector()->GetCount(), 2);
+  EXPECT_EQ(looting.GetPageSelector()->GetSelected(), 1);
   EXPECT_TRUE(looting.ClickContainer(1));
   EXPECT_EQ(looting.GetInventory().CountItem(kOverlayGrenade), 1);
   EXPECT_EQ(looting.GetInventory().CountItem(kOverlayMedikit), 0);

@@ -5,6 +5,7 @@
 #include "engine/ui/CUITemplates.h"
 #include "engine/ui/CUIWindowButtonElement.h"
 #include "game/client/interface/CDesktop.h"
+#include "game/client/interface/elements/CDynamicDivisionButton.h"
 #include "game/client/interface/inventory/CPlayerInventoryDragDropContainer.h"
 #include "game/client/interface/inventory/CPlayerInventorySlot.h"
 #include "game/client/interface/inventory/CPlayerItemInfo.h"
@@ -22,7 +23,6 @@ const char* const kLootingNames[] = {"LOOT_ContainerName", "LOOT_BackgroundFrame
                                      "LOOT_CloseButton", "LOOT_TotalBalance"};
 constexpr int32_t kLootingTemplate = 151;
 constexpr int kLootingLayer = 60;
-constexpr int32_t kLootingPrevious = 2303, kLootingNext = 2304;
 
 }  // namespace
 
@@ -30,7 +30,8 @@ CPlayerLooting::CPlayerLooting(CDesktop* desktop, const CUIRect& rect, Game::BK:
     : COverlayWindow(desktop, rect, game),
       CUITemplatesVisitor(desktop),
       m_elements(kLootingNames, 5),
-      m_containerAccess(desktop, kTagContainer, nullptr) {
+      m_containerAccess(desktop, kTagContainer, nullptr),
+      m_scroll(this) {
   m_containerAccess.m_swapAllowed = true;
   m_itemInfo = new CPlayerItemInfo(desktop);
   m_panel = std::make_unique<CInventoryPanel>(desktop, game, 0, kTagPlayer, m_itemInfo, nullptr, nullptr);
@@ -58,6 +59,7 @@ CPlayerLooting::~CPlayerLooting() = default;
 CUIWindowElement* CPlayerLooting::CreateImageButton(const std::string& name, const CUIRect& rect,
                                                     CUIStyle* style, int32_t command) {
   if (name == "LOOT_PlayerInv") return m_panel->CreateSlot(rect, style, this);
+  if (name == "SCROLL_Select") return m_selector = new CDynamicDivisionButton(style, rect, command, false);
   if (name != "LOOT_ContainerInv") return CUITemplatesVisitor::CreateImageButton(name, rect, style, command);
   auto* slot = new CPlayerInventorySlot(style, this, INVENTORY_BAG, rect, -1, true);
   slot->m_command = CPlayerInventorySlot::kCommand;
@@ -80,11 +82,13 @@ CPlayerInventorySlot* CPlayerLooting::GetDragSlot(int32_t side, int32_t index) c
 }
 
 void CPlayerLooting::OnElementCreated(const std::string& name, CUIWindowElement* element) {
-  if (!m_elements.BindByName(name, element)) m_panel->BindElement(name, element);
+  if (!m_elements.BindByName(name, element) && !m_panel->BindElement(name, element))
+    m_scroll.GetTable().BindByName(name, element);
 }
 
 void CPlayerLooting::OnButtonConfigured(const std::string& name, CUIWindowButtonElement* button) {
   m_elements.BindButtonByName(name, button);
+  m_scroll.GetTable().BindButtonByName(name, button);
   if (name != "LOOT_ContainerInv") return;
   // The template's parameter is the place on the page; the command names the place in the list.
   const auto it = std::find_if(m_containerSlots.begin(), m_containerSlots.end(),
@@ -101,7 +105,7 @@ void CPlayerLooting::Show(Logic::BK::CWorldCharacter* mercenary, Logic::BK::CCon
   m_container = container;
   m_finances = finances;
   m_database = container != nullptr ? container->GetDatabase() : nullptr;
-  m_page = 0;
+  m_scroll.Reset(1);
   m_panel->SetSources(m_database, finances);
   if (mercenary != nullptr) m_panel->SetCharacter(*mercenary);
   if (container != nullptr) {
@@ -165,7 +169,7 @@ bool CPlayerLooting::TakeKey(int32_t key, bool quiet) {
 
 bool CPlayerLooting::ClickContainer(int32_t pageSlot, bool quiet) {
   if (m_working == nullptr || pageSlot < 0) return false;
-  const int32_t base = m_page * m_slotsPerPage;
+  const int32_t base = GetPage() * m_slotsPerPage;
   const int32_t index = pageSlot < int32_t(m_containerSlots.size())
                             ? m_containerSlots[size_t(pageSlot)].slot->GetIndex()
                             : pageSlot;
@@ -182,12 +186,21 @@ void CPlayerLooting::TakeAll() {
 void CPlayerLooting::Repage() {
   if (m_working != nullptr) m_working->UpdateHighestKey();
   const int32_t highest = m_working != nullptr && !m_working->IsEmpty() ? m_working->GetHighestKey() : -1;
-  m_pages = (highest + 1) / std::max(1, m_slotsPerPage) + 1;
-  if (m_page >= m_pages) m_page = m_pages - 1;
+  // One page more than the used ones fill, so that a stack can be put on a fresh page; the current page
+  // stays while it exists.
+  m_scroll.SetCount((highest + 1) / std::max(1, m_slotsPerPage) + 1);
+  ShowPage();
+}
+
+void CPlayerLooting::ShowPage() {
+  if (m_selector == nullptr) return;
+  m_selector->SetDivisionCount(m_scroll.GetCount());
+  m_selector->SetSelected(m_scroll.GetPosition());
 }
 
 void CPlayerLooting::SetPage(int32_t page) {
-  m_page = std::clamp(page, 0, m_pages - 1);
+  m_scroll.OnCommand(CScrollList::kCommandSelect, std::clamp(page, 0, m_scroll.GetCount() - 1));
+  ShowPage();
   RefreshSlots();
 }
 
@@ -203,7 +216,7 @@ void CPlayerLooting::StepCounter() {
 }
 
 void CPlayerLooting::RefreshSlots() {
-  m_containerAccess.m_baseIndex = m_page * m_slotsPerPage;
+  m_containerAccess.m_baseIndex = GetPage() * m_slotsPerPage;
   m_panel->RefreshSlots();
   for (const SContainerSlot& s : m_containerSlots)
     if (s.container) s.container->Refresh();
@@ -224,9 +237,12 @@ bool CPlayerLooting::OnCommand(bool secondary, int32_t command, int32_t paramete
       break;
     case CInventoryPanel::kNotifyCommand:
       break;
-    case kLootingPrevious:
-    case kLootingNext:
-      SetPage(m_page + (command == kLootingNext ? 1 : -1));
+    case CScrollList::kCommandNext:
+    case CScrollList::kCommandPrevious:
+      SetPage(GetPage() + (command == CScrollList::kCommandNext ? 1 : -1));
+      return true;
+    case CScrollList::kCommandSelect:
+      SetPage(m_selector != nullptr ? m_selector->GetSelected() : parameter);
       return true;
     default:
       return COverlayWindow::OnCommand(secondary, command, parameter);

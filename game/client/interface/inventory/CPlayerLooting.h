@@ -12,6 +12,7 @@
 #include "game/client/interface/COverlayWindow.h"
 #include "game/client/interface/elements/CAnimatedCounter.h"
 #include "game/client/interface/elements/CElementTable.h"
+#include "game/client/interface/elements/CScrollList.h"
 #include "game/client/interface/inventory/CInventoryPanel.h"
 #include "game/client/interface/inventory/CPlayerItemAccessContainer.h"
 #include "game/logic/strategic/CContainer.h"
@@ -23,6 +24,7 @@ class CWorldFinances;
 
 namespace Client::Interface {
 
+class CDynamicDivisionButton;
 class CPlayerInventoryDragDropContainer;
 class CPlayerInventorySlot;
 class CPlayerItemInfo;
@@ -56,12 +58,14 @@ class CPlayerLooting : public COverlayWindow, public CUITemplatesVisitor {
   // A container slot of the shown page; quiet: no refusal sound (take all).
   bool ClickContainer(int32_t pageSlot, bool quiet = false);
   void TakeAll();
+  // Turns to the page, kept within the pages there are.
   void SetPage(int32_t page);
   // One frame of the money counter.
   void StepCounter();
 
-  int32_t GetPage() const { return m_page; }
-  int32_t GetPageCount() const { return m_pages; }
+  int32_t GetPage() const { return m_scroll.GetPosition(); }
+  int32_t GetPageCount() const { return m_scroll.GetCount(); }
+  CDynamicDivisionButton* GetPageSelector() const { return m_selector; }
   int32_t GetSlotsPerPage() const { return m_slotsPerPage; }
   const CAnimatedCounter& GetCounter() const { return m_counter; }
   const Logic::BK::CWorldCharacterInventory& GetInventory() const { return m_panel->GetCopy(); }
@@ -78,6 +82,7 @@ class CPlayerLooting : public COverlayWindow, public CUITemplatesVisitor {
 
   bool TakeKey(int32_t key, bool quiet);
   void Repage();
+  void ShowPage();
   void RefreshSlots();
   int32_t Money() const;
 
@@ -92,8 +97,9 @@ class CPlayerLooting : public COverlayWindow, public CUITemplatesVisitor {
   CPlayerItemAccessContainer m_containerAccess;
   std::vector<SContainerSlot> m_containerSlots;
   int32_t m_slotsPerPage = 12;
-  int32_t m_page = 0;
-  int32_t m_pages = 1;
+  // The container's pages: the up and down buttons and the selector of the template.
+  CScrollList m_scroll;
+  CDynamicDivisionButton* m_selector = nullptr;  // owned by the window tree
   CAnimatedCounter m_counter;
 };
 
