@@ -359,6 +359,23 @@ TEST_F(ItemOverlaysTest, TakeAllPaysTheMoneyInTakesWhatFitsAndTheCounterRollsUp)
   EXPECT_EQ(ansel->inventory.CountItem(kOverlayRifle), 1);
 }
 
+TEST_F(ItemOverlaysTest, WithoutASoldierNothingLeavesTheContainer) {
+  CPlayerLooting& looting = MakeLooting();
+  Logic::BK::CContainer body(0, database.get());
+  body.SetSlot(0, Stack(kOverlayCoins, 15));
+  body.SetSlot(1, Stack(kOverlayRifle));
+  const int32_t money = Finances().money;
+  looting.Show(ansel, &body, &Finances());
+  looting.Close();
+  looting.Show(nullptr, &body, &Finances());
+  looting.OnCommand(false, CPlayerLooting::kTakeAllCommand, 0);
+  EXPECT_FALSE(looting.ClickContainer(1));
+  looting.Close();
+  EXPECT_EQ(Finances().money, money);
+  EXPECT_EQ(body.CountStacksOf(kOverlayCoins), 1);
+  EXPECT_EQ(body.CountStacksOf(kOverlayRifle), 1);
+}
+
 TEST_F(ItemOverlaysTest, AContainerSlotOnTheSecondPageIsTheSecondPagesItem) {
   CPlayerLooting& looting = MakeLooting();
   Logic::BK::CContainer box(0, database.get());

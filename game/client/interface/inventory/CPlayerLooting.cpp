@@ -102,6 +102,8 @@ int32_t CPlayerLooting::Money() const { return m_finances != nullptr ? m_finance
 
 void CPlayerLooting::Show(Logic::BK::CWorldCharacter* mercenary, Logic::BK::CContainer* container,
                           Logic::BK::CWorldFinances* finances) {
+  // With nobody to carry it nothing is looted: a stack taken now would have nowhere to be written back.
+  if (mercenary == nullptr) container = nullptr;
   m_container = container;
   m_finances = finances;
   m_database = container != nullptr ? container->GetDatabase() : nullptr;
