@@ -46,7 +46,7 @@ CPlayerLooting::CPlayerLooting(CDesktop* desktop, const CUIRect& rect, Game::BK:
     s.container = std::make_unique<CPlayerInventoryDragDropContainer>(desktop, &m_containerAccess, s.slot,
                                                                       this, CInventoryPanel::kNotifyCommand);
   if (!m_containerSlots.empty()) m_slotsPerPage = int32_t(m_containerSlots.size());
-  // Above the slots, at the bottom left corner of the frame.
+  // The last child, drawn over the template, at the bottom left corner of the frame.
   AddChild(m_itemInfo);
   const CUIWindowElement* frame = m_elements.GetWindow(kBackgroundFrame);
   const CUIRect at = frame ? frame->GetRect() : GetRect();
