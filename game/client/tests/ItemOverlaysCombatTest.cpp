@@ -8,6 +8,7 @@
 #include "engine/display/CDspMain.h"
 #include "engine/input/tests/CntrlScriptedInput.h"
 #include "engine/ui/CUIControls.h"
+#include "engine/ui/CUIWindowButtonElement.h"
 #include "game/client/interface/CDesktop.h"
 #include "game/client/interface/combat/CCombatHUD.h"
 #include "game/client/interface/combat/CPlayerQuickbar.h"
@@ -86,6 +87,17 @@ class ItemOverlaysCombatTest : public ::testing::Test, public CombatHUDTesting::
     device.m_buttons[0] = 0;
   }
 
+  // The first button of the window's tree that sends the command.
+  static const CUIWindow* FindButton(const CUIWindow& window, int32_t command) {
+    for (const CUIWindow* child : window.GetChildren()) {
+      if (auto* button = dynamic_cast<const CUIWindowButtonElement*>(child);
+          button && button->m_command == command)
+        return child;
+      if (const CUIWindow* found = FindButton(*child, command)) return found;
+    }
+    return nullptr;
+  }
+
   SampleArchivesTesting::CSampleArchives archives;
   CScriptedInput device;
   std::unique_ptr<Client::Interface::CDesktop> desktop;
@@ -123,8 +135,17 @@ TEST_F(ItemOverlaysCombatTest, AContainerASoldierOpensComesUpInTheLootingOverlay
   EXPECT_FALSE(Client::Interface::OpenItemOverlayForEvent(*desktop, *scene.level, Soldier(1), opened));
   auto& looting = *static_cast<Client::Interface::CPlayerLooting*>(
       desktop->GetOverlayWindow(Client::Interface::kOverlayLooting));
-  looting.OnCommand(false, Client::Interface::CPlayerLooting::kTakeAllCommand, 0);
-  desktop->CloseOverlay();
+  // The player presses "take all" and then the close button.
+  for (int frame = 0; frame < 40; ++frame) Frame();
+  const CUIWindow* takeAll = FindButton(looting, Client::Interface::CPlayerLooting::kTakeAllCommand);
+  ASSERT_NE(takeAll, nullptr);
+  Click((takeAll->GetRect().left + takeAll->GetRect().right) / 2,
+        (takeAll->GetRect().top + takeAll->GetRect().bottom) / 2);
+  EXPECT_EQ(looting.GetInventory().CountItem(CombatHUDTesting::kKnife), 1);
+  const CUIRect close = looting.GetElements().GetRect(Client::Interface::CPlayerLooting::kCloseButton);
+  Click((close.left + close.right) / 2, (close.top + close.bottom) / 2);
+  for (int frame = 0; frame < 40; ++frame) Frame();
+  EXPECT_EQ(desktop->GetOverlayNumber(), Client::Interface::kOverlayNone);
   EXPECT_TRUE(box->GetContainer().IsEmpty());
   EXPECT_EQ(Soldier(0).GetCharacter().inventory.CountItem(CombatHUDTesting::kKnife), 1);
 }

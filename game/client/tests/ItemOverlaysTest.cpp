@@ -8,10 +8,13 @@
 
 #include "engine/display/CDspMain.h"
 #include "game/client/interface/CDesktop.h"
+#include "game/client/interface/elements/CDynamicDivisionButton.h"
 #include "game/client/interface/inventory/CPlayerCharacter.h"
 #include "game/client/interface/inventory/CPlayerCharacterStatistics.h"
 #include "game/client/interface/inventory/CPlayerCharacterStats.h"
 #include "game/client/interface/inventory/CPlayerExchange.h"
+#include "game/client/interface/inventory/CPlayerInventorySlot.h"
+#include "game/client/interface/inventory/CPlayerItemInfo.h"
 #include "game/client/interface/inventory/CPlayerLooting.h"
 #include "game/client/interface/inventory/CPlayerMercItem.h"
 #include "game/client/interface/inventory/CPlayerMilitia.h"
@@ -68,9 +71,10 @@ class ItemOverlaysTest : public ::testing::Test, public CItemOverlaysWorld {
     ear.AddChild(overlay);
     return *overlay;
   }
-  // The exchange, militia and trade show their mercenaries through their templates' panels: they are made
-  // over the sample interface.
+  // The exchange, militia, trade and looting overlays show their mercenaries through their templates'
+  // panels: they are made over the sample interface.
   CPlayerExchange& MakeExchange() { return MakeOnSample<CPlayerExchange>(); }
+  CPlayerLooting& MakeLooting() { return MakeOnSample<CPlayerLooting>(); }
   template <class T>
   T& MakeOnSample() {
     if (desktop == nullptr) {
@@ -327,7 +331,7 @@ TEST_F(ItemOverlaysTest, AnExchangeClickMovesWhatTheOtherCanCarryAndLeavesTheRes
 // ------------------------------------------------------------------------------------------------
 
 TEST_F(ItemOverlaysTest, TakeAllPaysTheMoneyInTakesWhatFitsAndTheCounterRollsUp) {
-  CPlayerLooting& looting = Make<CPlayerLooting>();
+  CPlayerLooting& looting = MakeLooting();
   Logic::BK::CContainer body(0, database.get());
   body.SetSlot(0, Stack(kOverlayCoins, 15));
   for (int32_t key = 1; key <= 3; ++key) body.SetSlot(key, Stack(kOverlayRifle));
@@ -355,18 +359,78 @@ TEST_F(ItemOverlaysTest, TakeAllPaysTheMoneyInTakesWhatFitsAndTheCounterRollsUp)
   EXPECT_EQ(ansel->inventory.CountItem(kOverlayRifle), 1);
 }
 
+TEST_F(ItemOverlaysTest, WithoutASoldierNothingLeavesTheContainer) {
+  CPlayerLooting& looting = MakeLooting();
+  Logic::BK::CContainer body(0, database.get());
+  body.SetSlot(0, Stack(kOverlayCoins, 15));
+  body.SetSlot(1, Stack(kOverlayRifle));
+  const int32_t money = Finances().money;
+  looting.Show(ansel, &body, &Finances());
+  looting.Close();
+  looting.Show(nullptr, &body, &Finances());
+  looting.OnCommand(false, CPlayerLooting::kTakeAllCommand, 0);
+  EXPECT_FALSE(looting.ClickContainer(1));
+  looting.Close();
+  EXPECT_EQ(Finances().money, money);
+  EXPECT_EQ(body.CountStacksOf(kOverlayCoins), 1);
+  EXPECT_EQ(body.CountStacksOf(kOverlayRifle), 1);
+}
+
 TEST_F(ItemOverlaysTest, AContainerSlotOnTheSecondPageIsTheSecondPagesItem) {
-  CPlayerLooting& looting = Make<CPlayerLooting>();
+  CPlayerLooting& looting = MakeLooting();
   Logic::BK::CContainer box(0, database.get());
   const int32_t perPage = looting.GetSlotsPerPage();
   box.SetSlot(1, Stack(kOverlayMedikit));
   box.SetSlot(perPage + 1, Stack(kOverlayGrenade));
   looting.Show(ansel, &box, &Finances());
   ASSERT_EQ(looting.GetPageCount(), 2);
-  looting.SetPage(1);
+  // The page's down button turns to the second page, which its selector then shows.
+  looting.OnCommand(false, Client::Interface::CScrollList::kCommandNext, 0);
+  ASSERT_EQ(looting.GetPage(), 1);
+  ASSERT_NE(looting.GetPageSelector(), nullptr);
+  EXPECT_EQ(looting.GetPageSelector()->GetCount(), 2);
+  EXPECT_EQ(looting.GetPageSelector()->GetSelected(), 1);
   EXPECT_TRUE(looting.ClickContainer(1));
   EXPECT_EQ(looting.GetInventory().CountItem(kOverlayGrenade), 1);
   EXPECT_EQ(looting.GetInventory().CountItem(kOverlayMedikit), 0);
+}
+
+TEST_F(ItemOverlaysTest, TheLootingOverlayShowsTheSoldierAndFillsItsInformationWindowFromThePointedSlot) {
+  CPlayerLooting& looting = MakeLooting();
+  Logic::BK::CContainer body(0, database.get());
+  body.SetSlot(0, Stack(kOverlayRifle));
+  Place(ansel->inventory, kBackpack + 3) = Stack(kOverlayGrenade);
+  looting.Show(ansel, &body, &Finances());
+  Client::Interface::CElementTable& panel = looting.GetPanel().GetElements();
+  using Client::Interface::CInventoryPanel;
+  ASSERT_NE(panel.GetWindow(CInventoryPanel::kName), nullptr);
+  EXPECT_EQ(panel.GetWindow(CInventoryPanel::kName)->m_text,
+            std::u16string(ansel->name.begin(), ansel->name.end()));
+  EXPECT_EQ(panel.GetWindow(CInventoryPanel::kLoad)->m_text,
+            Client::Interface::LoadText(ansel->inventory.GetWeight(), looting.GetPanel().GetMaximumLoad()));
+
+  Client::Interface::CPlayerItemInfo* info = looting.GetItemInfo();
+  ASSERT_NE(info, nullptr);
+  const CUIRect frame = looting.GetElements().GetRect(CPlayerLooting::kBackgroundFrame);
+  EXPECT_EQ(info->GetRect().left, frame.left);
+  EXPECT_EQ(info->GetRect().bottom, frame.bottom);
+  CUIWindowElement* name = info->GetElements().GetWindow(Client::Interface::CItemInfo::kName);
+  ASSERT_NE(name, nullptr);
+  EXPECT_FALSE(name->IsVisible());
+  // Pointing at the container's rifle and then at the soldier's grenade names each in the window.
+  Client::Interface::CPlayerInventorySlot* rifle = looting.GetDragSlot(1, 0);
+  Client::Interface::CPlayerInventorySlot* grenade = looting.GetDragSlot(0, 3);
+  ASSERT_TRUE(rifle && grenade);
+  rifle->ShowToolTip(u"", 0, 0);
+  EXPECT_TRUE(name->IsVisible());
+  const std::u16string rifleName = name->m_text;
+  EXPECT_FALSE(rifleName.empty());
+  grenade->ShowToolTip(u"", 0, 0);
+  EXPECT_NE(name->m_text, rifleName);
+  // The next show starts with the window empty.
+  looting.Close();
+  looting.Show(ansel, &body, &Finances());
+  EXPECT_FALSE(name->IsVisible());
 }
 
 // --- Militia
@@ -685,7 +749,7 @@ TEST_F(ItemOverlaysTradeTest, RandomMovesConserveEveryItemAndAllTheMoney) {
       trade.Close();
       EXPECT_EQ(trade.GetBalance(), 0);
     } else if (kind == 1) {
-      CPlayerLooting& looting = Make<CPlayerLooting>();
+      CPlayerLooting& looting = MakeLooting();
       looting.Show(ansel, &box, &Finances());
       looting.OnCommand(false, CPlayerLooting::kTakeAllCommand, 0);
       if (rng() % 2) looting.ClickPanel(int32_t(rng() % Client::Interface::kPanelPositions));

@@ -68,6 +68,8 @@ class CInventoryPanel {
   void WriteBack();
   // Puts the portrait renderer's picture into the first element, once it has one.
   void ShowPortrait();
+  // The portrait is drawn again at the next offscreen render (the display lost its targets).
+  void Invalidate() { m_redraw = true; }
 
   int32_t GetSide() const { return m_side; }
   CPlayerItemAccessInventory& GetAccess() { return m_access; }

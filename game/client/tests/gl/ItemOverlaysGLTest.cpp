@@ -1,7 +1,7 @@
-// The character sheet, the militia and the trade overlay on the GL face at 1280 x 800, over the sample
-// interface and the sample's soldiers and trader: the attribute page's numbers stand out from their plate,
-// the militia's panel and ground show what they hold, and the trader's wealth rolls from its first frame to
-// its last.
+// The character sheet, the militia, the looting and the trade overlays on the GL face at 1280 x 800, over the
+// sample interface and the sample's soldiers and trader: the attribute page's numbers stand out from their
+// plate, the militia's panel and ground show what they hold, the pointed item's name shows legibly in the
+// looting overlay's information window, and the trader's wealth rolls from its first frame to its last.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +15,8 @@
 #include "game/client/interface/inventory/CPlayerCharacter.h"
 #include "game/client/interface/inventory/CPlayerCharacterStats.h"
 #include "game/client/interface/inventory/CPlayerInventorySlot.h"
+#include "game/client/interface/inventory/CPlayerItemInfo.h"
+#include "game/client/interface/inventory/CPlayerLooting.h"
 #include "game/client/interface/inventory/CPlayerMilitia.h"
 #include "game/client/interface/inventory/CPlayerTrade.h"
 #include "game/client/tests/ItemOverlaysWorld.h"
@@ -125,6 +127,46 @@ TEST_F(ItemOverlaysGL, TheAttributePageShowsItsNumbersLegiblyOnItsPlate) {
             "64");
   const CUIRect wound = stats.GetRect(Client::Interface::CPlayerCharacterStats::kAttributeWound);
   EXPECT_LT(Contrast(Ink(pixels, wound, plate), plate), 1.5);
+}
+
+TEST_F(ItemOverlaysGL, ThePointedItemOfALootedBodyShowsLegiblyInTheInformationWindow) {
+  auto& looting = *static_cast<Client::Interface::CPlayerLooting*>(
+      desktop->GetOverlayWindow(Client::Interface::kOverlayLooting));
+  Clear(ansel->inventory);
+  Logic::BK::CContainer body(0, database.get());
+  body.SetSlot(0, Stack(ItemOverlaysTesting::kOverlayRifle));
+  looting.Show(ansel, &body, &Finances());
+  Open(Client::Interface::kOverlayLooting);
+  Client::Interface::CPlayerItemInfo* info = looting.GetItemInfo();
+  Client::Interface::CPlayerInventorySlot* rifle = looting.GetDragSlot(1, 0);
+  ASSERT_TRUE(info && rifle);
+  const CUIRect name = info->GetElements().GetRect(Client::Interface::CItemInfo::kName);
+  const CUIRect frame = looting.GetElements().GetRect(Client::Interface::CPlayerLooting::kBackgroundFrame);
+  ASSERT_GT(name.right - name.left, 100);
+  // Nothing pointed at: the window is not drawn, the frame's plate shows where the name will be.
+  const std::vector<uint32_t> before = Picture();
+  ASSERT_FALSE(before.empty());
+  const uint32_t framePlate = At(before, frame.right - 8, frame.bottom - 8);
+  EXPECT_LT(Contrast(Ink(before, name, framePlate), framePlate), 1.5);
+  // The soldier's name on the panel stands out from the frame.
+  const CUIRect soldier = looting.GetPanel().GetElements().GetRect(Client::Interface::CInventoryPanel::kName);
+  EXPECT_GE(Contrast(Ink(before, soldier, framePlate), framePlate), 4.5);
+
+  const CUIRect slot = rifle->GetRect();
+  device.m_cursorX = (slot.left + slot.right) / 2;
+  device.m_cursorY = (slot.top + slot.bottom) / 2;
+  for (int frame = 0; frame < 40; ++frame) {
+    CUIControls input(&device);
+    input.Update();
+    desktop->Update(input, 1.0f / 60.0f);
+  }
+  const std::vector<uint32_t> after = Picture();
+  ASSERT_FALSE(after.empty());
+  // The window's own plate behind the name's right end, and the rifle's name on it.
+  const uint32_t plate = At(after, name.right - 3, name.bottom - 3);
+  EXPECT_GE(Contrast(Ink(after, name, plate), plate), 4.5);
+  EXPECT_NE(Sum(before, name), Sum(after, name));
+  looting.Close();
 }
 
 TEST_F(ItemOverlaysGL, TheTradersWealthRollsFromItsFirstFrameToItsLast) {
