@@ -698,8 +698,9 @@ class NxRayCallback : public btCollisionWorld::RayResultCallback {
     return r.m_hitFraction;
   }
 
-  // Hands the pending nearest hit of the last shape to the report.
+  // Hands the pending nearest hit of the last shape to the report (with one).
   void Flush() {
+    if (!m_report) return;
     if (m_current && !m_stopped) {
       ++m_reported;
       if (!m_report->onHit(m_pending)) {
@@ -753,7 +754,7 @@ class NxOverlapCallback : public btCollisionWorld::ContactResultCallback {
 // threads at once would lose their way in each other's stack; here every thread walks its own.
 class NxRayWalk : public btDbvt::ICollide {
  public:
-  NxRayWalk(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& result)
+  NxRayWalk(const btVector3& from, const btVector3& to, NxRayCallback& result)
       : m_from(btMatrix3x3::getIdentity(), from), m_to(btMatrix3x3::getIdentity(), to), m_result(result) {
     const btVector3 direction = (to - from).normalized();
     for (int i = 0; i < 3; ++i) {
@@ -765,9 +766,11 @@ class NxRayWalk : public btDbvt::ICollide {
   void Process(const btDbvtNode* leaf) override {
     if (m_result.m_closestHitFraction == btScalar(0)) return;  // the report asked to stop
     auto* object = static_cast<btCollisionObject*>(leaf->data);
-    if (m_result.needsCollision(object->getBroadphaseHandle()))
-      btCollisionWorld::rayTestSingle(m_from, m_to, object, object->getCollisionShape(),
-                                      object->getWorldTransform(), m_result);
+    if (!m_result.needsCollision(object->getBroadphaseHandle())) return;
+    btCollisionWorld::rayTestSingle(m_from, m_to, object, object->getCollisionShape(),
+                                    object->getWorldTransform(), m_result);
+    // The object's nearest hit goes to the report now, so a report that has seen enough ends the walk.
+    m_result.Flush();
   }
 
   const btTransform m_from, m_to;
@@ -776,11 +779,11 @@ class NxRayWalk : public btDbvt::ICollide {
   btScalar m_lambdaMax;
 
  private:
-  btCollisionWorld::RayResultCallback& m_result;
+  NxRayCallback& m_result;
 };
 
 void CastRay(const NxScene::Impl& scene, uint32_t groups, const btVector3& from, const btVector3& to,
-             btCollisionWorld::RayResultCallback& result) {
+             NxRayCallback& result) {
   thread_local btAlignedObjectArray<const btDbvtNode*> stack;
   NxRayWalk walk(from, to, result);
   const btVector3 none(0, 0, 0);

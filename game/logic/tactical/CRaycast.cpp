@@ -83,7 +83,24 @@ bool CRaycast::IsBlocked(const CMatVector3& to, const CMatVector3& from, int32_t
   const CMatVector3 d = to - from;
   const float length = d.Length();
   if (!(length >= kSegmentMin)) return false;
-  return TypedRaycast(kind, senderId, senderKind, from, d * (1.0f / length), length).m_hit;
+  if (!g_pPskMain || kind < 0 || kind >= RAY_KIND_COUNT) return false;
+  const KindRow& row = kKinds[kind];
+  const bool noSender = IsSenderNone(senderId, senderKind);
+  if (row.passThrough == 0 && noSender) {
+    ++s_plainCasts;
+    return g_pPskMain->Raycast(from, d * (1.0f / length), row.groupMask, length, false).m_hit;
+  }
+  // As TypedRaycast, but whether anything is hit is all that is asked: the cast ends at the first kept hit.
+  static CFilter filter;
+  CFilter* f = nullptr;
+  if (!noSender) {
+    filter.m_sender.id = senderId;
+    filter.m_sender.kind = senderKind;
+    f = &filter;
+  }
+  ++s_filteredCasts;
+  return g_pPskMain->IsRayBlockedFiltered(from, d * (1.0f / length), row.groupMask, length, false,
+                                          row.passThrough, row.passThrough, row.passThrough == 0, f);
 }
 
 bool CRaycast::RaycastSegment(const CMatVector3& from, const CMatVector3& to, int32_t kind,
