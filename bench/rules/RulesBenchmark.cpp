@@ -4,7 +4,7 @@
 // and shooting the nearest enemy. Goal: at most 4 ms per 1/60 s step on one core, mean over 60 s of game
 // time. Reported: the mean and worst step on the wall clock (mean_ms, worst_ms) and in the thread's own
 // processor time (cpu_mean_ms, cpu_worst_ms, which a loaded machine does not inflate), and each phase's
-// share.
+// share, and the rays cast per step (rays_mean, rays_worst), which the machine's load does not change.
 //
 //   scripts/build release bench_rules && build/release/bench/rules/bench_rules
 #include <benchmark/benchmark.h>
@@ -29,6 +29,7 @@
 #include "game/logic/tactical/CPlacement.h"
 #include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CPlayerControl.h"
+#include "game/logic/tactical/CRaycast.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "tools/rulesrun/CRulesRun.h"
 
@@ -139,10 +140,12 @@ void BM_RulesStepHarbour32v32(benchmark::State& state) {
     double total = 0.0, worst = 0.0, cpuTotal = 0.0, cpuWorst = 0.0;
     int64_t cpuWorstStep = 0;
     int64_t steps = 0;
+    uint64_t rays = 0, raysWorst = 0;
     CSystemLevelInstance& level = *rules.GetLevelInstance();
     for (auto _ : state) {
       if (steps % 60 == 0) RulesBenchOrders(rules);
       // The phases of the rules root's step, in its order, each timed.
+      const uint64_t rays0 = CRaycast::GetPlainCasts() + CRaycast::GetFilteredCasts();
       const double cpu0 = RulesBenchThreadMillis();
       const Clock::time_point t0 = Clock::now();
       level.UpdateBodyPoints();
@@ -156,6 +159,9 @@ void BM_RulesStepHarbour32v32(benchmark::State& state) {
       if (CLevelWorldSync* sync = level.GetWorldSync()) sync->Sync();
       const Clock::time_point t5 = Clock::now();
       const double cpu = RulesBenchThreadMillis() - cpu0;
+      const uint64_t stepRays = CRaycast::GetPlainCasts() + CRaycast::GetFilteredCasts() - rays0;
+      rays += stepRays;
+      raysWorst = std::max(raysWorst, stepRays);
       cpuTotal += cpu;
       if (cpu > cpuWorst) cpuWorst = cpu, cpuWorstStep = steps;
       const Clock::time_point marks[] = {t0, t1, t2, t3, t4, t5};
@@ -179,6 +185,8 @@ void BM_RulesStepHarbour32v32(benchmark::State& state) {
     state.counters["cpu_mean_ms"] = cpuTotal / double(std::max<int64_t>(steps, 1));
     state.counters["cpu_worst_ms"] = cpuWorst;
     state.counters["cpu_worst_at_step"] = double(cpuWorstStep);
+    state.counters["rays_mean"] = double(rays) / double(std::max<int64_t>(steps, 1));
+    state.counters["rays_worst"] = double(raysWorst);
     state.counters["goal_share"] = total / double(std::max<int64_t>(steps, 1)) / 4.0;
     for (int i = 0; i < kRulesBenchPhases; ++i) {
       state.counters[std::string("share_") + kRulesBenchPhaseNames[i]] = total > 0.0 ? phase[i] / total : 0.0;

@@ -2,6 +2,7 @@
 
 #include "code_shared/base/CBaseSystemInfo.h"
 
+#include "engine/physics/CPskRaycastHit.h"
 #include "engine/physics/nx/CPskMainNX.h"
 #include "platform/win32/WinMessageBox.h"
 
@@ -19,6 +20,13 @@ std::string CurrentLanguageCode() {
 
 CPskMain* CPskMain::Create(const CMatVector3& gravity) {
   return new CPskMainNX(gravity, CurrentLanguageCode());
+}
+
+bool CPskMain::IsRayBlockedFiltered(const CMatVector3& origin, const CMatVector3& direction,
+                                    uint32_t groupMask, float length, bool staticOnly, uint32_t bits,
+                                    uint32_t mask, bool expectedMatch, CPskRayFilter* filter) {
+  return RaycastFiltered(origin, direction, groupMask, length, staticOnly, bits, mask, expectedMatch, filter)
+      .m_hit;
 }
 
 bool PskReportStartupFailure(const CPskMain& physics) {

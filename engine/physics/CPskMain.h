@@ -71,6 +71,10 @@ class CPskMain {
                                          uint32_t mask, bool expectedMatch, CPskRayFilter* filter) = 0;
   virtual CPskRaycastHit Raycast(const CMatVector3& origin, const CMatVector3& direction, uint32_t groupMask,
                                  float length, bool staticOnly) = 0;
+  // Whether RaycastFiltered would find a hit; may stop at the first hit it keeps.
+  virtual bool IsRayBlockedFiltered(const CMatVector3& origin, const CMatVector3& direction,
+                                    uint32_t groupMask, float length, bool staticOnly, uint32_t bits,
+                                    uint32_t mask, bool expectedMatch, CPskRayFilter* filter);
   virtual CPskSurfaceHit RaycastSurfaceFiltered(const CMatVector3& origin, const CMatVector3& direction,
                                                 uint32_t groupMask, float length, bool staticOnly,
                                                 uint32_t bits, uint32_t mask, bool expectedMatch) = 0;

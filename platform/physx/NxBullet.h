@@ -51,6 +51,8 @@ struct NxShape::Impl {
   btCollisionObject query;                          // in the scene's query world
   std::unique_ptr<btRigidBody> staticBody;          // static actors: one fixed body per shape
   bool inQueryWorld = false;
+  btDbvtNode* rayLeaf = nullptr;  // the query object's leaf in the ray tree of its group, if any
+  int rayTree = -1;
 };
 
 struct NxActor::Impl {
@@ -88,5 +90,8 @@ struct NxScene::Impl {
   btCollisionDispatcher queryDispatcher{&config};
   btDbvtBroadphase queryBroadphase;
   btCollisionWorld queryWorld{&queryDispatcher, &queryBroadphase, &config};
+  // The query objects once more, one tree per collision group: a ray walks only the groups it tests, so a
+  // sight ray does not wade through the boxes of the bodies it ignores.
+  btDbvt rayTrees[32];
   NxGroupFilter filter;
 };

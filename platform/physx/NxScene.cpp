@@ -40,6 +40,29 @@ float ShapeVolume(const NxShapeDesc& s) {
   }
 }
 
+// Puts the shape's query object into the ray tree of its group at its present box, or takes it out when
+// it has left the query world or its group lies beyond the ray masks.
+void PlaceInRayTree(NxScene::Impl& scene, NxShape& shape) {
+  NxShape::Impl& s = *shape.impl();
+  const uint16_t group = shape.getGroup();
+  const int tree = s.inQueryWorld && group < 32 ? int(group) : -1;
+  if (s.rayLeaf && s.rayTree != tree) {
+    scene.rayTrees[s.rayTree].remove(s.rayLeaf);
+    s.rayLeaf = nullptr;
+  }
+  s.rayTree = tree;
+  if (tree < 0) return;
+  btVector3 lo, hi;
+  s.shape->getAabb(s.query.getWorldTransform(), lo, hi);
+  // Widened like the query world's own boxes, so a ray meets the same objects as there.
+  const btVector3 pad(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+  btDbvtVolume box = btDbvtVolume::FromMM(lo - pad, hi + pad);
+  if (s.rayLeaf)
+    scene.rayTrees[tree].update(s.rayLeaf, box);
+  else
+    s.rayLeaf = scene.rayTrees[tree].insert(box, &s.query);
+}
+
 NxVec3 Normalised(const btVector3& v) {
   const btScalar len = v.length();
   if (len <= btScalar(0)) return NxVec3{0, 1, 0};
@@ -169,6 +192,7 @@ void NxShape::setGroup(uint16_t group) {
   m_desc.group = group;
   m_impl->query.setUserIndex(group);
   if (m_impl->staticBody) m_impl->staticBody->setUserIndex(group);
+  PlaceInRayTree(*m_actor->getScene().impl(), *this);
 }
 
 void NxShape::setFlag(NxShapeFlag flag, bool value) {
@@ -245,6 +269,7 @@ NxActor::NxActor(NxScene* scene, const NxActorDesc& desc)
   for (NxShape* shape : m_shapes) {
     scene->impl()->queryWorld.addCollisionObject(&shape->impl()->query);
     shape->impl()->inQueryWorld = true;
+    PlaceInRayTree(*scene->impl(), *shape);
   }
 }
 
@@ -254,6 +279,8 @@ NxActor::~NxActor() {
   for (NxShape* shape : m_shapes) {
     NxShape::Impl& s = *shape->impl();
     if (s.inQueryWorld) sc.queryWorld.removeCollisionObject(&s.query);
+    s.inQueryWorld = false;
+    PlaceInRayTree(sc, *shape);
     if (s.staticBody) sc.world.removeRigidBody(s.staticBody.get());
     delete shape;
   }
@@ -483,7 +510,10 @@ void NxScene::syncActor(NxActor& actor, bool updateAabbs) {
       s.staticBody->setWorldTransform(t);
       if (updateAabbs) m_impl->world.updateSingleAabb(s.staticBody.get());
     }
-    if (updateAabbs) m_impl->queryWorld.updateSingleAabb(&s.query);
+    if (updateAabbs) {
+      m_impl->queryWorld.updateSingleAabb(&s.query);
+      PlaceInRayTree(*m_impl, shape);
+    }
   }
 }
 
@@ -668,8 +698,9 @@ class NxRayCallback : public btCollisionWorld::RayResultCallback {
     return r.m_hitFraction;
   }
 
-  // Hands the pending nearest hit of the last shape to the report.
+  // Hands the pending nearest hit of the last shape to the report (with one).
   void Flush() {
+    if (!m_report) return;
     if (m_current && !m_stopped) {
       ++m_reported;
       if (!m_report->onHit(m_pending)) {
@@ -718,44 +749,50 @@ class NxOverlapCallback : public btCollisionWorld::ContactResultCallback {
   const uint32_t m_groups;
 };
 
-// Casts a ray through the query world's broadphase trees and on to each object whose box it crosses.
-// The broadphase's own ray test walks one traversal stack shared by every caller, so rays cast from
-// several threads at once lose their way in each other's stack; here every thread walks its own.
-class NxRayWalk : public btBroadphaseRayCallback, public btDbvt::ICollide {
+// Casts a ray through the ray trees of the groups it tests and on to each object whose box it crosses.
+// Bullet's own ray test walks one traversal stack shared by every caller, so rays cast from several
+// threads at once would lose their way in each other's stack; here every thread walks its own.
+class NxRayWalk : public btDbvt::ICollide {
  public:
-  NxRayWalk(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& result)
+  NxRayWalk(const btVector3& from, const btVector3& to, NxRayCallback& result)
       : m_from(btMatrix3x3::getIdentity(), from), m_to(btMatrix3x3::getIdentity(), to), m_result(result) {
     const btVector3 direction = (to - from).normalized();
     for (int i = 0; i < 3; ++i) {
       m_rayDirectionInverse[i] = direction[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : 1 / direction[i];
       m_signs[i] = m_rayDirectionInverse[i] < 0;
     }
-    m_lambda_max = direction.dot(to - from);
+    m_lambdaMax = direction.dot(to - from);
   }
-  bool process(const btBroadphaseProxy* proxy) override {
-    if (m_result.m_closestHitFraction == btScalar(0)) return false;
-    auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
-    if (m_result.needsCollision(object->getBroadphaseHandle()))
-      btCollisionWorld::rayTestSingle(m_from, m_to, object, object->getCollisionShape(),
-                                      object->getWorldTransform(), m_result);
-    return true;
+  void Process(const btDbvtNode* leaf) override {
+    if (m_result.m_closestHitFraction == btScalar(0)) return;  // the report asked to stop
+    auto* object = static_cast<btCollisionObject*>(leaf->data);
+    if (!m_result.needsCollision(object->getBroadphaseHandle())) return;
+    btCollisionWorld::rayTestSingle(m_from, m_to, object, object->getCollisionShape(),
+                                    object->getWorldTransform(), m_result);
+    // The object's nearest hit goes to the report now, so a report that has seen enough ends the walk.
+    m_result.Flush();
   }
-  void Process(const btDbvtNode* leaf) override { process(static_cast<const btDbvtProxy*>(leaf->data)); }
 
   const btTransform m_from, m_to;
+  btVector3 m_rayDirectionInverse;
+  unsigned int m_signs[3];
+  btScalar m_lambdaMax;
 
  private:
-  btCollisionWorld::RayResultCallback& m_result;
+  NxRayCallback& m_result;
 };
 
-void CastRay(btDbvtBroadphase& broadphase, const btVector3& from, const btVector3& to,
-             btCollisionWorld::RayResultCallback& result) {
+void CastRay(const NxScene::Impl& scene, uint32_t groups, const btVector3& from, const btVector3& to,
+             NxRayCallback& result) {
   thread_local btAlignedObjectArray<const btDbvtNode*> stack;
   NxRayWalk walk(from, to, result);
   const btVector3 none(0, 0, 0);
-  for (btDbvt& tree : broadphase.m_sets)
-    tree.rayTestInternal(tree.m_root, from, to, walk.m_rayDirectionInverse, walk.m_signs, walk.m_lambda_max,
+  for (int g = 0; g < 32 && result.m_closestHitFraction > btScalar(0); ++g) {
+    const btDbvt& tree = scene.rayTrees[g];
+    if (!((groups >> g) & 1u) || !tree.m_root) continue;
+    tree.rayTestInternal(tree.m_root, from, to, walk.m_rayDirectionInverse, walk.m_signs, walk.m_lambdaMax,
                          none, none, stack, walk);
+  }
 }
 
 bool Overlap(btCollisionWorld& world, btCollisionShape& probe, const btTransform& at, NxShapesType types,
@@ -775,7 +812,7 @@ NxShape* NxScene::raycastClosestShape(const NxRay& ray, NxShapesType shapeTypes,
   if (!(maxDist > 0) || !IsFinite(ray.orig) || !IsFinite(ray.dir) || !std::isfinite(maxDist)) return nullptr;
   NxRayCallback callback(ray, maxDist, shapeTypes, groups, hintFlags, nullptr);
   if (!(callback.m_length > 0)) return nullptr;
-  CastRay(m_impl->queryBroadphase, callback.m_from, callback.m_to, callback);
+  CastRay(*m_impl, groups, callback.m_from, callback.m_to, callback);
   if (!callback.hasHit()) return nullptr;
   hit = callback.m_best;
   return hit.shape;
@@ -786,7 +823,7 @@ uint32_t NxScene::raycastAllShapes(const NxRay& ray, NxUserRaycastReport& report
   if (!(maxDist > 0) || !IsFinite(ray.orig) || !IsFinite(ray.dir) || !std::isfinite(maxDist)) return 0;
   NxRayCallback callback(ray, maxDist, shapeTypes, groups, hintFlags, &report);
   if (!(callback.m_length > 0)) return 0;
-  CastRay(m_impl->queryBroadphase, callback.m_from, callback.m_to, callback);
+  CastRay(*m_impl, groups, callback.m_from, callback.m_to, callback);
   callback.Flush();
   return callback.m_reported;
 }

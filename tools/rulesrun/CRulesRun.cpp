@@ -29,10 +29,12 @@
 #include "engine/physics/navigation/CNavMeshRECAST.h"
 #include "engine/physics/navigation/CNavMoveEntities.h"
 #include "engine/sound/CSndMain.h"
+#include "engine/ui/CUITemplates.h"
 #include "game/client/CCursor.h"
 #include "game/client/CInterfaceHost.h"
 #include "game/client/CSystem.h"
 #include "game/client/interface/CDesktop.h"
+#include "game/client/interface/CUITemplatesLookup.h"
 #include "game/game/tactical/CCameraController.h"
 #include "game/game/tactical/CCombat.h"
 #include "game/game/tactical/CPlayer.h"
@@ -42,6 +44,7 @@
 #include "game/network/CMainSteam.h"
 #include "game/network/CNetworkContentKey.h"
 #include "game/network/content/CManager.h"
+#include "tools/uiwriter/CUIDescription.h"
 // The device whose counters a run sets frame by frame, as the input tests do.
 #include "engine/display/CDspMain.h"
 #include "engine/display/CDspView.h"
@@ -258,6 +261,45 @@ bool BuildRulesRunData(const std::string& sample, const std::string& data, bool 
   // The level file carries the logic section beside the visual one.
   if (!BuildVisualSample(sample, data, error, &section)) return false;
   return !characters || BuildCharacterSample(sample, data, error);
+}
+
+// The sight cones and the pointer's previews take the template library's text colours (own, own
+// highlighted, hostile, hostile highlighted), handed to the game as its desktop hands them over. The
+// driver's data root carries no interface, so the library is read from the sample's descriptions.
+bool SetRulesRunConeColours(const std::string& sample, Game::BK::CSystem& game, std::string& error) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> files = {sample + "/ui/interface.txt"};
+  std::error_code ec;
+  std::vector<std::string> families;
+  for (const auto& entry : fs::directory_iterator(sample + "/ui/interface", ec))
+    if (entry.is_regular_file() && entry.path().extension() == ".txt")
+      families.push_back(entry.path().string());
+  std::sort(families.begin(), families.end());
+  files.insert(files.end(), families.begin(), families.end());
+  CFmtUIWriter writer;
+  for (const std::string& file : files) {
+    if (!fs::is_regular_file(file)) {
+      error = "no interface library description at " + file;
+      return false;
+    }
+    if (!ParseUIDescription(ReadRulesRunFile(file), writer, error)) {
+      error = file + ": " + error;
+      return false;
+    }
+  }
+  const std::string bytes = writer.Write();
+  CUITemplates library;
+  CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
+  if (!library.Load(in)) {
+    error = "the interface library of " + sample + " does not load: " + library.GetLoadError();
+    return false;
+  }
+  const int32_t coneColours[4] = {17, 16, 18, 19};
+  uint32_t packed[4] = {};
+  for (int i = 0; i < 4; ++i)
+    packed[i] = Client::Interface::CUITemplatesLookup::GetTextColor(coneColours[i], library).first;
+  game.SetColors(packed);
+  return true;
 }
 
 void IgnoreRulesRunExit(int) {}
@@ -532,6 +574,7 @@ class CRulesRunner {
     m_rules = m_game->GetRules();
     m_rules->GetArmy().GetController().SetDecisionLog(&m_decisions);
     m_desktop = m_system->GetInterfaceHost()->GetDesktop();
+    if (!SetRulesRunConeColours(m_options.sampleFolder, *m_game, error)) return Fail(error);
     if (Client::CLoadingScreen* loading = m_system->GetLoadingScreen())
       loading->SetStepListener([this](const std::string& label, float weight, uint32_t depth) {
         LogLoadStep(label, weight, depth);

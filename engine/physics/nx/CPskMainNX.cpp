@@ -443,6 +443,18 @@ CPskRaycastHit CPskMainNX::RaycastFiltered(const CMatVector3& origin, const CMat
   return hit;
 }
 
+bool CPskMainNX::IsRayBlockedFiltered(const CMatVector3& origin, const CMatVector3& direction,
+                                      uint32_t groupMask, float length, bool staticOnly, uint32_t bits,
+                                      uint32_t mask, bool expectedMatch, CPskRayFilter* filter) {
+  CPskSceneReadGuard guard(m_sceneLock);
+  if (!m_scene) return false;
+  CPskNxRayCallback report(expectedMatch, m_scene, length, bits, mask, filter);
+  report.StopAtFirst();
+  m_scene->raycastAllShapes(MakeRay(origin, direction), report, ShapeKinds(staticOnly), groupMask, length,
+                            kRayFullHints);
+  return report.GetBest().shape != nullptr;
+}
+
 CPskRaycastHit CPskMainNX::Raycast(const CMatVector3& origin, const CMatVector3& direction,
                                    uint32_t groupMask, float length, bool staticOnly) {
   CPskSceneReadGuard guard(m_sceneLock);

@@ -77,6 +77,9 @@ class CPskMainNX : public CPskMain {
   CPskPointOnLineJoint* CreatePointOnLineJoint() override;
   CPskCharacterController* CreateCharacterController(const CPskControllerDesc& desc,
                                                      const CMatVector3& position, int heightIndex) override;
+  bool IsRayBlockedFiltered(const CMatVector3& origin, const CMatVector3& direction, uint32_t groupMask,
+                            float length, bool staticOnly, uint32_t bits, uint32_t mask, bool expectedMatch,
+                            CPskRayFilter* filter) override;
   CPskRaycastHit RaycastFiltered(const CMatVector3& origin, const CMatVector3& direction, uint32_t groupMask,
                                  float length, bool staticOnly, uint32_t bits, uint32_t mask,
                                  bool expectedMatch, CPskRayFilter* filter) override;

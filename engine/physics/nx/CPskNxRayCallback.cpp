@@ -25,5 +25,5 @@ bool CPskNxRayCallback::onHit(const NxRaycastHit& hit) {
   }
   m_materialId = material->m_userId;
   m_best = hit;
-  return true;
+  return !m_stopAtFirst;
 }

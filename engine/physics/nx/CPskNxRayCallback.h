@@ -13,6 +13,8 @@ class CPskNxRayCallback : public NxUserRaycastReport {
   // bits are compared under mask; length is the farthest distance a hit may have.
   CPskNxRayCallback(bool expectedMatch, const NxScene* scene, float length, uint32_t bits, uint32_t mask,
                     CPskRayFilter* filter);
+  // The query stops at the first hit kept: enough to know whether the ray is blocked.
+  void StopAtFirst() { m_stopAtFirst = true; }
 
   bool onHit(const NxRaycastHit& hit) override;
 
@@ -28,4 +30,5 @@ class CPskNxRayCallback : public NxUserRaycastReport {
   uint32_t m_mask;
   int32_t m_materialId = 0;
   CPskRayFilter* m_filter;
+  bool m_stopAtFirst = false;
 };

@@ -162,6 +162,39 @@ TEST_F(PskRayTest, FilterSkipsOnlyTheRejectedBodies) {
   EXPECT_NEAR(first.m_distance, 3.0f, 1e-3f);
 }
 
+// Asking only whether the ray is blocked answers as the nearest kept hit would, through the same material
+// test, filter and length.
+TEST_F(PskRayTest, ABlockedQueryAnswersAsTheNearestHitWould) {
+  Slab(3, Material("flesh", 6, 0), 7);
+  Slab(5, Material("bush", 4, 2), 4);
+  const struct {
+    float length;
+    uint32_t bits, mask;
+    bool expected;
+    int32_t rejected;
+    bool blocked;
+  } cases[] = {
+      {4, 0, 0, true, -1, true},    // the flesh slab
+      {4, 0, 0, true, 7, false},    // its body rejected, and the bush lies beyond
+      {6, 0, 0, true, 7, true},     // the bush
+      {6, 2, 2, false, 7, false},   // the bush let through, the flesh rejected
+      {100, 2, 2, false, 7, true},  // the wall
+      {2, 0, 0, true, -1, false},   // short of everything
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "length " << c.length << " rejected " << c.rejected);
+    RejectId filter(c.rejected);
+    EXPECT_EQ(m_main->IsRayBlockedFiltered(kOrigin, kDir, 0xFFFFFFFF, c.length, false, c.bits, c.mask,
+                                           c.expected, &filter),
+              c.blocked);
+    EXPECT_EQ(
+        m_main
+            ->RaycastFiltered(kOrigin, kDir, 0xFFFFFFFF, c.length, false, c.bits, c.mask, c.expected, &filter)
+            .m_hit,
+        c.blocked);
+  }
+}
+
 TEST_F(PskRayTest, StaticOnlyAndGroupMaskLeaveTheCrateOut) {
   CPskActor* crate = Slab(5, m_ground, 20, false);
   ASSERT_NE(crate, nullptr);

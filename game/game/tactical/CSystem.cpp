@@ -331,6 +331,9 @@ void CSystem::OnLevelManagersReleased() {
 void CSystem::OnLeaveLevel() {
   if (m_network) m_network->StoreStats();
   if (m_sightCones) m_sightCones->DiscardForUnload();
+  // The pointer lets go of the level's roofs it has hidden and of its soldiers while they still exist: the
+  // next level's entry would otherwise touch the freed groups.
+  if (m_mouse) m_mouse->Reset();
   m_tutorial.reset();
   DeleteCombat();
   m_cameraPlaced = false;

@@ -83,7 +83,24 @@ bool CRaycast::IsBlocked(const CMatVector3& to, const CMatVector3& from, int32_t
   const CMatVector3 d = to - from;
   const float length = d.Length();
   if (!(length >= kSegmentMin)) return false;
-  return TypedRaycast(kind, senderId, senderKind, from, d * (1.0f / length), length).m_hit;
+  if (!g_pPskMain || kind < 0 || kind >= RAY_KIND_COUNT) return false;
+  const KindRow& row = kKinds[kind];
+  const bool noSender = IsSenderNone(senderId, senderKind);
+  if (row.passThrough == 0 && noSender) {
+    ++s_plainCasts;
+    return g_pPskMain->Raycast(from, d * (1.0f / length), row.groupMask, length, false).m_hit;
+  }
+  // As TypedRaycast, but whether anything is hit is all that is asked: the cast ends at the first kept hit.
+  static CFilter filter;
+  CFilter* f = nullptr;
+  if (!noSender) {
+    filter.m_sender.id = senderId;
+    filter.m_sender.kind = senderKind;
+    f = &filter;
+  }
+  ++s_filteredCasts;
+  return g_pPskMain->IsRayBlockedFiltered(from, d * (1.0f / length), row.groupMask, length, false,
+                                          row.passThrough, row.passThrough, row.passThrough == 0, f);
 }
 
 bool CRaycast::RaycastSegment(const CMatVector3& from, const CMatVector3& to, int32_t kind,
@@ -161,6 +178,34 @@ int32_t GetVisibleFraction(int32_t kind, const CMatVector3& from, const CPlayerP
   return 2;
 }
 
+namespace {
+
+thread_local CSampleLineMemo* t_sampleLineMemo = nullptr;
+
+// The return segment has no sender: reaching the shooter's own body counts as free.
+bool IsSampleLineUsable(int32_t kind, int32_t shooterId, const CMatVector3& q, const CMatVector3& p) {
+  return !CRaycast::IsBlocked(q, p, CRaycast::RAY_SEGMENT, shooterId, CRaycast::kSenderSoldier) &&
+         CRaycast::IsLineFree(p, kind, q, shooterId, -1, CRaycast::kSenderNone);
+}
+
+}  // namespace
+
+CSampleLineMemo::CSampleLineMemo() : m_outer(t_sampleLineMemo) { t_sampleLineMemo = this; }
+
+CSampleLineMemo::~CSampleLineMemo() { t_sampleLineMemo = m_outer; }
+
+CSampleLineMemo* CSampleLineMemo::Current() { return t_sampleLineMemo; }
+
+bool CSampleLineMemo::IsUsable(int32_t kind, int32_t shooterId, const CMatVector3& q, const CMatVector3& p) {
+  for (const SEntry& e : m_entries)
+    if (e.kind == kind && e.shooterId == shooterId && e.q.x == q.x && e.q.y == q.y && e.q.z == q.z &&
+        e.p.x == p.x && e.p.y == p.y && e.p.z == p.z)
+      return e.usable;
+  const bool usable = IsSampleLineUsable(kind, shooterId, q, p);
+  m_entries.push_back({kind, shooterId, q, p, usable});
+  return usable;
+}
+
 int32_t EvaluateLineOfFire(int32_t kind, const CPlayerPose& shooter, const CPlayerPose& target, int32_t zone,
                            float& outFraction, CMatVector3& outPoint, int32_t& outLine) {
   outFraction = 0.0f;
@@ -170,10 +215,9 @@ int32_t EvaluateLineOfFire(int32_t kind, const CPlayerPose& shooter, const CPlay
   for (int line = 0; line < 3 && outFraction < 0.9999f; ++line) {
     const CMatVector3 q = shooter.GetSamplePoint(true, kind, line);
     const CMatVector3 p = shooter.GetSamplePoint(false, kind, line);
-    // The return segment has no sender: reaching the shooter's own body counts as free.
+    CSampleLineMemo* memo = CSampleLineMemo::Current();
     const bool usable =
-        !CRaycast::IsBlocked(q, p, CRaycast::RAY_SEGMENT, shooter.GetId(), CRaycast::kSenderSoldier) &&
-        CRaycast::IsLineFree(p, kind, q, shooter.GetId(), -1, CRaycast::kSenderNone);
+        memo ? memo->IsUsable(kind, shooter.GetId(), q, p) : IsSampleLineUsable(kind, shooter.GetId(), q, p);
     if (!usable) continue;
     result = 2;
     float fraction = 0.0f;

@@ -75,6 +75,30 @@ class CRaycast {
   static inline uint64_t s_filteredCasts = 0;
 };
 
+// While one stands on the calling thread, EvaluateLineOfFire casts each of a shooter's sample lines once:
+// a target choice asks for the same lines for every target and body part, and the world stands still
+// meanwhile. Scopes nest; the innermost one is used.
+class CSampleLineMemo {
+ public:
+  CSampleLineMemo();
+  ~CSampleLineMemo();
+  CSampleLineMemo(const CSampleLineMemo&) = delete;
+  CSampleLineMemo& operator=(const CSampleLineMemo&) = delete;
+
+  static CSampleLineMemo* Current();
+  // Whether the shooter's sample line from p (on the body) to q (at the muzzle) is free both ways.
+  bool IsUsable(int32_t kind, int32_t shooterId, const CMatVector3& q, const CMatVector3& p);
+
+ private:
+  struct SEntry {
+    int32_t kind, shooterId;
+    CMatVector3 q, p;
+    bool usable;
+  };
+  std::vector<SEntry> m_entries;
+  CSampleLineMemo* m_outer;
+};
+
 // One traced segment of the planning preview that hit something.
 struct CLineOfFireTrace {
   CMatVector3 hitPoint;

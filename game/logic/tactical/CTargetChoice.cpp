@@ -161,6 +161,7 @@ CTargetEvaluation SelectBestTarget(const CAttackerPose& attacker,
   }
   std::stable_sort(order.begin(), order.end(),
                    [](const SBound& a, const SBound& b) { return a.most > b.most; });
+  const CSampleLineMemo lines;
   CTargetEvaluation best;
   float bestScore = -1.0f;
   size_t bestIndex = records.size();

@@ -142,6 +142,35 @@ TEST_F(NxSceneTest, RaysCastFromSeveralThreadsAtOnceEachFindTheirOwnBox) {
   EXPECT_EQ(wrong.load(), 0);
 }
 
+// A ray sees the groups it asks for, wherever their shapes have been moved or regrouped to.
+TEST_F(NxSceneTest, RaysFollowTheGroupsAndPlacesOfShapes) {
+  NxActor* near = StaticBox({1, 1, 1}, {0, 0, 5});
+  NxActor* far = StaticBox({1, 1, 1}, {0, 0, 10});
+  ASSERT_TRUE(near && far);
+  near->getShapes()[0]->setGroup(2);
+  far->getShapes()[0]->setGroup(1);
+  const NxRay ray{{0, 0, 0}, {0, 0, 1}};
+  auto nearest = [&](uint32_t groups) {
+    NxRaycastHit hit;
+    return m_scene->raycastClosestShape(ray, NX_ALL_SHAPES, hit, groups, 100, NX_RAYCAST_DISTANCE)
+               ? hit.distance
+               : -1.0f;
+  };
+  EXPECT_NEAR(nearest(1u << 1), 9.0f, 1e-3f);
+  EXPECT_NEAR(nearest(1u << 2), 4.0f, 1e-3f);
+  EXPECT_NEAR(nearest(0xFFFFFFFF), 4.0f, 1e-3f);
+  EXPECT_EQ(nearest(1u << 0), -1.0f);
+  near->getShapes()[0]->setGroup(1);
+  EXPECT_NEAR(nearest(1u << 1), 4.0f, 1e-3f);
+  EXPECT_EQ(nearest(1u << 2), -1.0f);
+  near->setGlobalPosition({0, 0, 20});
+  EXPECT_NEAR(nearest(1u << 1), 9.0f, 1e-3f);
+  m_scene->releaseActor(*far);
+  EXPECT_NEAR(nearest(1u << 1), 19.0f, 1e-3f);
+  near->getShapes()[0]->setGroup(40);  // beyond every mask
+  EXPECT_EQ(nearest(0xFFFFFFFF), -1.0f);
+}
+
 TEST_F(NxSceneTest, CapsuleOverlapFollowsItsAxis) {
   StaticBox({1, 1, 1}, {0, 0, 0});
   EXPECT_TRUE(m_scene->checkOverlapCapsule({-5, 0, 0}, {-1.2f, 0, 0}, 0.5f, NX_ALL_SHAPES, 0xFFFFFFFF));

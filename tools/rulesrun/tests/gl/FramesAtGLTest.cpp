@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -301,6 +302,33 @@ TEST(WindowRunTest, TheFramesOfThePlanningPauseAreSaved) {
     return line.find(RulesRun::PauseFrameFileName(1, 60)) != std::string::npos;
   });
   EXPECT_LT(last, resumed);
+}
+
+// The pause shows the garrison's sight cones in the library's hostile colour, doubled over the quay: a
+// yellow light on the stone, not a shadow. Two points in the cones in front of the squad, and the bare quay
+// beside them.
+TEST(WindowRunTest, ThePausesSightConesTakeTheLibrarysColours) {
+  EF_REQUIRE_GL_RUN();
+  READ_SHARED_RUN(run, "PauseFrames");
+  const std::string path = run.folder + "/" + RulesRun::PauseFrameFileName(1, 60);
+  int width = 0, height = 0, channels = 0;
+  stbi_uc* data = stbi_load(path.c_str(), &width, &height, &channels, 3);
+  ASSERT_NE(data, nullptr) << path;
+  ASSERT_EQ(width, 800);
+  auto at = [&](int x, int y) {
+    const stbi_uc* p = data + (size_t(y) * size_t(width) + size_t(x)) * 3;
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  const std::array<int, 3> quay = at(550, 450);
+  for (const auto& [x, y] : {std::pair{300, 340}, std::pair{340, 380}}) {
+    const std::array<int, 3> cone = at(x, y);
+    SCOPED_TRACE(testing::Message() << x << "," << y << ": " << cone[0] << " " << cone[1] << " " << cone[2]);
+    EXPECT_GT(cone[0], quay[0] + 30);
+    EXPECT_GT(cone[1], quay[1] + 30);
+    EXPECT_GT(cone[0], cone[2] + 25);  // yellow: red and green well over blue
+    EXPECT_GT(cone[1], cone[2] + 25);
+  }
+  stbi_image_free(data);
 }
 
 // A frame that cannot be written ends the run as a failure that names it.
