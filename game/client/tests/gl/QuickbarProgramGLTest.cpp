@@ -33,8 +33,7 @@ void RightClick(CScript& s, int x, int y) {
 TEST(QuickbarProgramGL, ANameStripChoosesTheSoldierTheNextOrderGoesTo) {
   EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1280x720x24") && D3D9GL::Available(), "the game's window");
   CRunFolder run("quickbar-strip");
-  // The menu's Tutorial and Yes; the second quickbar's strip, a move; the third's, a move; then out by
-  // Options, Quit, Yes and the menu's Quit.
+  // The menu's Tutorial and Yes; the second quickbar's strip, a move; the third's, a move.
   CScript s;
   s.Idle(300);
   s.Click(210, 433);
@@ -48,15 +47,8 @@ TEST(QuickbarProgramGL, ANameStripChoosesTheSoldierTheNextOrderGoesTo) {
   s.Idle(20);
   RightClick(s, 700, 430);
   s.Idle(20);
-  s.Click(206, 27);
-  s.Idle(40);
-  s.Click(640, 390);
-  s.Idle(40);
-  s.Click(550, 400);
-  s.Idle(80);
-  s.Click(210, 483);
-  s.Idle(30);
-  ASSERT_EQ(run.Run(s, {}, fs::absolute(EF_SAMPLE_DATA_DIR)), 0) << run.Log();
+  // The run ends by its frame bound, a while after the script (the loading presents frames of its own).
+  ASSERT_EQ(run.Run(s, {}, fs::absolute(EF_SAMPLE_DATA_DIR), s.Pumps() + 600), 0) << run.Log();
   std::string events;
   for (const std::string& line : run.Events()) events += line + "\n";
   // Mazzor's strip and then Ruskell's: one move each, in that order, and nobody else any order.
