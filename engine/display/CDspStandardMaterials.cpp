@@ -222,7 +222,11 @@ uint32_t CDspVertexColorMaterial::Apply(CDspView*, const CDspContext*, const CDs
   CDspVertexColorMaterialHandler* h = CDspVertexColorMaterialHandler::Acquire();
   h->vertexShader->Select(0);
   h->pixelShader->Apply(0, nullptr);
-  if (CDspRenderStateDX9* rs = CDspRenderStateDX9::Get()) rs->SetBlendMode(m_blendSetting, 0, 0.5f);
+  if (CDspRenderStateDX9* rs = CDspRenderStateDX9::Get()) {
+    rs->SetBlendMode(m_blendSetting, 0, 0.5f);
+    if (m_depthMode >= 0) rs->SetDepthMode(m_depthMode);
+    if (m_cullMode >= 0) rs->SetCullMode(m_cullMode);
+  }
   return 0x8001;
 }
 

@@ -82,9 +82,14 @@ class CDspVertexColorMaterial : public CDspMaterial {
   uint16_t GetTypeCode() const override { return kTypeCode; }
   void Describe(CDspMaterialDescription& description) const override;
   uint32_t Apply(CDspView* view, const CDspContext* context, const CDspMaterialDynamicData* data) override;
+  // Depth and cull modes of the render-state cache the next Apply sets as well; -1 leaves the one in force.
+  void SetDepthMode(int mode) { m_depthMode = mode; }
+  void SetCullMode(int mode) { m_cullMode = mode; }
 
  private:
   int m_blendSetting = 0;
+  int m_depthMode = -1;
+  int m_cullMode = -1;
 };
 
 class CDspTexturedMaterial : public CDspMaterial {

@@ -10,7 +10,6 @@
 #include "engine/display/CDspMain.h"
 #include "engine/display/CDspStandardMaterials.h"
 #include "engine/display/CDspView.h"
-#include "engine/display/dx9/CDspRenderStateDX9.h"
 
 namespace Navigation {
 
@@ -125,21 +124,19 @@ void CNavMeshRecastDebugDraw::Render(CDspView& view) {
       m_indexBuffer->Unlock();
     }
   }
-  CDspVertexColorMaterial material;
+  // The states go through the material, the display's own way to the render-state cache: blended, both
+  // faces, each batch with its depth mode.
+  CDspVertexColorMaterial material(5);
+  material.SetCullMode(0);
   CDspContext context;
   if (CDspMain* display = CDspMain::Get()) display->SetVertexDeclaration(m_declaration);
   view.SetVertexBuffer(0, m_vertexBuffer->GetHandle(), 0, sizeof(Vertex));
   if (m_indexBuffer) view.SetIndexBuffer(m_indexBuffer->GetHandle());
   view.SetWorldTransform(CMatMatrix43());
-  material.Apply(&view, &context, nullptr);
-  CDspRenderStateDX9* rs = CDspRenderStateDX9::Get();
-  if (rs) {
-    rs->SetCullMode(0);
-    rs->SetBlendMode(5, 0, 0.5f);
-  }
   for (const Batch& b : m_batches) {
     if (!b.primitiveCount) continue;
-    if (rs) rs->SetDepthMode(int(b.depthMode));
+    material.SetDepthMode(int(b.depthMode));
+    material.Apply(&view, &context, nullptr);
     if (b.primitiveType == 3)
       view.Draw(b.primitiveCount, b.firstVertex, 3);
     else

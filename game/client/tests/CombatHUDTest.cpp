@@ -65,7 +65,16 @@ class HearingDesktop : public Client::Interface::CDesktop {
     sounds.push_back(sound);
     CDesktop::PlaySound(sound);
   }
+  bool OnCommand(bool secondary, int32_t command, int32_t parameter) override {
+    commands.push_back({secondary, command, parameter});
+    return CDesktop::OnCommand(secondary, command, parameter);
+  }
   std::vector<int32_t> sounds;
+  struct SCommand {
+    bool secondary;
+    int32_t command, parameter;
+  };
+  std::vector<SCommand> commands;
 };
 
 class CombatHUDTest : public ::testing::Test, public CombatHUDTesting::CCombatHUDLevel {
@@ -578,6 +587,56 @@ TEST_F(CombatHUDTest, QuickbarsShowTheSquadWithEasedLevelsHitFlashAndTheDeadCove
   Frame();
   EXPECT_TRUE(Bar(2).IsSelectionShown());
   EXPECT_FALSE(Bar(0).IsSelectionShown());
+}
+
+// The name strip of a quickbar: a click selects its member through the desktop, a right click hands him to
+// the current soldier's waiting order, and the pointer over it shows that order.
+TEST_F(CombatHUDTest, AQuickbarsNameStripSelectsItsMemberAndShowsTheWaitingOrder) {
+  mouse.SelectPlayer(0, false, false);
+  Frame();
+  constexpr int kStripX = 86 + 87, kStripY = 2 + 11;
+  const int second = 40 + 86 + kStripY;
+  ASSERT_NE(hud->GetQuickbar(1)->GetToggleButton(), nullptr);
+  desktop->commands.clear();
+  Click(kStripX, second);
+  ASSERT_FALSE(desktop->commands.empty());
+  EXPECT_EQ(desktop->commands.back().command, 400);
+  EXPECT_EQ(desktop->commands.back().parameter, 1);
+  EXPECT_FALSE(desktop->commands.back().secondary);
+  desktop->commands.clear();
+  device.m_buttons[1] = 1;
+  Frame();
+  device.m_buttons[1] = -1;
+  Frame();
+  device.m_buttons[1] = 0;
+  ASSERT_FALSE(desktop->commands.empty());
+  EXPECT_EQ(desktop->commands.back().command, 400);
+  EXPECT_EQ(desktop->commands.back().parameter, 1);
+  EXPECT_TRUE(desktop->commands.back().secondary);
+  // The pointer: trade over a squad mate, none over the trader himself; care and repair over anyone.
+  struct Case {
+    int32_t mode, bar, shape;
+  };
+  const Case cases[] = {{Game::BK::Trade, 1, 24},
+                        {Game::BK::Trade, 0, -1},
+                        {Game::BK::Heal, 0, 11},
+                        {Game::BK::Repair, 1, 25},
+                        {0, 1, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " bar " << c.bar);
+    mouse.SetActionMode(c.mode);
+    device.m_cursorX = 640;
+    device.m_cursorY = 400;
+    Frame();
+    cursor.shapes.clear();
+    device.m_cursorX = kStripX;
+    device.m_cursorY = 40 + 86 * c.bar + kStripY;
+    Frame();
+    if (c.shape < 0)
+      EXPECT_TRUE(cursor.shapes.empty());
+    else
+      EXPECT_EQ(std::count(cursor.shapes.begin(), cursor.shapes.end(), c.shape), 1);
+  }
 }
 
 TEST_F(CombatHUDTest, SquadMembersAnswerTheirEventsWithTheLineOfTheReplyTable) {

@@ -6,12 +6,15 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "engine/display/CDspMain.h"
 #include "engine/input/tests/CntrlScriptedInput.h"
 #include "engine/ui/CUIControls.h"
+#include "engine/ui/CUIWindowButtonElement.h"
 #include "game/client/interface/CDesktop.h"
+#include "game/client/interface/CInterfaceStore.h"
 #include "game/client/interface/CUITemplatesLookup.h"
 #include "game/client/interface/combat/CCombatHUD.h"
 #include "game/client/interface/combat/CPlayerCommandLines.h"
@@ -117,6 +120,42 @@ TEST(PlanningModeIcons, EveryOrderTypeHasItsCellAndText) {
     EXPECT_EQ(r.right, 48 * c.column + 40);
     EXPECT_EQ(r.bottom, 48 * c.row + 40);
     EXPECT_EQ(Client::Interface::CommandTooltipText(command), c.text);
+  }
+}
+
+// The sample's words: each order icon names its order, and the action buttons keep texts of their own.
+TEST_F(PlanningModeTest, OrderIconsNameTheirOrdersAndTheActionButtonsKeepTheirOwnWords) {
+  struct Case {
+    int32_t type, second;
+    const char16_t* text;
+  };
+  const Case cases[] = {{20, 0, u"Keep firing at the soldier"},
+                        {21, 0, u"Reload"},
+                        {22, 0, u"Throw"},
+                        {23, 0, u"Strike"},
+                        {27, 0, u"Strike"},
+                        {24, 0, u"Plant explosives"},
+                        {25, 0, u"Set off the charge"},
+                        {26, 0, u"Lay a mine"},
+                        {15, 0, u"Open or close the door"},
+                        {15, 2, u"Unlock the door"},
+                        {15, 3, u"Force the door"},
+                        {15, 4, u"Pick the lock"}};
+  std::set<std::u16string> buttonTips;
+  for (const auto& [name, entry] : desktop->GetStore().GetEntries())
+    if (name.rfind("CMD_", 0) == 0)
+      for (const CUIWindowButtonElement* button : entry.windows) buttonTips.insert(button->m_toolTip);
+  EXPECT_TRUE(buttonTips.count(u"Halt: drop all orders"));
+  EXPECT_TRUE(buttonTips.count(u"Leave the sector"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.type << " " << c.second);
+    CPlayerCommand command;
+    command.type = c.type;
+    command.second = c.second;
+    const std::u16string text =
+        desktop->GetText(Client::Interface::kTextHelp, Client::Interface::CommandTooltipText(command));
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(buttonTips.count(text), 0u);
   }
 }
 

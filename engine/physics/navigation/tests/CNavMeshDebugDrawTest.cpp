@@ -70,11 +70,14 @@ TEST_F(NavDebugDrawTest, BatchesIndicesAndPrimitiveCounts) {
   draw.depthMask(false);
   draw.begin(DU_DRAW_LINES);
   EXPECT_EQ(draw.GetBatches().back().depthMode, 9u);
+  draw.vertex(0, 0, 0, 0xFF00FF00);
+  draw.vertex(1, 0, 0, 0xFF00FF00);
+  draw.end();
 
   D3D9Rec::CurrentLog()->Clear();
   draw.Render(*view);
   const D3D9Rec::Log& log = *D3D9Rec::CurrentLog();
-  ASSERT_EQ(log.draws.size(), 4u);  // the batches with primitives
+  ASSERT_EQ(log.draws.size(), 5u);  // the batches with primitives
   EXPECT_TRUE(log.draws[0].indexed);
   EXPECT_EQ(log.draws[0].primitiveCount, 4u);
   EXPECT_FALSE(log.draws[1].indexed);  // points
@@ -82,6 +85,11 @@ TEST_F(NavDebugDrawTest, BatchesIndicesAndPrimitiveCounts) {
   EXPECT_EQ(log.draws[1].type, D3DPT_POINTLIST);
   EXPECT_EQ(log.draws[0].renderStates[D3DRS_CULLMODE], DWORD(D3DCULL_NONE));
   EXPECT_EQ(log.draws[0].renderStates[D3DRS_ALPHABLENDENABLE], 1u);
+  // Each batch's depth mode: the one without the depth mask tests but does not write.
+  EXPECT_EQ(log.draws[0].renderStates[D3DRS_ZWRITEENABLE], 1u);
+  EXPECT_EQ(log.draws[4].renderStates[D3DRS_ZWRITEENABLE], 0u);
+  EXPECT_EQ(log.draws[4].renderStates[D3DRS_ZENABLE], 1u);
+  EXPECT_EQ(log.draws[4].renderStates[D3DRS_CULLMODE], DWORD(D3DCULL_NONE));
   EXPECT_TRUE(draw.GetVertices().empty());
   EXPECT_TRUE(draw.GetBatches().empty());
 }

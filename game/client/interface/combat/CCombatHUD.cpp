@@ -217,6 +217,8 @@ void CCombatHUD::SetSources(const CCombatHUDSources& sources) {
   for (CVoiceRecord& voice : m_voices) voice.audio = sources.audio;
   if (sources.mouse != nullptr) sources.mouse->AddListener(this);
   if (m_commandLines != nullptr) m_commandLines->SetLinks(sources.links);
+  for (CPlayerQuickbar* bar : m_quickbars)
+    if (bar != nullptr) bar->SetMouse(sources.mouse);
 }
 
 void CCombatHUD::RefreshSources() {
@@ -234,6 +236,8 @@ void CCombatHUD::RefreshSources() {
   s.roofs = true;
   m_sources = s;
   if (m_commandLines != nullptr) m_commandLines->SetLinks(s.links);
+  for (CPlayerQuickbar* bar : m_quickbars)
+    if (bar != nullptr) bar->SetMouse(s.mouse);
 }
 
 // --- Level start ------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "engine/ui/CUIWindowImageButton.h"
 #include "engine/ui/CUIWindowImageView.h"
 #include "engine/ui/UIFormat.h"
+#include "game/client/CCursor.h"
 #include "game/client/interface/CDesktop.h"
 #include "game/client/interface/CInterfaceStore.h"
 #include "game/client/interface/CUITemplatesLookup.h"
@@ -15,10 +16,13 @@
 #include "game/client/interface/elements/CPortraitImageButton.h"
 #include "game/client/interface/elements/CPortraitRenderer.h"
 #include "game/client/interface/inventory/CPlayerInventorySlot.h"
+#include "game/game/tactical/CPlayerControlMouse.h"
+#include "game/game/tactical/EMouseAction.h"
 #include "game/logic/data/CCharacterDefinition.h"
 #include "game/logic/data/CItemDescription.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/strategic/CWorldCharacterInventory.h"
+#include "game/logic/tactical/CPlayerSquadManager.h"
 
 namespace Client::Interface {
 
@@ -100,6 +104,8 @@ void CPlayerQuickbar::OnElementCreated(const std::string& name, CUIWindowElement
 void CPlayerQuickbar::OnButtonConfigured(const std::string& name, CUIWindowButtonElement* button) {
   if (SameName(name, "PQUICK_Toggle")) {
     button->m_parameter = m_slot;
+    // A right click gives the member to the order the current soldier has waiting (trade, heal, repair).
+    button->SetFlags(button->GetFlags() | kUISecondaryEnabled);
     m_toggle = button;
   }
   if (m_owner != nullptr) m_owner->GetStore().Register(name, button);
@@ -130,8 +136,32 @@ CUIWindowElement* CPlayerQuickbar::CreateImageButton(const std::string& name, co
 }
 
 void CPlayerQuickbar::ShowToolTip(const std::u16string& text, int32_t command, int32_t parameter) {
-  // The cursor of the mode the toggle button would use is the combat screen's to set: it hears the tooltip
-  // with the toggle button's command and this slot.
+  // Over the toggle button the pointer shows what a right click would give this member: the current
+  // soldier's waiting trade, care or repair.
+  Logic::BK::CPlayerControl* current = m_mouse ? m_mouse->GetCurrentSoldier() : nullptr;
+  Logic::BK::CPlayerSquad* squad = m_mouse ? m_mouse->GetCurrentSquad() : nullptr;
+  if (m_toggle != nullptr && command == m_toggle->m_command && parameter == m_slot && current != nullptr &&
+      squad != nullptr && size_t(m_slot) < squad->members.GetCount()) {
+    const Logic::BK::CPlayerControl* own = squad->members.GetAt(size_t(m_slot));
+    int32_t shape = -1;
+    switch (m_mouse->GetActionMode()) {
+      case Game::BK::Trade:
+        if (own != current) shape = Game::BK::CPlayerControlMouse::kCursorTrade;
+        break;
+      case Game::BK::Heal:
+        shape = Game::BK::CPlayerControlMouse::kCursorHeal;
+        break;
+      case Game::BK::Repair:
+        shape = Game::BK::CPlayerControlMouse::kCursorRepair;
+        break;
+      default:
+        break;
+    }
+    Game::BK::CCursor* cursor = m_owner ? m_owner->GetCursor() : nullptr;
+    const auto* shown = dynamic_cast<const Client::CCursor*>(cursor);
+    if (shape >= 0 && cursor != nullptr && (shown == nullptr || shown->m_shape != shape))
+      cursor->SetShape(shape);
+  }
   CUIWindow::ShowToolTip(text, command, parameter);
 }
 

@@ -15,6 +15,9 @@ class CUIWindowImageView;
 namespace Logic::BK {
 class CWorldCharacter;
 }
+namespace Game::BK {
+class CPlayerControlMouse;
+}
 
 namespace Client::Interface {
 
@@ -51,6 +54,9 @@ class CPlayerQuickbar : public CUIWindow, public CUITemplatesVisitor, public CPl
   bool ToggleHandSlot(int n, bool toggle);
   void ReleaseHandSlots();
 
+  // The mouse control whose pending member order the toggle button's pointer shows; may be null.
+  void SetMouse(Game::BK::CPlayerControlMouse* mouse) { m_mouse = mouse; }
+
   int GetSlot() const { return m_slot; }
   int32_t GetCharacterId() const { return m_characterId; }
   void SetCharacterId(int32_t id) { m_characterId = id; }
@@ -80,6 +86,7 @@ class CPlayerQuickbar : public CUIWindow, public CUITemplatesVisitor, public CPl
   CBarButton* m_visibilityBar = nullptr;
   CUIWindowImageView* m_selection = nullptr;
   CUIWindowButtonElement* m_toggle = nullptr;
+  Game::BK::CPlayerControlMouse* m_mouse = nullptr;
   CPortraitImageButton* m_portraitButton = nullptr;
   CPlayerInventorySlot* m_hands[kHandSlots] = {};
   int32_t m_visibility = 0, m_visibilityTarget = 0;
