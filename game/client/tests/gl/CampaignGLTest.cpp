@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <regex>
 
@@ -291,6 +292,64 @@ TEST_F(CampaignGL, Hires) {
   const CUIRect options = Layout().Rect(kStatusPanel, "GLOB_Options");
   EXPECT_TRUE(ColorNear(FaceOf(mapFrame, options, ProgramRun::kWidth - 272, 10), kFace, 3))
       << std::hex << FaceOf(mapFrame, options, ProgramRun::kWidth - 272, 10);
+}
+
+// Bright pixels (each channel above 200) in the rectangle: the dots of a route line on the dark sea.
+int BrightPixels(const SPicture& p, int x0, int y0, int x1, int y1) {
+  int count = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const uint32_t c = p.At(x, y);
+      count += (c >> 16 & 0xFF) > 200 && (c >> 8 & 0xFF) > 200 && (c & 0xFF) > 200;
+    }
+  return count;
+}
+
+// From the four hired, by Continue: the map drawn back and panned to Saltmere, the squad picked from the
+// list and sent to the town by a right click, the time at its fastest; the garrison meets the squad, the
+// encounter's autosave is written and the harbour level starts in the combat screen, where the pause holds
+// it; the menu leaves the game with the savegames in place.
+TEST_F(CampaignGL, Route) {
+  ASSERT_NO_FATAL_FAILURE(PlayStep("route", false));
+  const auto& events = m_run.events;
+  const int loaded = Find(events, "loaded day .*");
+  const int map = Find(events, "module strategic map", loaded);
+  const int travel = Find(events, "travel squad 0 to Saltmere", map);
+  const int encounter = Find(events, "encounter day .*", travel);
+  const int autosave = Find(events, "saved [0-9]+ day .*", encounter);
+  const int combat = Find(events, "module combat", autosave);
+  const int entered = Find(events, "level entered harbour.lvl soldiers [0-9]+", combat);
+  const int paused = Find(events, "t [0-9.]+ paused", entered);
+  EXPECT_GE(Find(events, "module main menu", paused), 0) << Joined(events);
+  ASSERT_GE(m_run.dumps.size(), 4u) << Joined(events);
+  // Picked, with the map panned to the town at the farthest zoom; then sent there (location 1) by the
+  // direct route; then the time at 64 x.
+  EXPECT_EQ(Field(m_run.dumps[0], "module"), "strategic map");
+  float zoom = 0, cx = 0, cy = 0;
+  ASSERT_EQ(
+      std::sscanf(Field(m_run.dumps[0], "map").c_str(), "zoom %f target %*f centre %f %f", &zoom, &cx, &cy),
+      3)
+      << Joined(m_run.dumps[0]);
+  EXPECT_FLOAT_EQ(zoom, 1.2f);
+  EXPECT_NEAR(cx, 1340.0f, 15.0f);
+  EXPECT_NEAR(cy, 1740.0f, 15.0f);
+  EXPECT_NE(Field(m_run.dumps[0], "squad").find("target none"), std::string::npos) << Joined(m_run.dumps[0]);
+  const std::string ordered = Field(m_run.dumps[1], "squad");
+  EXPECT_NE(ordered.find("target 0 1"), std::string::npos) << ordered;
+  EXPECT_EQ(ordered.find("legs 0"), std::string::npos) << ordered;
+  EXPECT_EQ(Field(m_run.dumps[2], "compression"), "64");
+  // Paused in the harbour: the squad's two soldiers on the player's side.
+  EXPECT_EQ(Field(m_run.dumps[3], "module"), "combat");
+  int ours = 0;
+  for (const std::string& line : m_run.dumps[3])
+    ours += line.rfind("soldier ", 0) == 0 && line.find(" side 0 ") != std::string::npos;
+  EXPECT_EQ(ours, 2) << Joined(m_run.dumps[3]);
+
+  // The route: the line's dots run north from the town on the sea, where nothing else is bright.
+  const SPicture route = Frame("travel squad", 1);
+  ASSERT_FALSE(route.rgb.empty());
+  EXPECT_GT(BrightPixels(route, 630, 150, 650, 330), 20);
+  EXPECT_EQ(BrightPixels(route, 830, 150, 850, 330), 0);
 }
 
 // Each step headless ends as its window's run did.
