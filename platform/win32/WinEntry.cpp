@@ -1,6 +1,7 @@
 #include "platform/win32/WinEntry.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 
@@ -64,7 +65,14 @@ bool ParseEventList(const std::string& text, std::vector<std::string>* names, st
 }
 
 bool IsNamedCheckpoint(const std::string& line, const std::string& name) {
-  return line.compare(0, name.size(), name) == 0 && (line.size() == name.size() || line[name.size()] == ' ');
+  // A line of the level begins with its clock ("t 12.5 order ..."): the name follows the reading.
+  size_t at = 0;
+  if (line.compare(0, 2, "t ") == 0 && line.size() > 2 && std::isdigit(static_cast<unsigned char>(line[2]))) {
+    const size_t blank = line.find(' ', 2);
+    if (blank != std::string::npos) at = blank + 1;
+  }
+  return line.compare(at, name.size(), name) == 0 &&
+         (line.size() == at + name.size() || line[at + name.size()] == ' ');
 }
 
 std::string CheckpointFrameName(const std::string& name, int count) {

@@ -41,8 +41,8 @@ bool ParseFrameList(const std::string& text, std::vector<int64_t>* frames, std::
 // digits and single blanks, separated by commas. False with a message for anything else (the list is then
 // left empty).
 bool ParseEventList(const std::string& text, std::vector<std::string>* names, std::string* error);
-// Whether a checkpoint line is one of the named ones: it starts with the name, followed by a blank or its
-// end.
+// Whether a checkpoint line is one of the named ones: it starts with the name (after the level clock's
+// reading, on a line of the level), followed by a blank or its end.
 bool IsNamedCheckpoint(const std::string& line, const std::string& name);
 // The file name (without ".png") of the count-th frame saved after a named checkpoint: "level-entered-2".
 std::string CheckpointFrameName(const std::string& name, int count);

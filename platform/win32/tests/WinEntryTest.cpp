@@ -165,6 +165,11 @@ TEST(WinEntryTest, FramesAfterNamedCheckpoints) {
   EXPECT_TRUE(Win32::IsNamedCheckpoint("saved", "saved"));
   EXPECT_FALSE(Win32::IsNamedCheckpoint("savedgame 1", "saved"));
   EXPECT_FALSE(Win32::IsNamedCheckpoint("level left day 1", "level entered"));
+  // The level's lines carry its clock first.
+  EXPECT_TRUE(Win32::IsNamedCheckpoint("t 12.5 link Wren Calloway + Ansel Brook", "link"));
+  EXPECT_TRUE(Win32::IsNamedCheckpoint("t 4.6 paused", "paused"));
+  EXPECT_FALSE(Win32::IsNamedCheckpoint("t 4.6 paused", "t"));
+  EXPECT_FALSE(Win32::IsNamedCheckpoint("t 4.6 loot taken from Garrison Soldier", "loot taken to"));
   EXPECT_EQ(Win32::CheckpointFrameName("level entered", 2), "level-entered-2");
 
   // A folder goes with frames or checkpoints, and neither goes without one.

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <random>
 #include <regex>
 
@@ -44,16 +46,18 @@ long PumpsOf(const std::string& line) {
   return 0;
 }
 
-// The script's steps in their order; the lines before the first step line belong to none.
+// The script's steps in their order; the lines before the first step line belong to none. A line "#> X"
+// is X in the step's own run, a comment in the whole play.
 std::vector<SStep> ReadSteps(const std::string& text) {
   std::vector<SStep> steps;
-  const std::string mark = "# step ";
-  for (const std::string& line : ProgramRun::Lines(text)) {
+  const std::string mark = "# step ", own = "#> ";
+  for (std::string line : ProgramRun::Lines(text)) {
     if (line.rfind(mark, 0) == 0) {
       steps.push_back({line.substr(mark.size()), "", 0});
       continue;
     }
     if (steps.empty()) continue;
+    if (line.rfind(own, 0) == 0) line = line.substr(own.size());
     steps.back().text += line + "\n";
     steps.back().pumps += PumpsOf(line);
   }
@@ -79,11 +83,12 @@ fs::path ChainFolder(const std::string& step) { return fs::path(EF_CAMPAIGN_DIR)
 std::string ContinueFromTheMenu() {
   const auto [x, y] = Layout().Centre(kMainStart, "MAIN_ContinueGame");
   return "# Continue from the savegames of the step before.\nwait 300\nmove " + std::to_string(x) + " " +
-         std::to_string(y) + "\nPUMP\ndown L\nPUMP\nup L\nwait 300\n";
+         std::to_string(y) + "\nPUMP\ndown L\nPUMP\nup L\nwait 20\n";
 }
 
 // The checkpoints at which the window run saves a frame ("module-1.png", "module-2.png", ...).
-const char* const kFrameEvents = "module,loaded,hired,travel squad,encounter,level entered,level left";
+const char* const kFrameEvents =
+    "module,loaded,hired,travel squad,encounter,level entered,paused,link,level left";
 
 // The pumps the loading screens of a step may take besides its script's.
 constexpr long kLoadingMargin = 600;
@@ -165,7 +170,7 @@ class CampaignGL : public ::testing::Test {
     ASSERT_GE(index, 0) << "campaign.input has no step " << name;
     const SStep& step = Steps()[size_t(index)];
     const std::string script = (index > 0 ? ContinueFromTheMenu() : std::string()) + step.text;
-    const long pumps = step.pumps + (index > 0 ? 600 : 0);
+    const long pumps = step.pumps + (index > 0 ? 322 : 0);
     m_folder = std::make_unique<CRunFolder>("campaign-" + name + (headless ? "-headless" : ""));
     if (index > 0) {
       const fs::path before = ChainFolder(Steps()[size_t(index - 1)].name);
@@ -296,6 +301,142 @@ TEST_F(CampaignGL, Hires) {
       << std::hex << FaceOf(mapFrame, options, ProgramRun::kWidth - 272, 10);
 }
 
+// The combat screen's portraits' panel and the face of a lit action button.
+constexpr uint32_t kPortraitPanel = 0x282F40, kActionFace = 0x55647A;
+
+// Bright pixels (each channel above 200) in the rectangle: the dots of a route line on the dark sea.
+int BrightPixels(const SPicture& p, int x0, int y0, int x1, int y1) {
+  int count = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const uint32_t c = p.At(x, y);
+      count += (c >> 16 & 0xFF) > 200 && (c >> 8 & 0xFF) > 200 && (c & 0xFF) > 200;
+    }
+  return count;
+}
+
+// From the four hired, by Continue: the map drawn back and panned to Saltmere, the squad picked from the
+// list and sent to the town by a right click, the time at its fastest; the garrison meets the squad, the
+// encounter's autosave is written and the harbour level starts in the combat screen, where the pause holds
+// it; the menu leaves the game with the savegames in place.
+TEST_F(CampaignGL, Route) {
+  ASSERT_NO_FATAL_FAILURE(PlayStep("route", false));
+  const auto& events = m_run.events;
+  const int loaded = Find(events, "loaded day .*");
+  const int map = Find(events, "module strategic map", loaded);
+  const int travel = Find(events, "travel squad 0 to Saltmere", map);
+  const int encounter = Find(events, "encounter day .*", travel);
+  const int autosave = Find(events, "saved [0-9]+ day .*", encounter);
+  const int combat = Find(events, "module combat", autosave);
+  const int entered = Find(events, "level entered harbour.lvl soldiers [0-9]+", combat);
+  const int paused = Find(events, "t [0-9.]+ paused", entered);
+  EXPECT_GE(Find(events, "module main menu", paused), 0) << Joined(events);
+  ASSERT_GE(m_run.dumps.size(), 4u) << Joined(events);
+  // Picked, with the map panned to the town at the farthest zoom; then sent there (location 1) by the
+  // direct route; then the time at 64 x.
+  EXPECT_EQ(Field(m_run.dumps[0], "module"), "strategic map");
+  float zoom = 0, cx = 0, cy = 0;
+  ASSERT_EQ(
+      std::sscanf(Field(m_run.dumps[0], "map").c_str(), "zoom %f target %*f centre %f %f", &zoom, &cx, &cy),
+      3)
+      << Joined(m_run.dumps[0]);
+  EXPECT_FLOAT_EQ(zoom, 1.2f);
+  EXPECT_NEAR(cx, 1340.0f, 15.0f);
+  EXPECT_NEAR(cy, 1740.0f, 15.0f);
+  EXPECT_NE(Field(m_run.dumps[0], "squad").find("target none"), std::string::npos) << Joined(m_run.dumps[0]);
+  const std::string ordered = Field(m_run.dumps[1], "squad");
+  EXPECT_NE(ordered.find("target 0 1"), std::string::npos) << ordered;
+  EXPECT_EQ(ordered.find("legs 0"), std::string::npos) << ordered;
+  EXPECT_EQ(Field(m_run.dumps[2], "compression"), "64");
+  // Paused in the harbour: the squad's two soldiers on the player's side.
+  EXPECT_EQ(Field(m_run.dumps[3], "module"), "combat");
+  int ours = 0;
+  for (const std::string& line : m_run.dumps[3])
+    ours += line.rfind("soldier ", 0) == 0 && line.find(" side 0 ") != std::string::npos;
+  EXPECT_EQ(ours, 2) << Joined(m_run.dumps[3]);
+
+  // The route: the line's dots run north from the town on the sea, where nothing else is bright.
+  const SPicture route = Frame("travel squad", 1);
+  ASSERT_FALSE(route.rgb.empty());
+  EXPECT_GT(BrightPixels(route, 630, 150, 650, 330), 20);
+  EXPECT_EQ(BrightPixels(route, 830, 150, 850, 330), 0);
+  // The harbour with the combat screen's HUD: the portraits' panel on the left, the action bar on the right
+  // with its "home" button's white icon on its lit face.
+  const SPicture hud = Frame("level entered", 1);
+  ASSERT_FALSE(hud.rgb.empty());
+  EXPECT_TRUE(ColorNear(hud.At(200, 80), kPortraitPanel, 6)) << std::hex << hud.At(200, 80);
+  EXPECT_TRUE(ColorNear(hud.At(1240, 95), kActionFace, 6)) << std::hex << hud.At(1240, 95);
+  EXPECT_TRUE(ColorNear(hud.At(1256, 108), 0xFFFFFF, 6)) << std::hex << hud.At(1256, 108);
+}
+
+// The times of the level's lines "t T start NAME ..." in order.
+std::vector<std::string> Starts(const std::vector<std::string>& events, const std::string& name) {
+  std::vector<std::string> times;
+  const std::regex start("t ([0-9.]+) start " + name + " .*");
+  std::smatch match;
+  for (const std::string& line : events)
+    if (std::regex_match(line, match, start)) times.push_back(match[1]);
+  return times;
+}
+
+// From the harbour's savegame, by Continue: the level paused at once; Wren Calloway and Ansel Brook picked
+// by clicks on their bodies, two moves each by right clicks on the quay, her second dragged onto his in the
+// command lines; resumed, both set off and the linked moves begin together; the menu leaves the game.
+TEST_F(CampaignGL, Plan) {
+  ASSERT_NO_FATAL_FAILURE(PlayStep("plan", false));
+  const auto& events = m_run.events;
+  const int loaded = Find(events, "loaded day .*");
+  const int entered = Find(events, "level entered harbour.lvl soldiers [0-9]+", loaded);
+  const int paused = Find(events, "t [0-9.]+ paused", entered);
+  int at = paused;
+  for (const char* order : {"Wren Calloway Goto queue 1", "Wren Calloway Goto queue 2",
+                            "Ansel Brook Goto queue 1", "Ansel Brook Goto queue 2"}) {
+    at = Find(events, std::string("t [0-9.]+ order ") + order, at);
+    EXPECT_GE(at, 0) << order << "\n" << Joined(events);
+  }
+  const int link = Find(events, "t [0-9.]+ link Ansel Brook \\+ Wren Calloway", paused);
+  const int resumed = Find(events, "t [0-9.]+ resumed", link);
+  EXPECT_GE(Find(events, "module main menu", resumed), 0) << Joined(events);
+  // Both set off at the resume; the linked second moves begin in one step, unless the garrison's fire has
+  // felled one of them first.
+  const std::vector<std::string> wren = Starts(events, "Wren Calloway"),
+                                 ansel = Starts(events, "Ansel Brook");
+  ASSERT_GE(wren.size(), 1u) << Joined(events);
+  ASSERT_GE(ansel.size(), 1u) << Joined(events);
+  EXPECT_GT(Find(events, "t [0-9.]+ start Wren Calloway Goto", link), link) << Joined(events);
+  EXPECT_GT(Find(events, "t [0-9.]+ start Ansel Brook Goto", link), link) << Joined(events);
+  if (wren.size() >= 2 && ansel.size() >= 2) EXPECT_EQ(wren[1], ansel[1]) << Joined(events);
+  // Planned, still paused: each of them holds two moves (kind 7) in the queue.
+  ASSERT_GE(m_run.dumps.size(), 2u) << Joined(events);
+  int planned = 0;
+  const std::regex twoMoves("soldier [0-9]+ .* side 0 .* queue 7 7");
+  for (const std::string& line : m_run.dumps[0]) planned += std::regex_match(line, twoMoves);
+  EXPECT_EQ(planned, 2) << Joined(m_run.dumps[0]);
+
+  // Paused, before the plans: the command lines below the level, their rows without orders. With the plans:
+  // her moves in her row in her blue, his in his row in green, the link's amber bar over the linked second
+  // cells and none over the first; his stack of moves stands on the quay.
+  const SPicture before = Frame("paused", 1), planning = Frame("link", 1);
+  ASSERT_FALSE(before.rgb.empty());
+  ASSERT_FALSE(planning.rgb.empty());
+  const auto channels = [](uint32_t c) {
+    return std::array<int, 3>{int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF)};
+  };
+  constexpr int kFirst = 351, kSecond = 387, kHerRow = 521, kHisRow = 557, kBetween = 541;
+  EXPECT_TRUE(ColorNear(before.At(kFirst, kHerRow), kPortraitPanel, 8))
+      << std::hex << before.At(kFirst, kHerRow);
+  const auto her = channels(planning.At(kFirst, kHerRow)), his = channels(planning.At(kFirst, kHisRow));
+  EXPECT_GT(her[2], her[0] + 40) << std::hex << planning.At(kFirst, kHerRow);
+  EXPECT_GT(his[1], his[0] + 20) << std::hex << planning.At(kFirst, kHisRow);
+  EXPECT_GT(his[1], his[2] + 10) << std::hex << planning.At(kFirst, kHisRow);
+  const auto bar = channels(planning.At(kSecond, kBetween)), plain = channels(planning.At(kFirst, kBetween));
+  EXPECT_GT(bar[0], plain[0] + 60) << std::hex << planning.At(kSecond, kBetween);
+  EXPECT_GT(bar[0], bar[2] + 40) << std::hex << planning.At(kSecond, kBetween);
+  const auto stack = channels(planning.At(720, 404));
+  EXPECT_GT(stack[1], stack[0] + 20) << std::hex << planning.At(720, 404);
+  EXPECT_FALSE(ColorNear(before.At(720, 404), planning.At(720, 404), 12));
+}
+
 // Each step headless ends as its window's run did.
 class CampaignHeadless : public CampaignGL {};
 TEST_F(CampaignHeadless, Team) { PlayStep("team", true); }
@@ -328,12 +469,10 @@ std::string Jittered(const std::string& text, std::mt19937& random) {
 }
 
 TEST_F(CampaignSoak, TwentyJitteredPlaysEndWhereThePlayEnds) {
-  std::string whole;
+  // The whole play as the file stands, its steps' own lines left as comments.
+  const std::string whole = ProgramRun::ReadFile(EF_CAMPAIGN_SCRIPT);
   long pumps = 0;
-  for (const SStep& step : Steps()) {
-    whole += step.text;
-    pumps += step.pumps;
-  }
+  for (const std::string& line : ProgramRun::Lines(whole)) pumps += PumpsOf(line);
   ASSERT_FALSE(whole.empty());
   const char* given = std::getenv("EF_CAMPAIGN_SEED");
   const unsigned seed = given ? unsigned(std::strtoul(given, nullptr, 10)) : 107u;
