@@ -1,9 +1,9 @@
 // The harbour's fight in the running game, as a player meets it: the built game program on the built sample
 // in fresh folders, on the scenario driver's savegames made in the level, loaded by the main menu's
 // Continue. From the one made in the middle of the fight the game plays on without input and its event log
-// tells the hits and falls the checkpoint log records; from the one made after the fight was won a
+// tells the wounds of the squad the checkpoint log records; from the one made after the fight was won a
 // soldier loots the ground where a garrison soldier fell with "take all", hands her grenade to a mate in
-// the exchange, and the game saved and loaded again by the menus holds the same packs. Checked from
+// the exchange, and the game saved and continued again by the menus holds the same packs. Checked from
 // outside: the exit status, the checkpoint log and the state dumps (packs, and where each soldier stands
 // on the screen, which a first run of the same start reads for the clicks of the second).
 #include <gtest/gtest.h>
@@ -40,9 +40,6 @@ enum : int32_t {
 };
 // The start-up to the menu, a fade, and a level's loading from a savegame.
 constexpr int kSettle = 400, kFade = 40, kLoad = 700;
-// The savegame list's slots stand one under the other from the list frame's top, in the order of their
-// numbers: the driver's two, then the one the player makes.
-constexpr int kSlotHeight = 80;
 
 std::string Joined(const std::vector<std::string>& lines) {
   std::string text;
@@ -93,7 +90,8 @@ const SSoldier* Named(const std::vector<SSoldier>& soldiers, const std::string& 
   return nullptr;
 }
 int IdOf(const std::vector<std::string>& dump, const std::string& name) {
-  const SSoldier* s = Named(Soldiers(dump), name);
+  const std::vector<SSoldier> soldiers = Soldiers(dump);
+  const SSoldier* s = Named(soldiers, name);
   return s ? s->id : -1;
 }
 // A soldier's pack line of a dump: place -> "item x count" ("e0", "b4", ...).
@@ -156,10 +154,6 @@ class HarbourProgramGL : public ::testing::Test {
   }
 };
 
-// After the fight, by Continue: Wren goes to the ground where the garrison soldier nearest to her fell
-// (a right click there) and takes all it holds; then, in exchange mode, a right click on Ansel opens the
-// exchange, where her grenade is dragged into his backpack. Saved by the menu and loaded again, the packs
-// are as they were.
 // The savegame after the fight loaded by Continue, the squad standing among the fallen: the start of the
 // looting's run.
 CScript AfterTheFight() {
@@ -195,8 +189,8 @@ TEST_F(HarbourProgramGL, TheLevelAfterTheFightLoadsWithTheSquadAndTheFallen) {
 
 // After the fight, by Continue: Wren goes to the ground where the garrison soldier nearest to her fell
 // (a right click there) and takes all it holds; then, in exchange mode, a right click on Ansel opens the
-// exchange, where her grenade is dragged into his backpack. Saved by the menu and loaded again, the packs
-// are as they were.
+// exchange, where her grenade is dragged into his backpack. Saved by the menu, left for the main menu and
+// continued, the packs are as they were.
 TEST_F(HarbourProgramGL, TheFallenAreLootedTheGrenadeChangesHandsAndASaveKeepsBoth) {
   const CScript start = AfterTheFight();
   const std::vector<std::vector<std::string>> looked = {
@@ -227,12 +221,14 @@ TEST_F(HarbourProgramGL, TheFallenAreLootedTheGrenadeChangesHandsAndASaveKeepsBo
   s.Click(wren->sx - 4, wren->sy + 4);
   s.Idle(10);
   s.Click(fallen->sx, fallen->sy, "R");
-  s.Idle(300);
+  // Hurt as she is, she takes her time.
+  s.Idle(600);
   Press(s, kLooting, "OVL_TakeAll");
   s.Idle(20);
-  s.Key("F12");
+  // What the overlay moved is the soldiers' once it closes.
   Press(s, kLooting, "LOOT_CloseButton");
   s.Idle(kFade);
+  s.Key("F12");
   // Exchange mode, and Ansel by a right click.
   Press(s, kActionButtons, "CMD_Trade");
   s.Idle(10);
@@ -252,7 +248,7 @@ TEST_F(HarbourProgramGL, TheFallenAreLootedTheGrenadeChangesHandsAndASaveKeepsBo
   Press(s, kExchange, "LOOT_CloseButton");
   s.Idle(kFade);
   s.Key("F12");
-  // Saved in a new slot, the options closed, and that savegame loaded by Load game.
+  // Saved in a new slot and the options closed.
   InGameOptions(s, "MMENU_SaveGame");
   const CUIRect list = Layout().Rect(kSavegames, "LOAD_ListFrame");
   s.Click(list.left + 172, list.top + 40);
@@ -261,12 +257,11 @@ TEST_F(HarbourProgramGL, TheFallenAreLootedTheGrenadeChangesHandsAndASaveKeepsBo
   s.Idle(60);
   s.Key("ESCAPE");
   s.Idle(kFade);
-  InGameOptions(s, "MMENU_LoadGame");
-  s.Click(list.left + 172, list.top + 40 + 2 * kSlotHeight);
-  s.Idle(10);
-  Press(s, kSavegames, "LOAD_ButtonLoad");
-  s.Idle(kFade);
+  // Out to the menu, and Continue: the newest savegame, the one just made.
+  InGameOptions(s, "MMENU_QuitGame");
   Press(s, kConfirm, "CONFIRM_Yes");
+  s.Idle(2 * kFade);
+  Press(s, kMainStart, "MAIN_ContinueGame");
   s.Idle(kLoad);
   s.Key("F12");
 
