@@ -109,6 +109,22 @@ std::string SoldierLine(Logic::BK::CSystem& rules, int32_t id, CPlayer& player) 
   return line;
 }
 
+// What a soldier of the squad carries: "pack ID" and each filled equipment slot ("e" slot) and backpack
+// place ("b" place) as place:item x count.
+std::string PackLine(int32_t id, const CWorldCharacter& c) {
+  std::string line = "pack " + std::to_string(id);
+  const auto add = [&](const char* kind, int32_t slot, int32_t place, int32_t index) {
+    const CItemStack& stack = c.inventory.GetSlotStack(slot, place);
+    if (stack.IsEmpty()) return;
+    line += std::string(" ") + kind + std::to_string(index) + ":" + std::to_string(stack.id) + "x" +
+            std::to_string(stack.count);
+  };
+  for (int32_t slot = 0; slot < CWorldCharacterInventory::kSlotCount; ++slot) add("e", slot, 0, slot);
+  for (int32_t place = 0; place < CWorldCharacterInventory::kPlaceCount; ++place)
+    add("b", SLOT_BACKPACK, place, place);
+  return line;
+}
+
 }  // namespace
 
 std::string StateDumpText(Game::BK::CSystem& game, const std::string& module) {
@@ -119,6 +135,9 @@ std::string StateDumpText(Game::BK::CSystem& game, const std::string& module) {
   if (CSystemLevelInstance* level = rules->GetLevelInstance())
     for (const auto& [id, player] : level->GetCombat().GetPlayers())
       if (player != nullptr) text += SoldierLine(*rules, id, *player) + "\n";
+  // The squad's packs, on the map as in a level.
+  for (const auto& mercenary : world->GetTroops().GetMercenaries())
+    text += PackLine(mercenary->character.playerId, mercenary->character) + "\n";
   text += "money " + std::to_string(world->GetFinances().money) + "\n";
   text += "roster";
   for (const auto& mercenary : world->GetTroops().GetMercenaries()) text += " " + mercenary->character.name;

@@ -23,6 +23,11 @@
 #include "game/client/interface/strategicmap/CStrategicMapSatellite.h"
 #include "game/game/tactical/CPresentationRandom.h"
 #include "game/game/tactical/CSystem.h"
+#include "game/logic/ai/CPlayerBodyPoints.h"
+#include "game/logic/strategic/CSystem.h"
+#include "game/logic/tactical/CCombat.h"
+#include "game/logic/tactical/CPlayer.h"
+#include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/network/CGameRegistryKey.h"
 #include "game/network/CMain.h"
 #include "game/visual/bk/CSystem.h"
@@ -213,6 +218,16 @@ void CSystem::DumpState() {
         view->GetMapSize().y, view->GetSize(), view->GetRect().left, view->GetRect().top,
         view->GetRect().right, view->GetRect().bottom, view->GetRotation());
     map += line;
+  }
+  // Where each soldier of the level stands on the screen (his torso), for a script that points at him.
+  Logic::BK::CSystem* rules = m_game->GetRules();
+  if (rules != nullptr && rules->GetLevelInstance() != nullptr &&
+      m_host->GetDesktop()->GetModule() == Interface::kModuleCombat) {
+    for (const auto& [id, player] : rules->GetLevelInstance()->GetCombat().GetPlayers()) {
+      if (player == nullptr) continue;
+      const CUIPoint at = m_host->GetDesktop()->WorldToScreen(player->GetBodyPoints().GetPoint(5));
+      map += "screen " + std::to_string(id) + " " + std::to_string(at.x) + " " + std::to_string(at.y) + "\n";
+    }
   }
   if (!WriteStateDump(m_stateDumpPath, *m_game, ModuleName(m_host->GetDesktop()->GetModule()), ++m_stateDumps,
                       D3D9Rec::PresentedFrames(), map))

@@ -21,6 +21,7 @@
 #include "engine/ui/CUIWindowButtonElement.h"
 #include "game/client/interface/CDesktop.h"
 #include "game/client/interface/CUITemplatesLookup.h"
+#include "game/client/interface/dialog/CDialogWindow.h"
 #include "game/client/interface/inventory/CPlayerInventorySlot.h"
 #include "game/client/interface/laptop/CLaptopBrowserShopOrderWindow.h"
 #include "game/client/interface/laptop/CLaptopBrowserURLWindow.h"
@@ -501,6 +502,35 @@ TEST_F(LaptopTest, TheAgencyListsWhoIsForHireSortedAndTellsWhoIsHired) {
       EXPECT_EQ(TextOf(card->GetTable(), CLaptopVMAMercItemWindow::kStatus), Main(1018));
     }
   }
+}
+
+// A call from the agency's details ends back in the laptop, on the agency's page; a talk begun in a level
+// after it ends where it began, without the laptop.
+TEST_F(LaptopTest, AnAgencyCallEndsBackInTheLaptopAndALaterTalkDoesNot) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  Open();
+  laptop->OnCommand(false, 3006, 0);
+  CLaptopBrowserVMAMercDetailsWindow& details = *laptop->GetAgency()->GetDetails();
+  details.SetMercenary("Wren Calloway");
+  details.OnCommand(false, 2014, 0);
+  ASSERT_EQ(desktop->GetOverlayNumber(), kOverlayDialog);
+  EXPECT_FALSE(laptop->IsVisible());
+  desktop->OnCommand(false, 416, 0);
+  EXPECT_EQ(desktop->GetOverlay(), laptop);
+  EXPECT_TRUE(laptop->IsVisible());
+  EXPECT_TRUE(laptop->GetPage(CLaptopWindow::kPageAgency)->IsVisible());
+  EXPECT_FALSE(laptop->GetPage(CLaptopWindow::kPageMail)->IsVisible());
+
+  desktop->CloseOverlay();
+  Logic::BK::CWorldCharacter* ansel = World().FindCharacter("Ansel Brook");
+  ASSERT_NE(ansel, nullptr);
+  CDialogWindow& dialog = *desktop->GetDialogOverlay();
+  dialog.StartRecruiting(*ansel, "Wren Calloway");
+  desktop->OpenOverlay(kOverlayDialog);
+  desktop->OnCommand(false, 416, 0);
+  EXPECT_EQ(desktop->GetOverlay(), nullptr);
+  EXPECT_EQ(desktop->GetOverlayNumber(), kOverlayNone);
+  EXPECT_FALSE(laptop->IsVisible());
 }
 
 TEST_F(LaptopTest, TheAgencyScrollsRowsOfSixPastThirtyCards) {

@@ -87,6 +87,9 @@ void CDialogWindow::Make(CDialog& dialog, int32_t kind, int32_t title) {
   m_current = &dialog;
   m_kind = kind;
   m_renderTimer = 0.0f;
+  // A talk in a level goes back to the level; the agency's call says afterwards that it goes back to the
+  // laptop.
+  m_returnToLaptop = 1;
   if (COverlayWindow::m_desktop != nullptr)
     m_table.SetText(kTitle, COverlayWindow::m_desktop->GetText(kTextMain, title));
 }

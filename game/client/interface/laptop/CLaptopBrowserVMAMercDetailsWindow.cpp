@@ -181,6 +181,8 @@ void CLaptopBrowserVMAMercDetailsWindow::Contact() {
   if (dialog == nullptr) return;
   // The call itself hires: the talk asks the rules once the mercenary agrees.
   dialog->StartHiring(*character);
+  // Once the call is over the player is back in the laptop, on the agency's page.
+  dialog->m_returnToLaptop = 0;
   m_gameDesktop->OpenOverlay(kOverlayDialog);
 }
 

@@ -107,6 +107,9 @@ void Call(CScript& s, int card, int answers, int panelX = 0, int panelY = 0) {
     Press(s, kDialog, "DIALOG_Option2");
   }
   s.Idle(30);
+  // The call over, the laptop is back on the agency's page; Escape closes it.
+  s.Key("ESCAPE");
+  s.Idle(kFade);
 }
 
 // The scenario driver's run of the statements: the money after each of its hires, in order.
@@ -172,8 +175,12 @@ TEST_F(LaptopProgramGL, TheStartingTeamsLaptopHiresByTheAgencysCallsAndReadsAMai
   ASSERT_GE(dumps.size(), 2u) << Joined(events);
   EXPECT_EQ(Field(dumps[0], "module"), "game start");
   EXPECT_EQ(Field(dumps[0], "roster"), "");
-  EXPECT_EQ(Count(events, "overlay opened laptop"), 3) << Joined(events);
+  // Each call ends back in the laptop: opened for the call, again when it is over, and once for the mail.
+  EXPECT_EQ(Count(events, "overlay opened laptop"), 5) << Joined(events);
   EXPECT_EQ(Count(events, "overlay opened dialog.*"), 2) << Joined(events);
+  for (size_t i = 0; i + 1 < events.size(); ++i)
+    if (std::regex_match(events[i], std::regex("overlay closed dialog.*")))
+      EXPECT_EQ(events[i + 1], "overlay opened laptop") << Joined(events);
   // Begun with the two, in the order of their calls, their fees paid as the driver pays them (the program's
   // new game and the driver's start with the money of their own settings).
   const std::vector<std::string>& last = dumps.back();
