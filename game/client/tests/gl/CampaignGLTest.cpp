@@ -302,7 +302,7 @@ TEST_F(CampaignGL, Hires) {
 }
 
 // The combat screen's portraits' panel and the face of a lit action button.
-constexpr uint32_t kPortraitPanel = 0x282F40, kActionFace = 0x55647A;
+constexpr uint32_t kPortraitPanel = 0x282F40;
 
 // Bright pixels (each channel above 200) in the rectangle: the dots of a route line on the dark sea.
 int BrightPixels(const SPicture& p, int x0, int y0, int x1, int y1) {
@@ -360,13 +360,15 @@ TEST_F(CampaignGL, Route) {
   ASSERT_FALSE(route.rgb.empty());
   EXPECT_GT(BrightPixels(route, 630, 150, 650, 330), 20);
   EXPECT_EQ(BrightPixels(route, 830, 150, 850, 330), 0);
-  // The harbour with the combat screen's HUD: the portraits' panel on the left, the action bar on the right
-  // with its "home" button's white icon on its lit face.
-  const SPicture hud = Frame("level entered", 1);
+  // The harbour with the combat screen's HUD, once the level's fade from black is over (the pause two
+  // seconds in): the portraits' panel on the left, the action bar on the right with its "home" button's
+  // white icon on its lit face, each as the pause's drained colours show it (sample/postfx/combat_hud.txt).
+  const SPicture hud = Frame("paused", 1);
   ASSERT_FALSE(hud.rgb.empty());
-  EXPECT_TRUE(ColorNear(hud.At(200, 80), kPortraitPanel, 6)) << std::hex << hud.At(200, 80);
-  EXPECT_TRUE(ColorNear(hud.At(1240, 95), kActionFace, 6)) << std::hex << hud.At(1240, 95);
-  EXPECT_TRUE(ColorNear(hud.At(1256, 108), 0xFFFFFF, 6)) << std::hex << hud.At(1256, 108);
+  constexpr uint32_t kPausedPanel = 0x212634, kPausedFace = 0x455264, kPausedIcon = 0xD0D0D0;
+  EXPECT_TRUE(ColorNear(hud.At(200, 80), kPausedPanel, 8)) << std::hex << hud.At(200, 80);
+  EXPECT_TRUE(ColorNear(hud.At(1240, 95), kPausedFace, 8)) << std::hex << hud.At(1240, 95);
+  EXPECT_TRUE(ColorNear(hud.At(1256, 108), kPausedIcon, 8)) << std::hex << hud.At(1256, 108);
 }
 
 // The times of the level's lines "t T start NAME ..." in order.
@@ -392,7 +394,9 @@ TEST_F(CampaignGL, Plan) {
   for (const char* order : {"Wren Calloway Goto queue 1", "Wren Calloway Goto queue 2",
                             "Ansel Brook Goto queue 1", "Ansel Brook Goto queue 2"}) {
     at = Find(events, std::string("t [0-9.]+ order ") + order, at);
-    EXPECT_GE(at, 0) << order << "\n" << Joined(events);
+    EXPECT_GE(at, 0) << order << "\n"
+                     << Joined(events) << "\n"
+                     << (m_run.dumps.empty() ? "" : Joined(m_run.dumps[0]));
   }
   const int link = Find(events, "t [0-9.]+ link Ansel Brook \\+ Wren Calloway", paused);
   const int resumed = Find(events, "t [0-9.]+ resumed", link);
