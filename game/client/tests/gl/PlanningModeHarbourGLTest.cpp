@@ -40,7 +40,7 @@ constexpr int OrderX(int k) { return 336 + 36 * k + 16; }
 constexpr int kFirstX = OrderX(0), kSecondX = OrderX(1);
 // The quickbars stand down the left column, one a soldier from y 40 in steps of 86.
 constexpr int kQuickbarTop = 40, kQuickbarStep = 86;
-// Each soldier's plan: two moves, the crouch, and a shot at a point of the ground.
+// Each soldier's plan: two moves, the aiming stance, and a shot at a point of the ground.
 struct SPlan {
   int member, bodyX, bodyY;
   int moves[2][2];
@@ -53,11 +53,11 @@ constexpr SPlan kCorraPlan = {kCorra, kCorraX, kCorraY, {{700, 365}, {745, 345}}
 // one slot every 84 pixels.
 constexpr int kHeldSlot = 2, kSlotStep = 84;
 // The pumps from the start to the menu, and from the savegame's load to the pause; a fade.
-constexpr int kSettle = 120, kEnter = 30, kFade = 40;
+constexpr int kSettle = 120, kEnter = 20, kFade = 40;
 // The frames the loading screens present, which the script does not count, and the pumps of the walk.
-constexpr int kLoadFrames = 200, kWalk = 240;
+constexpr int kLoadFrames = 200, kWalk = 220;
 // The run ends this many frames after its script's pumps, a little after the script.
-constexpr int kAfter = kLoadFrames + 25;
+constexpr int kAfter = kLoadFrames + 10;
 
 // Where the kept run lies: the build's folder for it.
 fs::path Kept() { return fs::path(EF_PLANNING_RUN_DIR); }
@@ -67,7 +67,7 @@ void Drag(CScript& s, int x0, int y0, int x1, int y1) {
   s.Move(x0, y0);
   s.Idle(2);
   s.Down("L");
-  s.Idle(4);
+  s.Idle(3);
   for (int i = 1; i <= 8; ++i) {
     s.Move(x0 + (x1 - x0) * i / 8, y0 + (y1 - y0) * i / 8);
     s.Idle(1);
@@ -80,10 +80,9 @@ void Drag(CScript& s, int x0, int y0, int x1, int y1) {
 // A short right click: held longer than a fifth of a second, the button would drag the move's facing out.
 void RightClick(CScript& s, int x, int y) {
   s.Move(x, y);
-  s.Idle(1);
   s.Down("R");
   s.Up("R");
-  s.Idle(3);
+  s.Idle(2);
 }
 
 std::string KeptEvents() { return ProgramRun::ReadFile(Kept() / "events.txt"); }
@@ -174,7 +173,7 @@ TEST(PlanningModeHarbourRun, PlansInThePausedHarbourAndResumes) {
   run.PutSavegames(EF_HELD_SAVES_DIR);
   CScript s;
   s.Idle(kSettle);
-  // Load game, the savegame's slot at the list's top left, Load and Yes.
+  // Load game, the held savegame's slot (the list's third), Load and Yes.
   Press(s, kMainStart, "MAIN_LoadGame");
   s.Idle(kFade);
   const CUIRect list = ProgramRun::Layout().Rect(kSavegames, "LOAD_ListFrame");
@@ -185,34 +184,31 @@ TEST(PlanningModeHarbourRun, PlansInThePausedHarbourAndResumes) {
   Press(s, kConfirm, "CONFIRM_Yes");
   s.Idle(kEnter);
   s.Key("SPACE");
-  s.Idle(5);
+  s.Idle(2);
   const CUIRect weapon = ProgramRun::Layout().Rect(kQuickbar, "PQUICK_Slot1");
   for (const SPlan& plan : {kWrenPlan, kCorraPlan}) {
     s.Click(plan.bodyX, plan.bodyY);
-    s.Idle(2);
     for (const auto& move : plan.moves) RightClick(s, move[0], move[1]);
-    Press(s, kActions, "CMD_StanceDucked");
-    s.Idle(2);
+    Press(s, kActions, "CMD_StanceAiming");
     // The weapon of his quickbar readies the shot; the right click places it.
     s.Click((weapon.left + weapon.right) / 2,
             kQuickbarTop + kQuickbarStep * plan.member + (weapon.top + weapon.bottom) / 2);
-    s.Idle(2);
     RightClick(s, plan.shot[0], plan.shot[1]);
   }
-  s.Idle(10);
+  s.Idle(2);
   Drag(s, kSecondX, kWrenRowY, kSecondX, kCorraRowY);
-  s.Idle(10);
+  s.Idle(4);
   const int planned = s.Pumps();
   s.Key("F12");
   s.Key("SPACE");
   s.Idle(kWalk);
   const int walked = s.Pumps();
   s.Key("F12");
-  s.Idle(10);
+  s.Idle(5);
   // The frames kept: a few before each dump, found by the loading screens' frames after the pumps.
   std::vector<int> frames;
   for (const int dump : {planned, walked})
-    for (int n = dump + kLoadFrames - 20; n <= dump + kLoadFrames + 25; n += 10) frames.push_back(n);
+    for (int n = dump + kLoadFrames - 15; n <= dump + kLoadFrames + 15; n += 10) frames.push_back(n);
   ASSERT_EQ(run.Run(s, frames, fs::absolute(EF_SAMPLE_DATA_DIR), s.Pumps() + kAfter), 0) << run.Log();
   const std::string log = run.Log();
   EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
@@ -259,7 +255,7 @@ TEST(PlanningModeHarbourGL, TheDropLinksTheSecondMovesAndTheyStartInOneStep) {
 }
 
 // The dump in the pause holds both queues of move, move, stance and shot; the one after the resume holds
-// them done: each soldier away from where he planned, crouched, and with fewer rounds in his weapon.
+// them done: each soldier away from where he planned, aiming, and with fewer rounds in his weapon.
 TEST(PlanningModeHarbourGL, TheQueuesWaitInThePauseAndAreWalkedAfterIt) {
   std::vector<int> frames;
   const auto dumps = KeptDumps(&frames);
@@ -271,7 +267,7 @@ TEST(PlanningModeHarbourGL, TheQueuesWaitInThePauseAndAreWalkedAfterIt) {
     EXPECT_NE(planned.find(" current 32 queue 7 7 2 18"), std::string::npos) << planned;
     EXPECT_NE(walked.find(" current 32 queue"), std::string::npos) << walked;
     EXPECT_EQ(walked.find(" queue 7"), std::string::npos) << walked;
-    EXPECT_NE(walked.find(" stance 1 "), std::string::npos) << walked;
+    EXPECT_NE(walked.find(" stance 3 "), std::string::npos) << walked;
     const std::string at = " at ";
     EXPECT_NE(planned.substr(planned.find(at), 20), walked.substr(walked.find(at), 20));
     const auto rounds = [](const std::string& line) {
@@ -292,11 +288,15 @@ TEST(PlanningModeHarbourGL, ThePlanIsDrawnInThePauseAndGoneOnceWalked) {
   const auto dumps = KeptDumps(&frames);
   ASSERT_GE(frames.size(), 2u);
   ProgramRun::SPicture before, after;
-  ASSERT_TRUE(LatestShot(frames[0] - 15, frames[0], &before)) << "no frame saved in the pause";
-  ASSERT_TRUE(LatestShot(frames[1], frames[1] + kAfter, &after)) << "no frame saved after the walk";
+  ASSERT_TRUE(LatestShot(frames[0] - 9, frames[0], &before))
+      << "no frame saved in the pause before frame " << frames[0] << ": do the loading screens still present "
+      << kLoadFrames << " frames?";
+  ASSERT_TRUE(LatestShot(frames[1], frames[1] + kAfter, &after))
+      << "no frame saved after frame " << frames[1];
   // The icon cells' numbers as drawn: the cell's colour times twice the soldier's colour (Corra's
-  // 40C040), the move's "0" in FF7F7F, the crouch's "2" in FF7FEF, the shot's "19" in FF7FD4.
-  constexpr uint32_t kMove = 0x80BF40, kCrouch = 0x80BF78, kShot = 0x80BF6A;
+  // 40C040), the move's "0" in FF7F7F, the aiming stance's "2" in C9FF7F (its green more than
+  // twice is full), the shot's "19" in FF7FD4.
+  constexpr uint32_t kMove = 0x80BF40, kAim = 0x65FF40, kShot = 0x80BF6A;
   struct SCell {
     const char* what;
     int x, y;
@@ -305,14 +305,14 @@ TEST(PlanningModeHarbourGL, ThePlanIsDrawnInThePauseAndGoneOnceWalked) {
   const int sx = kCorraPlan.moves[1][0], sy = kCorraPlan.moves[1][1] - 17;
   const SCell cells[] = {{"her row's first move", kFirstX, kCorraRowY, kMove},
                          {"her row's second move", kSecondX, kCorraRowY, kMove},
-                         {"her row's crouch", OrderX(2), kCorraRowY, kCrouch},
+                         {"her row's stance", OrderX(2), kCorraRowY, kAim},
                          {"her row's shot", OrderX(3), kCorraRowY, kShot},
                          {"her stack's move", sx, sy, kMove},
-                         {"her stack's crouch", sx, sy - 32, kCrouch},
+                         {"her stack's stance", sx, sy - 32, kAim},
                          {"her stack's shot", sx, sy - 64, kShot}};
   for (const SCell& c : cells) {
     SCOPED_TRACE(c.what);
-    for (const uint32_t digit : {kMove, kCrouch, kShot}) {
+    for (const uint32_t digit : {kMove, kAim, kShot}) {
       const int count = Near(before, digit, c.x - 16, c.y - 16, c.x + 16, c.y + 16);
       if (digit == c.digit)
         EXPECT_GT(count, 20) << std::hex << digit;
@@ -363,7 +363,7 @@ TEST(PlanningModeHarbourGL, TheMinimapShowsEachSoldierWhereHeStands) {
   for (size_t d = 0; d < 2; ++d) {
     SCOPED_TRACE(d == 0 ? "in the pause" : "after the walk");
     ProgramRun::SPicture shot;
-    ASSERT_TRUE(LatestShot(frames[d] - 15, frames[d], &shot));
+    ASSERT_TRUE(LatestShot(frames[d] - 9, frames[d], &shot));
     std::string minimap, squad;
     std::vector<std::pair<std::string, std::pair<float, float>>> soldiers;
     for (const std::string& line : dumps[d]) {
@@ -393,14 +393,16 @@ TEST(PlanningModeHarbourGL, TheMinimapShowsEachSoldierWhereHeStands) {
       const float dx = (at.first - cx) * size * zoom / spanX, dy = (at.second - cy) * size * zoom / spanY;
       const int x = int(std::lround((left + right) * 0.5f + dx * c - dy * s)),
                 y = int(std::lround((top + bottom) * 0.5f + dx * s + dy * c));
-      // A dot: light blue or, for the selected, white; the map under it is neither.
+      // A dot: blue or, for the selected, white; the map under it (grey ground, red roofs, green fields,
+      // a pale road, the view's thin lines) is neither. The dot covers most of the box about his point.
       int dot = 0;
       for (int py = y - 3; py <= y + 3; ++py)
         for (int px = x - 3; px <= x + 3; ++px) {
           const uint32_t p = shot.At(px, py);
-          dot += int(p >> 8 & 0xFF) > 200 && int(p & 0xFF) > 200;
+          const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+          dot += (b > 120 && b > r + 40) || (r > 230 && g > 230 && b > 230);
         }
-      EXPECT_GE(dot, 25) << "at " << x << ", " << y;
+      EXPECT_GE(dot, 30) << "at " << x << ", " << y;
     }
   }
 }
