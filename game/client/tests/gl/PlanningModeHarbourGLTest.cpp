@@ -280,9 +280,9 @@ TEST(PlanningModeHarbourGL, TheQueuesWaitInThePauseAndAreWalkedAfterIt) {
 }
 
 // A frame in the pause: Corra's (the current soldier's) order cells in her row and in her stack at her
-// second destination each show its cell's number in its own colour under her green, Wren's are blue in
-// hers; the linked second column stands under its light bar and the first without it, and Corra's path is
-// drawn in green. A frame after the walk shows none of it.
+// second destination each show its cell's number in its own colour under her green, Wren's row the same
+// under her blue and her stack blue too; the linked second column stands under its light bar and the first
+// without it, and Corra's path is drawn in green. A frame after the walk shows none of it.
 TEST(PlanningModeHarbourGL, ThePlanIsDrawnInThePauseAndGoneOnceWalked) {
   std::vector<int> frames;
   const auto dumps = KeptDumps(&frames);
@@ -297,22 +297,30 @@ TEST(PlanningModeHarbourGL, ThePlanIsDrawnInThePauseAndGoneOnceWalked) {
   // 40C040), the move's "0" in FF7F7F, the aiming stance's "2" in C9FF7F (its green more than
   // twice is full), the shot's "19" in FF7FD4.
   constexpr uint32_t kMove = 0x80BF40, kAim = 0x65FF40, kShot = 0x80BF6A;
+  // Under Wren's 4080FF in her row the move's and the shot's numbers come out alike, the stance's not.
+  constexpr uint32_t kMoveBlue = 0x807FFE, kAimBlue = 0x65FFFE;
+  const std::vector<uint32_t> green = {kMove, kAim, kShot}, blue = {kMoveBlue, kAimBlue};
   struct SCell {
     const char* what;
     int x, y;
     uint32_t digit;
+    const std::vector<uint32_t>* palette;
   };
   const int sx = kCorraPlan.moves[1][0], sy = kCorraPlan.moves[1][1] - 17;
-  const SCell cells[] = {{"her row's first move", kFirstX, kCorraRowY, kMove},
-                         {"her row's second move", kSecondX, kCorraRowY, kMove},
-                         {"her row's stance", OrderX(2), kCorraRowY, kAim},
-                         {"her row's shot", OrderX(3), kCorraRowY, kShot},
-                         {"her stack's move", sx, sy, kMove},
-                         {"her stack's stance", sx, sy - 32, kAim},
-                         {"her stack's shot", sx, sy - 64, kShot}};
+  const SCell cells[] = {{"Corra's row's first move", kFirstX, kCorraRowY, kMove, &green},
+                         {"Corra's row's second move", kSecondX, kCorraRowY, kMove, &green},
+                         {"Corra's row's stance", OrderX(2), kCorraRowY, kAim, &green},
+                         {"Corra's row's shot", OrderX(3), kCorraRowY, kShot, &green},
+                         {"Corra's stack's move", sx, sy, kMove, &green},
+                         {"Corra's stack's stance", sx, sy - 32, kAim, &green},
+                         {"Corra's stack's shot", sx, sy - 64, kShot, &green},
+                         {"Wren's row's first move", kFirstX, kWrenRowY, kMoveBlue, &blue},
+                         {"Wren's row's second move", kSecondX, kWrenRowY, kMoveBlue, &blue},
+                         {"Wren's row's stance", OrderX(2), kWrenRowY, kAimBlue, &blue},
+                         {"Wren's row's shot", OrderX(3), kWrenRowY, kMoveBlue, &blue}};
   for (const SCell& c : cells) {
     SCOPED_TRACE(c.what);
-    for (const uint32_t digit : {kMove, kAim, kShot}) {
+    for (const uint32_t digit : *c.palette) {
       const int count = Near(before, digit, c.x - 16, c.y - 16, c.x + 16, c.y + 16);
       if (digit == c.digit)
         EXPECT_GT(count, 20) << std::hex << digit;
