@@ -612,9 +612,9 @@ TEST(WorldMapViewNewGameRun, ContinuesTheNewGameOntoTheMapZoomsAndDrags) {
     fs::copy_file(entry.path(), KeptMap() / "shots" / entry.path().filename());
 }
 
-// The map shows the hired squad's game; a notch back asks for zoom - 0.3 x shown zoom and a notch forward
-// for zoom + 0.3 x shown zoom about the same centre, and once eased the tiles meet where WorldToWindow puts
-// their seams at the zoom the notch asked for.
+// The map shows the hired squad's game, its tiles meeting where the view maps their seams; a notch back asks
+// for zoom - 0.3 x shown zoom and a notch forward for zoom + 0.3 x shown zoom about the same centre, and once
+// eased the tiles meet where WorldToWindow puts their seams at the zoom the notch asked for.
 TEST_F(WorldMapViewNewGameGL, ANotchZoomsByThreeTenthsOfTheShownZoomAndTheSeamsLieWhereTheMappingPutsThem) {
   EXPECT_NE(Field(dumps[0], "roster"), "") << "nobody hired";
   const SViewLine &opened = views[0], &back = views[1], &forward = views[2];
@@ -626,7 +626,8 @@ TEST_F(WorldMapViewNewGameGL, ANotchZoomsByThreeTenthsOfTheShownZoomAndTheSeamsL
   EXPECT_NEAR(forward.zoom, asked, 1e-3f);
   EXPECT_NEAR(forward.tx, back.tx, 0.01f);
   EXPECT_NEAR(forward.ty, back.ty, 0.01f);
-  // Before the notch as the dump tells the view; after it as the notch asked.
+  // The map as it opened and before the notch as the dumps tell the view; after it as the notch asked.
+  ExpectSeams(0, opened.zoom, {opened.cx, opened.cy}, kPressX, kPressY);
   ExpectSeams(1, back.zoom, {back.cx, back.cy}, kPressX, kPressY);
   ExpectSeams(2, asked, {back.cx, back.cy}, kPressX, kPressY);
 }
