@@ -25,6 +25,7 @@
 #include "game/game/tactical/CSystem.h"
 #include "game/logic/ai/CPlayerBodyPoints.h"
 #include "game/logic/strategic/CSystem.h"
+#include "game/logic/strategic/CWorld.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
@@ -195,16 +196,21 @@ bool CSystem::Update(float seconds) {
 
 void CSystem::DumpState() {
   if (m_stateDumpPath.empty() || !m_game) return;
-  // The world map's view as the player sees it: its zoom, centre and image side.
+  // The world map's view as the player sees it: its zoom, centre and image side, its rectangle, the map
+  // units it spans, its zoom limits and the map variant whose tiles it shows.
   std::string map;
   if (const Interface::CStrategicMapSatellite* view =
           m_host->GetDesktop()->GetStrategicMap().GetSatellite()) {
-    char line[160];
+    const Logic::BK::CWorld* world = m_game->GetRules() ? m_game->GetRules()->GetWorld() : nullptr;
+    char line[320];
     std::snprintf(line, sizeof line,
-                  "map zoom %.5f target %.5f centre %.3f %.3f target %.3f %.3f size %.1f at %d %d\n",
+                  "map zoom %.5f target %.5f centre %.3f %.3f target %.3f %.3f size %.1f at %d %d to %d %d "
+                  "span %.1f %.1f limits %.3f %.3f variant %d\n",
                   view->GetShownZoom(), view->GetTargetZoom(), view->GetShownCentre().x,
                   view->GetShownCentre().y, view->GetTargetCentre().x, view->GetTargetCentre().y,
-                  view->GetSize(), view->GetRect().left, view->GetRect().top);
+                  view->GetSize(), view->GetRect().left, view->GetRect().top, view->GetRect().right,
+                  view->GetRect().bottom, view->GetMapSize().x, view->GetMapSize().y, view->GetMinimumZoom(),
+                  view->GetMaximumZoom(), world != nullptr && world->mode == 1 ? 1 : 0);
     map = line;
   }
   // The combat screen's minimap likewise, with the map units its picture spans.

@@ -6,18 +6,22 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "cmake/GLTestHarness.h"
+#include "game/client/interface/strategicmap/CStrategicMapSatellite.h"
 #include "game/client/tests/gl/ProgramRun.h"
 #include "game/client/tests/gl/SampleLayout.h"
 #include "platform/d3d9/gl/D3D9GL.h"
+#include "tools/imagebuild/CImageBuild.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using Client::Interface::CStrategicMapSatellite;
 using ProgramRun::CRunFolder;
 using ProgramRun::CScript;
 using ProgramRun::Press;
@@ -25,21 +29,22 @@ using ProgramRun::SPicture;
 
 constexpr int kMainStart = 186, kStatusPanel = 14, kInGameOptions = 139, kConfirm = 171;
 constexpr int kSettle = 300, kFade = 40;
-constexpr float kMapSide = 2880.0f;  // the sample world's map variant 0
-constexpr int kTile = 720;           // map units a tile spans
 
-// The view's line of a dump: shown and asked zoom and centre, the image side and the view's corner.
+// The view's line of a dump: shown and asked zoom and centre, the image side, the view's corner and the map
+// units it spans.
 struct SMapView {
   bool found = false;
-  float zoom = 0, targetZoom = 0, cx = 0, cy = 0, tx = 0, ty = 0, size = 0;
+  float zoom = 0, targetZoom = 0, cx = 0, cy = 0, tx = 0, ty = 0, size = 0, span = 0;
   int left = 0, top = 0;
 };
 SMapView MapView(const std::vector<std::string>& dump) {
   SMapView v;
   for (const std::string& line : dump)
     if (std::sscanf(line.c_str(), "map zoom %f target %f centre %f %f target %f %f size %f at %d %d", &v.zoom,
-                    &v.targetZoom, &v.cx, &v.cy, &v.tx, &v.ty, &v.size, &v.left, &v.top) == 9)
-      v.found = true;
+                    &v.targetZoom, &v.cx, &v.cy, &v.tx, &v.ty, &v.size, &v.left, &v.top) == 9) {
+      const size_t span = line.find(" span ");
+      v.found = span != std::string::npos && std::sscanf(line.c_str() + span, " span %f", &v.span) == 1;
+    }
   return v;
 }
 
@@ -68,11 +73,9 @@ int Distance(uint32_t pixel, SColour c) {
 // Where a map point lands in the window (the view without rotation spans S / zoom map units over its
 // image side, its centre in the middle).
 float ToScreenX(const SMapView& v, float x) {
-  return v.left + 640.0f + v.size * v.zoom * (x - v.cx) / kMapSide;
+  return v.left + 640.0f + v.size * v.zoom * (x - v.cx) / v.span;
 }
-float ToScreenY(const SMapView& v, float y) {
-  return v.top + 360.0f + v.size * v.zoom * (y - v.cy) / kMapSide;
-}
+float ToScreenY(const SMapView& v, float y) { return v.top + 360.0f + v.size * v.zoom * (y - v.cy) / v.span; }
 
 struct SSeamCheck {
   int rows = 0;       // places where both tiles show their sea by the seam
@@ -87,17 +90,16 @@ SSeamCheck CheckSeams(const SPicture& p, const SMapView& v, int cursorX, int cur
   SSeamCheck check;
   for (int axis = 0; axis < 2; ++axis)
     for (int seam = 1; seam <= 3; ++seam) {
-      const float mapAt = float(seam * kTile);
+      const float tile = v.span / 4.0f, mapAt = float(seam) * tile;
       const int predicted = int(std::lround(axis == 0 ? ToScreenX(v, mapAt) : ToScreenY(v, mapAt)));
       const int limit = axis == 0 ? p.width : p.height, across = axis == 0 ? p.height : p.width;
       if (predicted < 8 || predicted > limit - 8) continue;
       for (int along = 4; along < across - 4; along += 3) {
         if (std::abs(along - (axis == 0 ? cursorY : cursorX)) < 3) continue;
         // The tile of the other axis at this place.
-        const float other = axis == 0
-                                ? v.cy + (float(along - v.top) - 360.0f) * kMapSide / (v.size * v.zoom)
-                                : v.cx + (float(along - v.left) - 640.0f) * kMapSide / (v.size * v.zoom);
-        const int otherTile = int(std::floor(other / float(kTile)));
+        const float other = axis == 0 ? v.cy + (float(along - v.top) - 360.0f) * v.span / (v.size * v.zoom)
+                                      : v.cx + (float(along - v.left) - 640.0f) * v.span / (v.size * v.zoom);
+        const int otherTile = int(std::floor(other / tile));
         if (otherTile < 0 || otherTile > 3) continue;
         auto at = [&](int offset) {
           return axis == 0 ? p.At(predicted + offset, along) : p.At(along, predicted + offset);
@@ -202,7 +204,7 @@ TEST_F(WorldMapViewProgramGL, TheWheelZoomsAboutTheCentreAndADragPansByThePanSpe
   EXPECT_FLOAT_EQ(zoomed.size, 720.0f);
 
   // The drag of 100 pixels moved the centre by the pan speed times the distance, along the drag only.
-  const float k = kMapSide * 0.0015f / std::sqrt(zoomed.zoom);
+  const float k = zoomed.span * 0.0015f / std::sqrt(zoomed.zoom);
   EXPECT_NEAR(dragged.tx - zoomed.tx, k * float(kDrag), 0.05f);
   EXPECT_NEAR(dragged.ty, zoomed.ty, 0.01f);
 
@@ -334,3 +336,313 @@ TEST_F(WorldMapViewProgramGL, TheTutorialsMinimapShowsItsPictureAndTheSoldiers) 
 }
 
 }  // namespace
+
+// The map after a new game, as a player first meets it: the sample campaign's first step (New game, the
+// laptop's agency hires, Start, the map saved) left its savegame; one run continues it onto the map, turns
+// the wheel a notch back and a notch forward and drags the map with the left button, saving frames before
+// each state dump. The run is played once (WorldMapViewNewGameRun) and kept for the tests that read it,
+// which place the tiles' seams through the satellite view's own mapping.
+namespace {
+
+// Where the kept run lies: the build's folder for it.
+fs::path KeptMap() { return fs::path(EF_WORLDMAP_RUN_DIR); }
+
+// Over open map away from the panels and the squad's icon; the drag's way after the 6 pixels that start it.
+constexpr int kPressX = 470, kPressY = 470, kDragX = 100, kDragY = 60;
+
+// The view's line of a dump: zoom and centre shown and asked, the image side, the view's rectangle, the
+// map units it spans, its zoom limits and the map variant of its tiles.
+struct SViewLine {
+  bool found = false;
+  float zoom = 0, targetZoom = 0, cx = 0, cy = 0, tx = 0, ty = 0, size = 0, spanX = 0, spanY = 0;
+  float minZoom = 0, maxZoom = 0;
+  int left = 0, top = 0, right = 0, bottom = 0, variant = -1;
+};
+SViewLine ViewLine(const std::vector<std::string>& dump) {
+  SViewLine v;
+  for (const std::string& line : dump)
+    if (std::sscanf(line.c_str(),
+                    "map zoom %f target %f centre %f %f target %f %f size %f at %d %d to %d %d span %f %f "
+                    "limits %f %f variant %d",
+                    &v.zoom, &v.targetZoom, &v.cx, &v.cy, &v.tx, &v.ty, &v.size, &v.left, &v.top, &v.right,
+                    &v.bottom, &v.spanX, &v.spanY, &v.minZoom, &v.maxZoom, &v.variant) == 16)
+      v.found = true;
+  return v;
+}
+
+// The strategic map's satellite view over the dump's rectangle and map, settled at the zoom and centre.
+std::unique_ptr<CStrategicMapSatellite> SettledView(const SViewLine& v, float zoom,
+                                                    const CMatVector2& centre) {
+  auto view = std::make_unique<CStrategicMapSatellite>(
+      nullptr, CUIRect{int16_t(v.left), int16_t(v.top), int16_t(v.right), int16_t(v.bottom)}, nullptr,
+      CStrategicMapSatellite::kStrategicFlags);
+  view->SetBounds({v.spanX, v.spanY}, {v.spanX, v.spanY}, {v.spanX, v.spanY});
+  view->SetZoomLimits(v.minZoom, v.maxZoom);
+  view->SetZoom(zoom);
+  view->SetCentre(centre);
+  view->SnapToTarget();
+  return view;
+}
+
+// The 16 tiles of the variant's world map as the sample's build cuts them from its picture.
+std::vector<ImageBuild::Image> WorldMapTiles(int variant) {
+  const fs::path source = fs::path(EF_WORLDMAP_PICTURES) / (variant == 1 ? "ao_wmap.txt" : "wmap.txt");
+  ImageBuild::Image picture;
+  std::string error;
+  if (!ImageBuild::Parse(ProgramRun::ReadFile(source), &picture, &error)) return {};
+  return ImageBuild::CutTiles(picture, 4);
+}
+
+struct SRgb {
+  float r, g, b;
+};
+SRgb Texel(const ImageBuild::Image& tile, int u, int v) {
+  const size_t i = (size_t(v) * size_t(tile.width) + size_t(u)) * 4;
+  return {float(tile.rgba[i]), float(tile.rgba[i + 1]), float(tile.rgba[i + 2])};
+}
+SRgb Pixel(const SPicture& p, int x, int y) {
+  const uint32_t c = p.At(x, y);
+  return {float(c >> 16 & 0xFF), float(c >> 8 & 0xFF), float(c & 0xFF)};
+}
+float Apart(SRgb a, SRgb b) {
+  return std::max({std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b)});
+}
+SRgb Scaled(SRgb a, float k) { return {a.r * k, a.g * k, a.b * k}; }
+float Dot(SRgb a, SRgb b) { return a.r * b.r + a.g * b.g + a.b * b.b; }
+
+struct STileSeams {
+  int places = 0;     // places by a seam where the frame shows both tiles' picture plainly
+  int misplaced = 0;  // of them, those whose change of tile lies more than a pixel from the mapping's seam
+  std::string detail;
+};
+
+// Along every interior seam of the tiles that the view shows: where the tile picture is one colour over a
+// few texels on both sides of the seam and the two sides differ, and the frame shows both colours 4 pixels
+// either side of the seam WorldToWindow gives (under one light: the map's tint, and the fog where it lies),
+// the first pixel coloured like the far tile must be within a pixel of it. The cursor cross's lines are
+// kept out.
+STileSeams TileSeams(const SPicture& p, const CStrategicMapSatellite& view,
+                     const std::vector<ImageBuild::Image>& tiles, int cursorX, int cursorY) {
+  STileSeams check;
+  const CUIRect r = view.GetRect();
+  const CMatVector2 span = view.GetMapSize();
+  // The map's corners in the window: the share of the map a window pixel shows, per axis.
+  const CUIPoint a = view.WorldToWindow({0, 0}, true, true), b = view.WorldToWindow(span, true, true);
+  const auto share = [&](int axis, int pixel) {
+    return axis == 0 ? (float(pixel - r.left) + 0.5f - float(a.x)) / float(b.x - a.x)
+                     : (float(pixel - r.top) + 0.5f - float(a.y)) / float(b.y - a.y);
+  };
+  const int side = tiles[0].width;
+  for (int axis = 0; axis < 2; ++axis)
+    for (int seam = 1; seam <= 3; ++seam) {
+      const CUIPoint at = view.WorldToWindow(axis == 0 ? CMatVector2{float(seam) * span.x / 4, span.y / 2}
+                                                       : CMatVector2{span.x / 2, float(seam) * span.y / 4},
+                                             true, true);
+      const int predicted = axis == 0 ? r.left + at.x : r.top + at.y;
+      const int low = axis == 0 ? r.left : r.top, high = axis == 0 ? r.right : r.bottom;
+      if (predicted < low + 8 || predicted > high - 8) continue;
+      // The cross's line along the seam would stand in the way.
+      if (std::abs(predicted - (axis == 0 ? cursorX : cursorY)) <= 5) continue;
+      const int from = axis == 0 ? r.top : r.left, to = axis == 0 ? r.bottom : r.right;
+      for (int along = from + 4; along < to - 4; along += 3) {
+        if (std::abs(along - (axis == 0 ? cursorY : cursorX)) <= 2) continue;
+        const float t = share(1 - axis, along) * 4.0f;
+        const int other = int(std::floor(t));
+        const int texel = int((t - float(other)) * float(side));
+        if (other < 0 || other > 3 || texel < 3 || texel > side - 4) continue;
+        const ImageBuild::Image& nearTile =
+            tiles[size_t(axis == 0 ? (seam - 1) * 4 + other : other * 4 + seam - 1)];
+        const ImageBuild::Image& farTile = tiles[size_t(axis == 0 ? seam * 4 + other : other * 4 + seam)];
+        const auto texelOf = [&](const ImageBuild::Image& tile, int across, int by) {
+          return axis == 0 ? Texel(tile, across, texel + by) : Texel(tile, texel + by, across);
+        };
+        const SRgb nearColour = texelOf(nearTile, side - 1, 0), farColour = texelOf(farTile, 0, 0);
+        bool plain = Apart(nearColour, farColour) >= 15;
+        for (int k = 0; k < 4 && plain; ++k)
+          for (int by = -3; by <= 3 && plain; ++by)
+            plain = Apart(texelOf(nearTile, side - 1 - k, by), nearColour) < 3 &&
+                    Apart(texelOf(farTile, k, by), farColour) < 3;
+        if (!plain) continue;
+        const auto pixel = [&](int offset) {
+          return axis == 0 ? Pixel(p, predicted + offset, along) : Pixel(p, along, predicted + offset);
+        };
+        // One light over both sides: the tint, and the fog where it lies.
+        const float light = (Dot(pixel(-4), nearColour) + Dot(pixel(4), farColour)) /
+                            (Dot(nearColour, nearColour) + Dot(farColour, farColour));
+        const SRgb nearShown = Scaled(nearColour, light), farShown = Scaled(farColour, light);
+        if (light < 0.3f || Apart(nearShown, farShown) < 8 || Apart(pixel(-4), nearShown) > 10 ||
+            Apart(pixel(-3), nearShown) > 10 || Apart(pixel(4), farShown) > 10 ||
+            Apart(pixel(3), farShown) > 10)
+          continue;
+        ++check.places;
+        int first = 5;
+        for (int offset = -4; offset <= 4; ++offset)
+          if (Apart(pixel(offset), farShown) < Apart(pixel(offset), nearShown)) {
+            first = offset;
+            break;
+          }
+        if (std::abs(first) > 1) {
+          ++check.misplaced;
+          check.detail += (axis == 0 ? "x seam " : "y seam ") + std::to_string(seam) + " (" +
+                          std::to_string(predicted) + ") at " + std::to_string(along) + ": change at " +
+                          std::to_string(first) + "\n";
+        }
+      }
+    }
+  return check;
+}
+
+// The kept dumps and the frames presented before each.
+std::vector<std::vector<std::string>> KeptMapDumps(std::vector<int>* frames) {
+  std::vector<std::vector<std::string>> dumps;
+  for (const std::string& line : ProgramRun::Lines(ProgramRun::ReadFile(KeptMap() / "state.txt"))) {
+    if (line.rfind("dump ", 0) == 0) {
+      dumps.emplace_back();
+      const size_t at = line.find(" frame ");
+      frames->push_back(at == std::string::npos ? -1 : std::stoi(line.substr(at + 7)));
+    } else if (!line.empty() && !dumps.empty()) {
+      dumps.back().push_back(line);
+    }
+  }
+  return dumps;
+}
+
+// The pumps the view is given to ease after a notch or a drag, and how many of them pass before it stands
+// still to the pixel (the easing keeps 0.88 of the way to go at 60 frames a second).
+constexpr int kEased = 200, kEasing = 60;
+
+// The last kept frame saved before the presented frame, after the view settled from what the script did
+// before the dump.
+bool KeptFrameBefore(int frame, SPicture* out) {
+  for (int n = frame; n > frame - (kEased - kEasing); --n)
+    if (ProgramRun::LoadPicture(KeptMap() / "shots" / ("frame-" + std::to_string(n) + ".png"), n, out))
+      return true;
+  return false;
+}
+
+class WorldMapViewNewGameGL : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::vector<int> frames;
+    dumps = KeptMapDumps(&frames);
+    ASSERT_GE(dumps.size(), 4u) << "the kept run of " << KeptMap() << " holds too few dumps";
+    for (size_t i = 0; i < 4; ++i) {
+      ASSERT_EQ(Field(dumps[i], "module"), "strategic map") << i;
+      views[i] = ViewLine(dumps[i]);
+      ASSERT_TRUE(views[i].found) << Field(dumps[i], "map");
+      dumpFrames[i] = frames[i];
+    }
+    tiles = WorldMapTiles(views[0].variant);
+    ASSERT_EQ(tiles.size(), 16u) << "the sample's world map picture of variant " << views[0].variant;
+  }
+  // The seams of the frame before the dump where the view stands at the zoom and centre.
+  void ExpectSeams(size_t dump, float zoom, const CMatVector2& centre, int cursorX, int cursorY) {
+    SPicture picture;
+    ASSERT_TRUE(KeptFrameBefore(dumpFrames[dump], &picture)) << "no frame kept before dump " << dump;
+    const auto view = SettledView(views[dump], zoom, centre);
+    const STileSeams seams = TileSeams(picture, *view, tiles, cursorX, cursorY);
+    // The glitch's blocks and bars cross a few places: nearly all must agree.
+    EXPECT_GE(seams.places, 40) << "frame " << picture.number << ": too few places by the seams";
+    EXPECT_LE(10 * seams.misplaced, seams.places)
+        << "frame " << picture.number << " of " << seams.places << " places\n"
+        << seams.detail;
+  }
+  std::vector<std::vector<std::string>> dumps;
+  SViewLine views[4];
+  int dumpFrames[4] = {};
+  std::vector<ImageBuild::Image> tiles;
+};
+
+}  // namespace
+
+// The whole run, played once; the tests below read what it kept.
+TEST(WorldMapViewNewGameRun, ContinuesTheNewGameOntoTheMapZoomsAndDrags) {
+  EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1280x720x24") && D3D9GL::Available(), "the game's window");
+  ASSERT_TRUE(ProgramRun::Layout().Loaded()) << "the sample's template library is built with the tests";
+  const fs::path saves = fs::path(EF_CAMPAIGN_DIR) / "team" / "saves";
+  ASSERT_TRUE(fs::exists(saves / "register.dat"))
+      << "the campaign's first step left no savegame in " << saves;
+  CRunFolder run("worldmap-newgame");
+  run.PutSavegames(saves);
+  CScript s;
+  s.Idle(kSettle);
+  Press(s, kMainStart, "MAIN_ContinueGame");
+  s.Idle(kSettle);
+  s.Move(kPressX, kPressY);
+  s.Idle(30);
+  std::vector<int> dumpPumps;
+  const auto dump = [&] {
+    dumpPumps.push_back(s.Pumps());
+    s.Key("F12");
+  };
+  dump();
+  // A notch back, so that the notch forward is not held by the closest zoom.
+  s.Wheel(-1);
+  s.Idle(kEased);
+  dump();
+  s.Wheel(1);
+  s.Idle(kEased);
+  dump();
+  // A press, a move past the 5-pixel threshold that starts the drag, then the drag itself.
+  s.Down("L");
+  s.Move(kPressX + 6, kPressY);
+  s.Move(kPressX + 6 + kDragX, kPressY + kDragY);
+  s.Up("L");
+  s.Idle(kEased);
+  dump();
+  s.Idle(10);
+  // Loading the savegame presents frames the script does not count (a hundred here): frames after each
+  // dump's pump, one every 50, so that one falls in the settled frames before each dump.
+  constexpr int kLoading = 400;
+  std::vector<int> frames;
+  for (int pump : dumpPumps)
+    for (int f = pump; f <= pump + kLoading; f += 50) frames.push_back(f);
+  std::sort(frames.begin(), frames.end());
+  frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+  // The run ends by its frame bound a while after its script.
+  ASSERT_EQ(run.Run(s, frames, fs::absolute(EF_SAMPLE_DATA_DIR), s.Pumps() + kLoading), 0) << run.Log();
+  const std::string log = run.Log();
+  EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
+  EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+  fs::remove_all(KeptMap());
+  fs::create_directories(KeptMap() / "shots");
+  for (const char* name : {"events.txt", "state.txt", "run.log"})
+    if (fs::exists(run.Root() / name)) fs::copy_file(run.Root() / name, KeptMap() / name);
+  for (const auto& entry : fs::directory_iterator(run.Root() / "shots"))
+    fs::copy_file(entry.path(), KeptMap() / "shots" / entry.path().filename());
+}
+
+// The map shows the hired squad's game, its tiles meeting where the view maps their seams; a notch back asks
+// for zoom - 0.3 x shown zoom and a notch forward for zoom + 0.3 x shown zoom about the same centre, and once
+// eased the tiles meet where WorldToWindow puts their seams at the zoom the notch asked for.
+TEST_F(WorldMapViewNewGameGL, ANotchZoomsByThreeTenthsOfTheShownZoomAndTheSeamsLieWhereTheMappingPutsThem) {
+  EXPECT_NE(Field(dumps[0], "roster"), "") << "nobody hired";
+  const SViewLine &opened = views[0], &back = views[1], &forward = views[2];
+  EXPECT_NEAR(opened.zoom, opened.targetZoom, 1e-3f) << "the map opens settled";
+  const float asked = back.targetZoom + 0.3f * back.zoom;
+  ASSERT_LT(asked, back.maxZoom) << "the notch forward must not be held by the closest zoom";
+  EXPECT_NEAR(back.targetZoom, std::max(opened.minZoom, opened.targetZoom - 0.3f * opened.zoom), 1e-3f);
+  EXPECT_NEAR(forward.targetZoom, asked, 1e-3f);
+  EXPECT_NEAR(forward.zoom, asked, 1e-3f);
+  EXPECT_NEAR(forward.tx, back.tx, 0.01f);
+  EXPECT_NEAR(forward.ty, back.ty, 0.01f);
+  // The map as it opened and before the notch as the dumps tell the view; after it as the notch asked.
+  ExpectSeams(0, opened.zoom, {opened.cx, opened.cy}, kPressX, kPressY);
+  ExpectSeams(1, back.zoom, {back.cx, back.cy}, kPressX, kPressY);
+  ExpectSeams(2, asked, {back.cx, back.cy}, kPressX, kPressY);
+}
+
+// A drag of (dx, dy) pixels moves the centre by the pan speed (map side x 0.0015 / sqrt(shown zoom), the map
+// side across on both axes) times the drag; once eased the tiles' seams lie where WorldToWindow puts them
+// about that centre.
+TEST_F(WorldMapViewNewGameGL, ADragMovesTheCentreByThePanSpeedTimesTheDragAndTheSeamsFollow) {
+  const SViewLine &before = views[2], &after = views[3];
+  const float k = before.spanX * 0.0015f / std::sqrt(before.zoom);
+  const CMatVector2 moved{before.tx + k * float(kDragX), before.ty + k * float(kDragY)};
+  EXPECT_NEAR(after.tx, moved.x, 0.05f);
+  EXPECT_NEAR(after.ty, moved.y, 0.05f);
+  EXPECT_NEAR(after.cx, moved.x, 0.05f) << "eased";
+  EXPECT_NEAR(after.cy, moved.y, 0.05f) << "eased";
+  EXPECT_NEAR(after.zoom, before.zoom, 1e-3f);
+  ExpectSeams(3, before.zoom, moved, kPressX + 6 + kDragX, kPressY + kDragY);
+}
