@@ -107,8 +107,10 @@ void CDesktop::PostRender(CUIDisplay& display) {
 CDesktop::CDesktop(const std::string& documentsFolder, Game::BK::CSystem* game, const std::string& dataFolder,
                    const CDesktopRect& rect, Game::BK::CCursor* cursor, CFadeQuad* fadeQuad,
                    CDesktopCallbacks* callbacks)
+    // Image quads past the frame's budget are dropped with the rest of the frame: the strategic map with
+    // the character sheet over it draws some 2200, and at 2000 the sheet lost its plates and item places.
     : CUIDesktop(CUIRect{int16_t(rect.left), int16_t(rect.top), int16_t(rect.right), int16_t(rect.bottom)},
-                 20000, 2000, 1500, 3200),
+                 20000, 8000, 1500, 3200),
       m_fadeQuad(fadeQuad),
       m_dataFolder(dataFolder),
       m_stateFile(documentsFolder.empty() ? std::string() : documentsFolder + "interface.dat"),

@@ -70,6 +70,8 @@ class CSampleRules {
   }
   bool Ready() const { return rules != nullptr; }
   Client::CNetwork& Network() { return m_network; }
+  // The game system, with the soldiers' bodies and portrait clips of the sample.
+  Game::BK::CSystem& Game() { return m_game; }
 
   Logic::BK::CSystem* rules = nullptr;
 

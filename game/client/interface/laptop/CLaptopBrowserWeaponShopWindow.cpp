@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
-#include "engine/ui/CUIWindowButtonElement.h"
+#include "engine/ui/CUIDisplay.h"
+#include "engine/ui/CUIWindowImageButton.h"
 #include "engine/ui/UIFormat.h"
 #include "game/client/interface/CDesktop.h"
+#include "game/client/interface/inventory/CPlayerInventorySlot.h"
 #include "game/logic/data/CConfigDatabase.h"
 #include "game/logic/data/CItemDescription.h"
 #include "game/logic/strategic/CItemStack.h"
@@ -21,6 +23,21 @@ const char* const kShopNames[] = {"SHOP_ItemPrice",   "SHOP_ItemAmount",        
 constexpr int32_t kShopTemplate = 104, kCellTemplate = 107;
 constexpr int kCellLayer = 63;
 constexpr int32_t kAmmunitionKind = 1;
+
+// The cell's icon button: an item's icon stands in it as in every item slot, centred and shrunk to fit, so
+// that a rifle's wide icon does not run over the cell's name and price.
+class CShopIconButton : public CUIWindowImageButton {
+ public:
+  using CUIWindowImageButton::CUIWindowImageButton;
+  void DrawImage(CUIDisplay& display, const CUITextColor& colour, CUIPoint growth, CUIPoint shift) override {
+    if (!m_image) return;
+    CUIRect dest = FitItemIcon(GetRect(), m_imageSource);
+    if (dest.right <= dest.left || dest.bottom <= dest.top) return;
+    dest = {int16_t(dest.left - growth.x + shift.x), int16_t(dest.top - growth.y + shift.y),
+            int16_t(dest.right + growth.x + shift.x), int16_t(dest.bottom + growth.y + shift.y)};
+    display.DrawImageGradient(dest, m_image, m_imageSource, colour, 1, UIElementLayer(m_layer, 1));
+  }
+};
 }  // namespace
 
 std::string FormatLaptopWeight(int64_t grams) {
@@ -30,6 +47,12 @@ std::string FormatLaptopWeight(int64_t grams) {
 CLaptopWeaponShopItemWindow::CLaptopWeaponShopItemWindow(CDesktop* desktop, const CUIRect& rect)
     : CLaptopPage(desktop, rect, kPageFlags, kCellNames, 5) {
   Build(kCellTemplate, kCellLayer);
+}
+
+CUIWindowElement* CLaptopWeaponShopItemWindow::CreateImageButton(const std::string& name, const CUIRect& rect,
+                                                                 CUIStyle* style, int32_t command) {
+  if (name == "SITEM_Icon") return new CShopIconButton(rect, style, command);
+  return CLaptopPage::CreateImageButton(name, rect, style, command);
 }
 
 void CLaptopWeaponShopItemWindow::OnButtonConfigured(const std::string& name,

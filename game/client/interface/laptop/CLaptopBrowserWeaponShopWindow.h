@@ -22,6 +22,8 @@ class CLaptopWeaponShopItemWindow : public CLaptopPage {
   enum { kIcon, kName, kPrice, kAmount, kBoxSize };
 
   CLaptopWeaponShopItemWindow(CDesktop* desktop, const CUIRect& rect);
+  CUIWindowElement* CreateImageButton(const std::string& name, const CUIRect& rect, CUIStyle* style,
+                                      int32_t command) override;
   void OnButtonConfigured(const std::string& name, CUIWindowButtonElement* button) override;
   void SetItem(const Logic::BK::CItemDescription& description, int32_t count);
   void SetAmount(int32_t count);

@@ -1,8 +1,8 @@
 // Item icons stay inside their slots on the GL face at 1280 x 800, over the sample interface and rules: the
 // rifle's icon is twice as wide as a backpack place and wider than the militia's weapon place, yet it
 // stands in each slot that shows it (the mercenary's backpack, the character sheet's and the militia's
-// places, the ground list, the trader's goods, the quickbar's hands), centred and shrunk to fit, and the
-// slots around it show none of it.
+// places, the ground list, the trader's goods, the quickbar's hands, the laptop shop's catalogue), centred
+// and shrunk to fit, and the slots around it show none of it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include "engine/display/tests/gl/DisplayGLHarness.h"
 #include "engine/input/tests/CntrlScriptedInput.h"
 #include "engine/ui/CUIControls.h"
+#include "engine/ui/CUIWindowElement.h"
 #include "game/client/interface/CDesktop.h"
 #include "game/client/interface/combat/CPlayerQuickbar.h"
 #include "game/client/interface/inventory/CInventoryPanel.h"
@@ -21,6 +22,7 @@
 #include "game/client/interface/inventory/CPlayerInventorySlot.h"
 #include "game/client/interface/inventory/CPlayerMilitia.h"
 #include "game/client/interface/inventory/CPlayerTrade.h"
+#include "game/client/interface/laptop/CLaptopBrowserWeaponShopWindow.h"
 #include "game/client/tests/ItemOverlaysWorld.h"
 #include "game/client/tests/SampleArchives.h"
 #include "game/client/tests/gl/InterfacePixels.h"
@@ -89,7 +91,9 @@ class ItemIconsGL : public ::testing::Test, public ItemOverlaysTesting::CItemOve
                                bool spansWidth) {
     ASSERT_NE(slot, nullptr);
     ASSERT_NE(slot->GetDescription(), nullptr);
-    const CUIRect r = slot->GetRect();
+    ExpectIconInside(pixels, slot->GetRect(), spansWidth);
+  }
+  static void ExpectIconInside(const std::vector<uint32_t>& pixels, const CUIRect& r, bool spansWidth) {
     SCOPED_TRACE(std::to_string(r.left) + "," + std::to_string(r.top) + " " +
                  std::to_string(r.right - r.left) + " x " + std::to_string(r.bottom - r.top));
     const int inside = CountYellow(pixels, r);
@@ -194,6 +198,22 @@ TEST_F(ItemIconsGL, TheQuickbarsHandsShrinkTheRifleAndTheRoundsIntoTheirButtons)
   ExpectIconInside(pixels, quickbar->GetHandSlot(0), true);
   ExpectIconInside(pixels, quickbar->GetHandSlot(1), true);
   ExpectIconInside(pixels, quickbar->GetHandSlot(2), false);
+}
+
+TEST_F(ItemIconsGL, TheLaptopShopsCatalogueKeepsTheRifleInsideItsIconButton) {
+  CUIWindow screen{0, 0, kWidth, kHeight, 0};
+  auto* cell = new Client::Interface::CLaptopWeaponShopItemWindow(desktop.get(), CUIRect{300, 200, 548, 250});
+  screen.AddChild(cell);
+  cell->SetItem(Item(ItemOverlaysTesting::kOverlayRifle), 0);
+  const CUIWindowElement* icon =
+      cell->GetTable().GetWindow(Client::Interface::CLaptopWeaponShopItemWindow::kIcon);
+  ASSERT_NE(icon, nullptr);
+  ASSERT_NE(icon->m_image, nullptr);
+  // The button is narrower than the rifle's icon; the cell's name starts a few pixels right of it.
+  ASSERT_LT(icon->GetRect().right - icon->GetRect().left, 128);
+  const std::vector<uint32_t> pixels = Picture(&screen);
+  ASSERT_FALSE(pixels.empty());
+  ExpectIconInside(pixels, icon->GetRect(), true);
 }
 
 }  // namespace

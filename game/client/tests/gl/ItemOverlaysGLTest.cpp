@@ -1,7 +1,8 @@
 // The character sheet, the militia, the looting and the trade overlays on the GL face at 1280 x 800, over the
 // sample interface and the sample's soldiers and trader: the attribute page's numbers stand out from their
-// plate, the militia's panel and ground show what they hold, the pointed item's name shows legibly in the
-// looting overlay's information window, and the trader's wealth rolls from its first frame to its last.
+// plate, the militia's panel and ground show what they hold, the pointed item's name, row titles and
+// picture show in the looting overlay's information window, and the trader's wealth rolls from its first
+// frame to its last.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "engine/display/tests/gl/DisplayGLHarness.h"
 #include "engine/input/tests/CntrlScriptedInput.h"
 #include "engine/ui/CUIControls.h"
+#include "engine/ui/CUIWindowElement.h"
 #include "game/client/interface/CDesktop.h"
 #include "game/client/interface/inventory/CPlayerCharacter.h"
 #include "game/client/interface/inventory/CPlayerCharacterStats.h"
@@ -166,6 +168,31 @@ TEST_F(ItemOverlaysGL, ThePointedItemOfALootedBodyShowsLegiblyInTheInformationWi
   const uint32_t plate = At(after, name.right - 3, name.bottom - 3);
   EXPECT_GE(Contrast(Ink(after, name, plate), plate), 4.5);
   EXPECT_NE(Sum(before, name), Sum(after, name));
+  // The rows' titles, weight, magazine and burst among them, stand legibly beside their values.
+  using Client::Interface::CItemInfo;
+  const std::pair<uint32_t, const char16_t*> titles[] = {{CItemInfo::kWeight + 1, u"Weight"},
+                                                         {CItemInfo::kMagazine + 1, u"Magazine"},
+                                                         {CItemInfo::kBurst + 1, u"Burst"},
+                                                         {CItemInfo::kRange + 1, u"Range"}};
+  for (const auto& [n, text] : titles) {
+    SCOPED_TRACE(n);
+    const CUIWindowElement* title = info->GetElements().GetWindow(n);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->m_text, text);
+    const CUIRect r = info->GetElements().GetRect(n);
+    EXPECT_GE(Contrast(Ink(after, r, At(after, r.right - 1, r.top)), At(after, r.right - 1, r.top)), 4.5);
+  }
+  // The rifle's picture, in its icon's yellow, fills the picture place.
+  const CUIRect picture = info->GetElements().GetRect(CItemInfo::kPicture);
+  ASSERT_NE(info->GetElements().GetWindow(CItemInfo::kPicture)->m_image, nullptr);
+  int yellow = 0;
+  for (int y = picture.top; y < picture.bottom; ++y)
+    for (int x = picture.left; x < picture.right; ++x) {
+      const uint32_t c = At(after, x, y);
+      const int r = int(c >> 16 & 0xFF), g = int(c >> 8 & 0xFF), b = int(c & 0xFF);
+      yellow += r >= 0xC0 && g >= 0xB0 && b + 0x30 <= g;
+    }
+  EXPECT_GT(yellow, (picture.right - picture.left) * (picture.bottom - picture.top) / 10);
   looting.Close();
 }
 

@@ -1,5 +1,6 @@
-// The character sheet's portrait on the GL face: putting a cap on re-dresses the soldier's talking head,
-// and the cap is drawn over the head where the bare head showed the background.
+// The soldiers' portraits on the GL face: putting a cap on re-dresses the character sheet's talking head,
+// and the cap is drawn over the head where the bare head showed the background; the militia and trade
+// overlays draw the mercenary's head in their panel's portrait place.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,10 +11,21 @@
 #include "code_shared/fs/CFsPak.h"
 #include "engine/display/CDspTexture.h"
 #include "engine/display/CDspTextures.h"
+#include "engine/display/CDspView.h"
 #include "engine/display/tests/gl/DisplayGLHarness.h"
+#include "engine/input/tests/CntrlScriptedInput.h"
+#include "engine/ui/CUIControls.h"
+#include "engine/ui/CUIWindowElement.h"
+#include "game/client/interface/CDesktop.h"
 #include "game/client/interface/elements/CPortraitRenderer.h"
+#include "game/client/interface/inventory/CInventoryPanel.h"
 #include "game/client/interface/inventory/CPlayerCharacter.h"
+#include "game/client/interface/inventory/CPlayerMilitia.h"
+#include "game/client/interface/inventory/CPlayerTrade.h"
+#include "game/client/tests/ItemAccessSample.h"
 #include "game/client/tests/ItemOverlaysWorld.h"
+#include "game/client/tests/SampleArchives.h"
+#include "game/client/tests/gl/InterfacePixels.h"
 #include "game/game/tactical/CCharacterResources.h"
 
 namespace {
@@ -122,6 +134,112 @@ TEST_F(ItemOverlaysPortraitGL, ACapPutOnIsDrawnOverTheHead) {
     for (int x = middle - 20; x < middle + 20; ++x)
       changed += bare[size_t(y) * kSize + size_t(x)] != dressed[size_t(y) * kSize + size_t(x)];
   EXPECT_GT(changed, 40);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 800;
+
+// The militia and trade overlays over the game system, whose soldiers' resources dress the mercenary's
+// talking head on the overlay's panel as the looting overlay's does.
+class ItemOverlaysPanelPortraitGL : public ::testing::Test, public ItemOverlaysTesting::CItemOverlaysWorld {
+ protected:
+  void SetUp() override {
+    EF_REQUIRE_GL_FACE();
+    ASSERT_TRUE(archives.Mount(EF_SAMPLE_DATA_DIR)) << "the sample archives are built with the tests";
+    display = StartDisplayOnGLFace(kWidth, kHeight);
+    ASSERT_NE(display, nullptr);
+    rules = std::make_unique<ItemAccessTesting::CSampleRules>(false);
+    ASSERT_TRUE(rules->Ready());
+    ASSERT_NE(rules->Game().GetCharacterResources(), nullptr);
+    desktop = std::make_unique<Client::Interface::CDesktop>(
+        "", &rules->Game(), "bin_win32\\", Client::Interface::CDesktopRect{0, 0, kWidth, kHeight}, nullptr,
+        nullptr, nullptr);
+    desktop->CreateScreens(nullptr);
+    ASSERT_NE(ansel, nullptr);
+  }
+  void TearDown() override {
+    desktop.reset();
+    rules.reset();
+    if (display) StopDisplayOnGLFace();
+    archives.Unmount();
+  }
+  // Frames of the desktop as the program runs them: the portraits drawn off screen, then the interface.
+  void Frames(int count, bool offscreen) {
+    for (int frame = 0; frame < count; ++frame) {
+      if (offscreen) {
+        EXPECT_TRUE(display->BeginFrame());
+        desktop->RenderOffscreen();
+        display->EndFrame();
+      }
+      CUIControls input(&device);
+      input.Update();
+      desktop->Update(input, 1.0f / 60.0f);
+    }
+  }
+  std::vector<uint32_t> Picture() {
+    CDspView* view = InterfacePixels::BeginInterfacePicture(display);
+    CUIDisplay& ui = desktop->GetDisplay();
+    ui.BeginFrame();
+    desktop->Render(ui, 0);
+    return InterfacePixels::FinishInterfacePicture(ui, display, view, kWidth, kHeight);
+  }
+  // The panel's portrait place shows the talking head: once the overlay has faded in, drawing the head
+  // changes a good part of the place and nothing around it, and the head's texture is the place's image.
+  void ExpectPortraitDrawn(Client::Interface::CInventoryPanel& panel, int overlay) {
+    Frames(40, false);
+    const std::vector<uint32_t> bare = Picture();
+    ASSERT_FALSE(bare.empty());
+    Frames(40, true);
+    const std::vector<uint32_t> drawn = Picture();
+    ASSERT_FALSE(drawn.empty());
+    ASSERT_EQ(desktop->GetOverlayNumber(), overlay);
+    ASSERT_NE(panel.GetPortrait(), nullptr);
+    const CUIWindowElement* face =
+        panel.GetElements().GetWindow(Client::Interface::CInventoryPanel::kPortrait);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->m_image, panel.GetPortrait()->GetTexture());
+    const CUIRect r = face->GetRect();
+    ASSERT_GT(r.right - r.left, 50);
+    int changed = 0, outside = 0;
+    for (int y = r.top - 4; y < r.bottom + 4; ++y)
+      for (int x = r.left - 4; x < r.right + 4; ++x) {
+        const bool differs =
+            InterfacePixels::At(bare, kWidth, x, y) != InterfacePixels::At(drawn, kWidth, x, y);
+        const bool in = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+        (in ? changed : outside) += differs;
+      }
+    EXPECT_GT(changed, (r.right - r.left) * (r.bottom - r.top) / 10) << "the head is drawn in its place";
+    EXPECT_EQ(outside, 0) << "and nothing of it around the place";
+  }
+
+  SampleArchivesTesting::CSampleArchives archives;
+  CDspMainDX9* display = nullptr;
+  CScriptedInput device;
+  std::unique_ptr<ItemAccessTesting::CSampleRules> rules;
+  std::unique_ptr<Client::Interface::CDesktop> desktop;
+};
+
+TEST_F(ItemOverlaysPanelPortraitGL, TheMilitiaOverlayShowsTheMercenarysHead) {
+  auto& militia = *static_cast<Client::Interface::CPlayerMilitia*>(
+      desktop->GetOverlayWindow(Client::Interface::kOverlayMilitia));
+  Logic::BK::CWorldCharacter& volunteer = *world->CreateGenericCharacter("Militia Volunteer");
+  militia.Show({}, ansel, &volunteer, database.get(), nullptr, nullptr);
+  desktop->OpenOverlay(Client::Interface::kOverlayMilitia);
+  ExpectPortraitDrawn(militia.GetPanel(), Client::Interface::kOverlayMilitia);
+  militia.Close();
+}
+
+TEST_F(ItemOverlaysPanelPortraitGL, TheTradeOverlayShowsTheMercenarysHead) {
+  ASSERT_NE(trader, nullptr);
+  auto& trade = *static_cast<Client::Interface::CPlayerTrade*>(
+      desktop->GetOverlayWindow(Client::Interface::kOverlayTrade));
+  trade.Show(ansel, tamsin, trader, &Finances(), nullptr, nullptr);
+  desktop->OpenOverlay(Client::Interface::kOverlayTrade);
+  ExpectPortraitDrawn(trade.GetPanel(), Client::Interface::kOverlayTrade);
+  trade.Close();
 }
 
 }  // namespace
