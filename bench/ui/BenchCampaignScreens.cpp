@@ -92,6 +92,8 @@ void BM_CampaignScreenFrame(benchmark::State& state, EScreen screen) {
       Client::Interface::CMetaGame meta;
       meta.rules = game.rules.get();
       desktop.SetMetaGame(meta);
+      // The menu's video plays from the sample's data folder, as in the game.
+      desktop.SetVideoFolder(std::string(EF_BENCH_SAMPLE_DATA) + "/");
       desktop.CreateScreens(nullptr);
       error = ShowScreen(screen, desktop, *game.rules->GetWorld());
       if (!error.empty()) {
