@@ -495,6 +495,7 @@ TEST_F(CampaignSoak, TwentyJitteredPlaysEndWhereThePlayEnds) {
       "input script line [0-9]+: the click at [0-9]+ [0-9]+ found no window and no "
       "world target");
   int alike = 0, missed = 0;
+  std::string namedClicks;
   for (int k = 0; k < 20; ++k) {
     SCOPED_TRACE("seed " + std::to_string(seed) + " run " + std::to_string(k));
     CRunFolder run("campaign-soak-" + std::to_string(k));
@@ -504,9 +505,11 @@ TEST_F(CampaignSoak, TwentyJitteredPlaysEndWhereThePlayEnds) {
     ASSERT_FALSE(r.dumps.empty()) << Joined(r.events);
     const bool same =
         Field(r.dumps.back(), "module") == endModule && Field(r.dumps.back(), "roster") == endRoster;
-    const bool named = std::regex_search(r.log, missedClick);
+    std::smatch click;
+    const bool named = std::regex_search(r.log, click, missedClick);
     alike += same;
     missed += named;
+    if (named) namedClicks += "  run " + std::to_string(k) + ": " + click.str() + "\n";
     EXPECT_TRUE(same || named) << "ended in " << Field(r.dumps.back(), "module") << " with "
                                << Field(r.dumps.back(), "roster") << " and no click named\n"
                                << Joined(r.events);
@@ -524,8 +527,8 @@ TEST_F(CampaignSoak, TwentyJitteredPlaysEndWhereThePlayEnds) {
   }
   std::printf(
       "campaign soak, seed %u: %d of 20 runs ended where the play ends, %d named a click that found "
-      "no target\n",
-      seed, alike, missed);
+      "no target\n%s",
+      seed, alike, missed, namedClicks.c_str());
 }
 
 }  // namespace
