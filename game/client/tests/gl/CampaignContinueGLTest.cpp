@@ -4,6 +4,7 @@
 // it logged when the step saved. Played headless and in a 1280 x 720 window under an X server.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
 #include <sstream>
 
@@ -55,12 +56,15 @@ class CampaignContinue : public ::testing::Test {
   }
 
   // Continues the savegames the step's window run left, headless or in the window: the run's state dump
-  // (empty when there is none). The hash of the step's last save and of the load go to the two strings.
+  // (empty when there is none). The hash of the step's save and of the load go to the two strings. The save
+  // is the step's last one, or with upTo the one numbered so: the savegames after it are left out, and
+  // Continue loads it as the newest.
   std::vector<std::string> ContinueStep(const std::string& step, bool headless, std::string* saved,
-                                        std::string* loaded) {
+                                        std::string* loaded, int upTo = -1) {
     const fs::path chain = fs::path(EF_CAMPAIGN_DIR) / step;
     const std::vector<std::string> before = ProgramRun::Lines(ProgramRun::ReadFile(chain / "events.txt"));
-    *saved = HashAfterLast(before, std::regex("saved [0-9]+ day .*"));
+    *saved = HashAfterLast(before, std::regex(upTo < 0 ? std::string("saved [0-9]+ day .*")
+                                                       : "saved " + std::to_string(upTo) + " day .*"));
     EXPECT_TRUE(fs::is_directory(chain / "saves") && !saved->empty())
         << "the campaign's " << step << " step left no savegames or no saved world's hash in " << chain
         << "\n"
@@ -68,6 +72,12 @@ class CampaignContinue : public ::testing::Test {
     if (saved->empty()) return {};
     m_folder = std::make_unique<CRunFolder>("campaign-continue-" + step + (headless ? "-headless" : ""));
     m_folder->PutSavegames(chain / "saves");
+    for (const auto& entry : fs::directory_iterator(m_folder->DocumentsFolder())) {
+      int number = -1;
+      if (upTo >= 0 && std::sscanf(entry.path().filename().c_str(), "savegame%d.dat", &number) == 1 &&
+          number > upTo)
+        fs::remove(entry.path());
+    }
     std::vector<std::string> args = {EF_GAME_PROGRAM,
                                      "--data",
                                      fs::absolute(EF_SAMPLE_DATA_DIR).string(),
@@ -151,6 +161,22 @@ TEST_F(CampaignContinue, TwoDumpsOfAPausedMapSeeOneWorld) {
   ASSERT_EQ(dumps.size(), 4u) << m_folder->Log();
   EXPECT_EQ(Field(dumps[1], "compression"), "0") << Joined(dumps[1]);
   EXPECT_EQ(Field(dumps[1], "hash"), Field(dumps[2], "hash"));
+}
+
+// The route step's encounter autosave, made as the garrison met the squad (the level's own quicksave that
+// follows it left out): Continue loads that world, whose level is entered after it.
+TEST_F(CampaignContinue, RouteAutosaveHeadless) {
+  const std::vector<std::string> events =
+      ProgramRun::Lines(ProgramRun::ReadFile(fs::path(EF_CAMPAIGN_DIR) / "route" / "events.txt"));
+  int autosave = -1;
+  for (size_t i = 0; i + 1 < events.size() && autosave < 0; ++i)
+    if (events[i].rfind("encounter day ", 0) == 0)
+      std::sscanf(events[i + 1].c_str(), "saved %d day", &autosave);
+  ASSERT_GE(autosave, 0) << "no autosave follows the encounter\n" << Joined(events);
+  std::string saved, loaded;
+  const std::vector<std::string> dump = ContinueStep("route", true, &saved, &loaded, autosave);
+  ASSERT_FALSE(dump.empty());
+  EXPECT_EQ(loaded, saved) << Joined(m_folder->Events());
 }
 
 // The route step's last save is the harbour level's quicksave, made as the level began: Continue loads it
