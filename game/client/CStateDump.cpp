@@ -158,14 +158,22 @@ std::string StateDumpText(Game::BK::CSystem& game, const std::string& module) {
     text +=
         std::string(order->IsExpress() ? " express " : " standard ") + std::to_string(order->GetItemTotal());
   text += "\n";
+  char line[40];
+  std::snprintf(line, sizeof line, "hash %016llx\n", static_cast<unsigned long long>(WorldHash(game)));
+  return text + line;
+}
+
+uint64_t WorldHash(Game::BK::CSystem& game) {
+  Logic::BK::CSystem* rules = game.GetRules();
+  if (rules == nullptr || rules->GetWorld() == nullptr) return 0;
+  const CBaseRandom random = rules->GetRandom();
   CBaseMemoryStreamOut out;
   out << uint8_t(1);
   if (game.GetVisual() != nullptr) game.GetVisual()->SaveState(out);
   uint64_t hash = 0;
   if (rules->Save(out)) hash = HashBytes(out.GetBuffer(), out.GetPosition());
-  char line[40];
-  std::snprintf(line, sizeof line, "hash %016llx\n", static_cast<unsigned long long>(hash));
-  return text + line;
+  rules->GetRandom() = random;
+  return hash;
 }
 
 bool WriteStateDump(const std::string& path, Game::BK::CSystem& game, const std::string& module, int number,

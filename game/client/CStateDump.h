@@ -18,6 +18,9 @@ class CSystem;
 
 namespace Client {
 
+// The hash over the bytes a savegame of this moment would hold, 0 without a game. Only a look: the rules'
+// generator, which a save re-seeds, is left as it was, so a run that is looked at plays as one that is not.
+uint64_t WorldHash(Game::BK::CSystem& game);
 // The dump's text for the game in the module shown (its name as the checkpoint log gives it).
 std::string StateDumpText(Game::BK::CSystem& game, const std::string& module);
 // Adds the text to the file as its dump of that number ("dump N frame F", the text, an empty line), F the

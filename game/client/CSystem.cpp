@@ -33,6 +33,7 @@
 #include "game/network/CMain.h"
 #include "game/visual/bk/CSystem.h"
 #include "platform/d3d9/recording/D3D9RecScreenshots.h"
+#include "platform/win32/WinEntry.h"
 #include "platform/win32/WinMessageBox.h"
 
 namespace Client {
@@ -185,6 +186,8 @@ bool CSystem::Update(float seconds) {
     desktop->SetViewSnapshot(snapshot);
   }
   m_game->SetPointerOverWorld(!overInterface, desktop->m_worldInput[0]);
+  // A click here finds a window, or in a level the world; a scripted run names one that finds neither.
+  Win32::ReportPointerTarget(overInterface || (m_game->HasLevel() && desktop->m_worldInput[0]));
   UpdateModule(seconds);
   m_watch.Update(m_game->GetRules(), seconds);
   m_watch.WatchPause(m_game->HasLevel() && m_game->IsPlayerPaused());

@@ -1,5 +1,6 @@
 // The moves between the main menu, the strategic map, a tactical level and a savegame, and the module
 // work of each frame that leads to them: the combat autosave, the pending entry's countdown, the end test.
+#include <cstdio>
 #include <vector>
 
 #include "code_shared/base/CBaseCheckpointLog.h"
@@ -14,6 +15,7 @@
 #include "game/client/CGameApplication.h"
 #include "game/client/CInterfaceHost.h"
 #include "game/client/CLoadingScreen.h"
+#include "game/client/CStateDump.h"
 #include "game/client/CSystem.h"
 #include "game/client/interface/CDesktop.h"
 #include "game/client/interface/mainmenu/CLevelLoadingScreen.h"
@@ -52,6 +54,15 @@ bool ContentMap(const Logic::BK::SContentPair& pair, std::string& map) {
   if (!manager) return false;
   Network::File::CRef<Network::Content::CContent> item = manager->GetContent(pair.contentId);
   return item && (item->GetGroupData(pair.group, "Map", map) || item->GetData("Map", map));
+}
+
+// The world's hash beside a save and a finished load, so that a check can tell the loaded world is the one
+// that was saved.
+void WriteWorldHash(Game::BK::CSystem& game) {
+  if (!CBaseCheckpointLog::IsOpen()) return;
+  char line[40];
+  std::snprintf(line, sizeof line, "world hash %016llx", static_cast<unsigned long long>(WorldHash(game)));
+  CBaseCheckpointLog::Write(line);
 }
 
 }  // namespace
@@ -191,6 +202,8 @@ void CSystem::LoadSavegame(int number) {
   Interface::CDesktop* desktop = m_host->GetDesktop();
   Logic::BK::CWorld* world = rules->GetWorld();
   if (world) CBaseCheckpointLog::Write("loaded " + CCheckpointWatch::Clock(world->seconds));
+  // A level's state follows with the level; the world without one is whole already.
+  if (!rules->GetLevelInfo()) WriteWorldHash(*m_game);
   if (const Logic::BK::CLevelInfo* info = rules->GetLevelInfo()) {
     // The level's preparation drops the loaded information, so the name is taken first.
     const std::string name = info->name;
@@ -214,6 +227,7 @@ void CSystem::LoadSavegame(int number) {
       if (Logic::BK::CWorldMapSetting* setting = world->GetWorldMap().GetMapSetting(*rules->GetLevelInfo()))
         hud.SetLevelBounds(TransitionBounds(setting->area));
     }
+    WriteWorldHash(*m_game);
     return;
   }
   if (world && world->GetPendingEntry()) {
@@ -247,6 +261,7 @@ bool CSystem::SaveSavegame(int slotKey, int number) {
   if (saved < 0) return false;
   CBaseCheckpointLog::Write("saved " + std::to_string(saved) + " " +
                             CCheckpointWatch::Clock(rules->GetWorld()->seconds));
+  WriteWorldHash(*m_game);
   ShowSavedMessage(slotKey != 0 ? 20 : 21);
   return true;
 }

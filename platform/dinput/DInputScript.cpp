@@ -110,6 +110,7 @@ bool CInputScript::Parse(const std::string& text, std::string* error) {
   m_steps.clear();
   m_next = 0;
   m_pumpsLeft = 0;
+  m_pressed = false;
   if (text.size() > kMaxBytes) {
     if (error) *error = "input script larger than 1 MiB";
     return false;
@@ -125,6 +126,7 @@ bool CInputScript::Parse(const std::string& text, std::string* error) {
     for (std::string word; in >> word;) words.push_back(word);
     if (words.empty() || words[0][0] == '#') continue;
     Step step;
+    step.line = number;
     bool ok = false;
     if (words[0] == "PUMP") {
       step.x = 1;
@@ -192,6 +194,13 @@ void CInputScript::OnIdlePump() {
   }
 }
 
+bool CInputScript::TakePress(Press* press) {
+  if (!m_pressed) return false;
+  m_pressed = false;
+  *press = m_press;
+  return true;
+}
+
 void CInputScript::Apply(const Step& step) {
   HeadlessDevices& devices = Headless();
   switch (step.op) {
@@ -214,6 +223,10 @@ void CInputScript::Apply(const Step& step) {
     }
     case EOp::kButton:
       devices.SetButton(step.x, step.down);
+      if (step.down) {
+        m_pressed = true;
+        m_press = Press{step.line, m_lastX, m_lastY};
+      }
       break;
     case EOp::kWheel:
       devices.mouse.z += step.x * 120;

@@ -30,6 +30,11 @@ class CInputScript {
                     // code; wheel: notches
     int32_t y = 0;
     bool down = false;
+    int32_t line = 0;  // of the script file, counted from 1
+  };
+  // A press of a mouse button the script made: its line and the cursor's point.
+  struct Press {
+    int32_t line = 0, x = 0, y = 0;
   };
 
   // Files larger than this are refused: a script is a few thousand lines at most.
@@ -45,6 +50,8 @@ class CInputScript {
   void OnIdlePump();
   bool Finished() const { return m_next >= m_steps.size() && m_pumpsLeft == 0; }
   const std::vector<Step>& Steps() const { return m_steps; }
+  // The press the last pump made, once: false when it made none.
+  bool TakePress(Press* press);
 
  private:
   void Apply(const Step& step);
@@ -54,6 +61,8 @@ class CInputScript {
   int32_t m_pumpsLeft = 0;  // of the wait under way
   bool m_moved = false;
   int32_t m_lastX = 0, m_lastY = 0;
+  bool m_pressed = false;
+  Press m_press;
 };
 
 }  // namespace DInput

@@ -209,6 +209,22 @@ bool g_waitingPump = false;
 void SetWaitingPump(bool waiting) { g_waitingPump = waiting; }
 bool IsWaitingPump() { return g_waitingPump; }
 
+namespace {
+bool g_pointerReported = false;
+bool g_pointerTarget = false;
+}  // namespace
+
+void ReportPointerTarget(bool found) {
+  g_pointerReported = true;
+  g_pointerTarget = found;
+}
+bool TakePointerReport(bool* found) {
+  if (!g_pointerReported) return false;
+  g_pointerReported = false;
+  *found = g_pointerTarget;
+  return true;
+}
+
 void SetWindowedRun(bool windowed) { g_windowedRun = windowed; }
 bool IsWindowedRun() { return g_windowedRun; }
 

@@ -64,6 +64,11 @@ void SetEventLogPath(const std::string& path);
 const std::string& GetEventLogPath();
 void SetStateDumpPath(const std::string& path);
 const std::string& GetStateDumpPath();
+// Each frame the program says whether the pointer is over something that takes a click: a window of its
+// interface or a target in its world. A scripted run names the press that found neither.
+void ReportPointerTarget(bool found);
+// Whether a frame has reported since the last call, with what it reported.
+bool TakePointerReport(bool* found);
 // Whether the entry chose the windowed faces (a display is present and --headless was not given).
 void SetWindowedRun(bool windowed);
 bool IsWindowedRun();

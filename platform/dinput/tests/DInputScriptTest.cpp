@@ -81,6 +81,26 @@ TEST(InputScriptTest, TheWheelAndTheMiddleButtonReachTheMouse) {
   DInput::Headless().Reset();
 }
 
+// A press is told once, with its line and the cursor's point; a release is none.
+TEST(InputScriptTest, APressIsToldWithItsLineAndPoint) {
+  DInput::Headless().Reset();
+  CInputScript script;
+  std::string error;
+  ASSERT_TRUE(script.Parse("move 5 6\nPUMP\n# the press\ndown R\nPUMP\nup R\nPUMP\n", &error)) << error;
+  CInputScript::Press press;
+  script.OnIdlePump();
+  EXPECT_FALSE(script.TakePress(&press));
+  script.OnIdlePump();
+  ASSERT_TRUE(script.TakePress(&press));
+  EXPECT_EQ(press.line, 4);
+  EXPECT_EQ(press.x, 5);
+  EXPECT_EQ(press.y, 6);
+  EXPECT_FALSE(script.TakePress(&press));
+  script.OnIdlePump();
+  EXPECT_FALSE(script.TakePress(&press));
+  DInput::Headless().Reset();
+}
+
 TEST(InputScriptTest, KeyNamesAndTheirWindowKeys) {
   EXPECT_EQ(DInput::KeyCodeOfName("A"), 30);
   EXPECT_EQ(DInput::KeyCodeOfName("1"), 2);

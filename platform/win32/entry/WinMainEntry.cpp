@@ -179,7 +179,21 @@ int main(int argc, char** argv) {
     Win32::InstallFrameLimit(options.frames, [closeAfterScript] {
       // Every pump moves the clock, those of the loading screens too: a fade waits on it.
       Win32::AdvanceFixedClock();
-      if (!Win32::IsWaitingPump()) inputScript.OnIdlePump();
+      if (!Win32::IsWaitingPump()) {
+        // The frame after a scripted press has said whether a window or the world was under it.
+        static bool pending = false;
+        static DInput::CInputScript::Press press;
+        bool found = true;
+        if (Win32::TakePointerReport(&found) && pending) {
+          pending = false;
+          if (!found)
+            std::fprintf(stderr,
+                         "input script line %d: the click at %d %d found no window and no world target\n",
+                         press.line, press.x, press.y);
+        }
+        inputScript.OnIdlePump();
+        if (inputScript.TakePress(&press)) pending = true;
+      }
       static long pumpsAfter = 0;
       if (closeAfterScript && inputScript.Finished() && ++pumpsAfter == kPumpsAfterScript) {
         Win32::HWND window = Win32::WindowScript::GetFirstWindow();
