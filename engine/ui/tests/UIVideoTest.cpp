@@ -270,12 +270,15 @@ TEST_F(UIVideoRealFaceTest, FirstFrameShowsTheBandsAndOneSecondShowsFrame25) {
   g_now = 10.0;
   ASSERT_TRUE(graph->Run());
   g_now = 11.0;
+  // The worker decodes at the machine's pace, which a loaded machine slows and stalls: it is waited for
+  // until it stands within a frame of 25, however long that takes within the deadline.
   int left = -1;
-  for (int tries = 0; tries < 200; ++tries) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(graph->GetCurrentBuffer(uint32_t(frame.size()), frame.data()));
     const int now = BarLeft(frame);
-    if (now == left && now >= 4 * 23) break;
+    if (now == left && now >= 4 * 24) break;
     left = now;
   }
   EXPECT_NEAR(left / 4, 25, 1);

@@ -32,6 +32,9 @@ bool Available();
 // next draws re-send the whole state.
 void SetDrawing(bool on);
 bool IsDrawing();
+// From now on the face draws one frame in every `stride` presents and the frames saved as pictures with the
+// one before each; the others are left undrawn as with SetDrawing(false). 1: every frame again.
+void DrawEveryNthFrame(int stride);
 
 // What the face has sent to GL since the process started: draws, state changes (bindings, switches, blend,
 // depth, stencil, sampler and attribute settings) and uploads (uniforms, texture and buffer contents).

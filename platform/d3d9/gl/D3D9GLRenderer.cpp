@@ -28,6 +28,7 @@
 #include "platform/d3d9/gl/D3D9GL.h"
 #include "platform/d3d9/gl/D3D9GLFunctions.h"
 #include "platform/d3d9/recording/D3D9RecObjects.h"
+#include "platform/d3d9/recording/D3D9RecScreenshots.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
 
 namespace D3D9GL {
@@ -38,6 +39,8 @@ Options g_options;
 WindowResolver g_resolver = nullptr;
 int g_available = -1;  // unknown, 0 no, 1 yes
 bool g_drawing = true;
+int g_drawStride = 1;
+int64_t g_presents = 0;
 Counters g_counters;
 
 bool Load(Functions& f) { return f.Load(); }
@@ -501,6 +504,15 @@ class CGLRenderer : public D3D9Rec::Renderer {
   }
 
   void Present() override {
+    PresentBackBuffer();
+    // Whether the next frame is drawn. The one before a saved frame is drawn too: what a frame leaves in
+    // the targets (a copy of the back buffer among them) is there for the next. The device counts this
+    // present after the face: to it the next frame is two presents ahead.
+    if (g_drawStride > 1)
+      g_drawing = ++g_presents % g_drawStride == 0 || D3D9Rec::FrameSavedAt(2) || D3D9Rec::FrameSavedAt(3);
+  }
+
+  void PresentBackBuffer() {
     if (!g_drawing) return;
     if (!m_context || !m_backBuffer) return;
     if (!BindTarget(m_backBuffer, nullptr, 0)) return;
@@ -1301,6 +1313,12 @@ Counters GetCounters() { return g_counters; }
 
 void SetDrawing(bool on) { g_drawing = on; }
 bool IsDrawing() { return g_drawing; }
+
+void DrawEveryNthFrame(int stride) {
+  g_drawStride = std::max(stride, 1);
+  g_presents = 0;
+  if (g_drawStride == 1) g_drawing = true;
+}
 
 void SetWindowResolver(WindowResolver resolver) { g_resolver = resolver; }
 

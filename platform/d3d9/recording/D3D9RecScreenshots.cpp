@@ -61,6 +61,14 @@ void SaveFrameAs(const std::string& name, int ahead) {
 
 int64_t PresentedFrames() { return Capture().presented; }
 
+bool FrameSavedAt(int ahead) {
+  const SCapture& capture = Capture();
+  if (capture.frames.count(capture.presented + ahead) != 0) return true;
+  for (const auto& [name, presents] : capture.named)
+    if (presents == ahead) return true;
+  return false;
+}
+
 bool WriteImagePng(const Image& image, const std::string& path) {
   if (image.planes.empty()) return false;
   const Image::Level& plane = image.planes[0];

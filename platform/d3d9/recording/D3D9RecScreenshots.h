@@ -23,6 +23,8 @@ void SaveNamedFramesIn(const std::string& folder);
 void SaveFrameAs(const std::string& name, int ahead = 1);
 // The number of frames presented since SaveFramesAt (for tests).
 int64_t PresentedFrames();
+// Whether the frame presented `ahead` presents from now (1: the next) is saved as a picture.
+bool FrameSavedAt(int ahead);
 
 // Called by the device after each Present that succeeded: counts the frame and, when it is a chosen one,
 // brings the back buffer's pixels into its bytes through the renderer (when one draws) and writes them.

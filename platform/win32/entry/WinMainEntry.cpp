@@ -46,6 +46,10 @@ constexpr int kSettleFrames = 40;
 constexpr uint32_t kScriptedSeed = 41;
 // A scripted run's clock moves this many steps a second, one a pump: the frame limiter's rate.
 constexpr int64_t kScriptedStepsPerSecond = 60;
+// While a script plays in a window, one frame in this many is drawn (besides the saved ones): its clock
+// does not wait for the window, and drawing the frames nobody keeps is most of such a run's cost on a
+// software rasteriser. The window still shows the play, at ten frames a second of the game's clock.
+constexpr int kScriptedDrawStride = 6;
 
 // Seconds of the platform clock, for the faces that keep time of their own.
 double PlatformSeconds() {
@@ -176,7 +180,10 @@ int main(int argc, char** argv) {
     // Headless and without a frame bound, the run ends a little after its script: nobody is there to close
     // it. In a window the player plays on from where the script left.
     const bool closeAfterScript = options.frames < 0 && !windowed;
-    Win32::InstallFrameLimit(options.frames, [closeAfterScript] {
+    // A player who plays on after the script sees every frame again; a run with a frame bound ends by it.
+    const bool playOnAfterScript = options.frames < 0 && windowed;
+    if (windowed) D3D9GL::DrawEveryNthFrame(kScriptedDrawStride);
+    Win32::InstallFrameLimit(options.frames, [closeAfterScript, playOnAfterScript] {
       // Every pump moves the clock, those of the loading screens too: a fade waits on it.
       Win32::AdvanceFixedClock();
       if (!Win32::IsWaitingPump()) {
@@ -193,6 +200,11 @@ int main(int argc, char** argv) {
         }
         inputScript.OnIdlePump();
         if (inputScript.TakePress(&press)) pending = true;
+      }
+      static bool drawingAll = false;
+      if (playOnAfterScript && !drawingAll && inputScript.Finished()) {
+        D3D9GL::DrawEveryNthFrame(1);
+        drawingAll = true;
       }
       static long pumpsAfter = 0;
       if (closeAfterScript && inputScript.Finished() && ++pumpsAfter == kPumpsAfterScript) {

@@ -38,8 +38,9 @@ enum : int32_t {
   kConfirm = 171,
   kMainStart = 186,
 };
-// The start-up to the menu, a fade, and a level's loading from a savegame.
-constexpr int kSettle = 400, kFade = 40, kLoad = 700;
+// The start-up to the menu, a fade, and a level's loading from a savegame; the level after the fight, where
+// nothing moves, needs less once loaded (its loading takes pumps of its own, which the script waits out).
+constexpr int kSettle = 400, kFade = 40, kLoad = 700, kLoadWon = 200;
 
 std::string Joined(const std::vector<std::string>& lines) {
   std::string text;
@@ -131,10 +132,10 @@ class HarbourProgramGL : public ::testing::Test {
 
  public:
   // The menu's Continue: the newest savegame, in its level.
-  static void Continue(CScript& s) {
+  static void Continue(CScript& s, int loaded = kLoad) {
     s.Idle(kSettle);
     Press(s, kMainStart, "MAIN_ContinueGame");
-    s.Idle(kLoad);
+    s.Idle(loaded);
   }
 
  protected:
@@ -158,7 +159,7 @@ class HarbourProgramGL : public ::testing::Test {
 // looting's run.
 CScript AfterTheFight() {
   CScript s;
-  HarbourProgramGL::Continue(s);
+  HarbourProgramGL::Continue(s, kLoadWon);
   s.Key("F12");
   return s;
 }
@@ -262,7 +263,7 @@ TEST_F(HarbourProgramGL, TheFallenAreLootedTheGrenadeChangesHandsAndASaveKeepsBo
   Press(s, kConfirm, "CONFIRM_Yes");
   s.Idle(2 * kFade);
   Press(s, kMainStart, "MAIN_ContinueGame");
-  s.Idle(kLoad);
+  s.Idle(kLoadWon);
   s.Key("F12");
 
   CRunFolder run("harbour-won");
