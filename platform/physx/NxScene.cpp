@@ -48,10 +48,12 @@ void PlaceInRayTree(NxScene::Impl& scene, NxShape& shape) {
   const int tree = s.inQueryWorld && group < 32 ? int(group) : -1;
   if (s.rayLeaf && s.rayTree != tree) {
     scene.rayTrees[s.rayTree].remove(s.rayLeaf);
+    scene.flatRayTrees[s.rayTree].stale.store(true, std::memory_order_release);
     s.rayLeaf = nullptr;
   }
   s.rayTree = tree;
   if (tree < 0) return;
+  scene.flatRayTrees[tree].stale.store(true, std::memory_order_release);
   btVector3 lo, hi;
   s.shape->getAabb(s.query.getWorldTransform(), lo, hi);
   // Widened like the query world's own boxes, so a ray meets the same objects as there.
@@ -749,49 +751,80 @@ class NxOverlapCallback : public btCollisionWorld::ContactResultCallback {
   const uint32_t m_groups;
 };
 
-// Casts a ray through the ray trees of the groups it tests and on to each object whose box it crosses.
-// Bullet's own ray test walks one traversal stack shared by every caller, so rays cast from several
-// threads at once would lose their way in each other's stack; here every thread walks its own.
-class NxRayWalk : public btDbvt::ICollide {
- public:
-  NxRayWalk(const btVector3& from, const btVector3& to, NxRayCallback& result)
-      : m_from(btMatrix3x3::getIdentity(), from), m_to(btMatrix3x3::getIdentity(), to), m_result(result) {
-    const btVector3 direction = (to - from).normalized();
-    for (int i = 0; i < 3; ++i) {
-      m_rayDirectionInverse[i] = direction[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : 1 / direction[i];
-      m_signs[i] = m_rayDirectionInverse[i] < 0;
+// Lays the tree out flat in the order of a depth-first walk that takes the second child first.
+void LayOut(const btDbvt& tree, NxFlatRayTree& flat) {
+  flat.nodes.clear();
+  if (!tree.m_root) return;
+  flat.nodes.reserve(size_t(std::max(tree.m_leaves, 1)) * 2);
+  // Each entry: a node still to lay out, or (node null) the index whose subtree is complete.
+  std::vector<std::pair<const btDbvtNode*, int>> pending{{tree.m_root, -1}};
+  while (!pending.empty()) {
+    const auto [node, done] = pending.back();
+    pending.pop_back();
+    if (!node) {
+      flat.nodes[size_t(done)].next = int(flat.nodes.size());
+      continue;
     }
-    m_lambdaMax = direction.dot(to - from);
+    NxFlatRayNode out;
+    out.bounds[0] = node->volume.Mins();
+    out.bounds[1] = node->volume.Maxs();
+    const int index = int(flat.nodes.size());
+    out.next = index + 1;
+    if (node->isleaf()) out.object = static_cast<const btCollisionObject*>(node->data);
+    flat.nodes.push_back(out);
+    if (node->isleaf()) continue;
+    pending.push_back({nullptr, index});
+    pending.push_back({node->childs[0], -1});
+    pending.push_back({node->childs[1], -1});
   }
-  void Process(const btDbvtNode* leaf) override {
-    if (m_result.m_closestHitFraction == btScalar(0)) return;  // the report asked to stop
-    auto* object = static_cast<btCollisionObject*>(leaf->data);
-    if (!m_result.needsCollision(object->getBroadphaseHandle())) return;
-    btCollisionWorld::rayTestSingle(m_from, m_to, object, object->getCollisionShape(),
-                                    object->getWorldTransform(), m_result);
-    // The object's nearest hit goes to the report now, so a report that has seen enough ends the walk.
-    m_result.Flush();
+}
+
+const NxFlatRayTree& FlatRayTree(const NxScene::Impl& scene, int group) {
+  NxFlatRayTree& flat = scene.flatRayTrees[group];
+  if (flat.stale.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> lock(scene.flatRayLayout);
+    if (flat.stale.load(std::memory_order_relaxed)) {
+      LayOut(scene.rayTrees[group], flat);
+      flat.stale.store(false, std::memory_order_release);
+    }
   }
+  return flat;
+}
 
-  const btTransform m_from, m_to;
-  btVector3 m_rayDirectionInverse;
-  unsigned int m_signs[3];
-  btScalar m_lambdaMax;
-
- private:
-  NxRayCallback& m_result;
-};
-
+// Casts a ray through the ray trees of the groups it tests, in the order of the groups, and on to each
+// object whose box it crosses, in the order of a depth-first walk of its tree.
 void CastRay(const NxScene::Impl& scene, uint32_t groups, const btVector3& from, const btVector3& to,
              NxRayCallback& result) {
-  thread_local btAlignedObjectArray<const btDbvtNode*> stack;
-  NxRayWalk walk(from, to, result);
-  const btVector3 none(0, 0, 0);
-  for (int g = 0; g < 32 && result.m_closestHitFraction > btScalar(0); ++g) {
-    const btDbvt& tree = scene.rayTrees[g];
-    if (!((groups >> g) & 1u) || !tree.m_root) continue;
-    tree.rayTestInternal(tree.m_root, from, to, walk.m_rayDirectionInverse, walk.m_signs, walk.m_lambdaMax,
-                         none, none, stack, walk);
+  const btTransform rayFrom(btMatrix3x3::getIdentity(), from), rayTo(btMatrix3x3::getIdentity(), to);
+  const btVector3 direction = (to - from).normalized();
+  btVector3 inverse;
+  unsigned int signs[3];
+  for (int i = 0; i < 3; ++i) {
+    inverse[i] = direction[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : 1 / direction[i];
+    signs[i] = inverse[i] < 0;
+  }
+  const btScalar lambdaMax = direction.dot(to - from);
+  for (int g = 0; g < 32; ++g) {
+    if (!((groups >> g) & 1u) || !scene.rayTrees[g].m_root) continue;
+    const std::vector<NxFlatRayNode>& nodes = FlatRayTree(scene, g).nodes;
+    const int count = int(nodes.size());
+    for (int i = 0; i < count;) {
+      const NxFlatRayNode& node = nodes[size_t(i)];
+      btScalar tmin = 1;
+      if (!btRayAabb2(from, inverse, signs, node.bounds, tmin, 0, lambdaMax)) {
+        i = node.next;
+        continue;
+      }
+      ++i;
+      if (!node.object) continue;
+      auto* object = const_cast<btCollisionObject*>(node.object);
+      if (!result.needsCollision(object->getBroadphaseHandle())) continue;
+      btCollisionWorld::rayTestSingle(rayFrom, rayTo, object, object->getCollisionShape(),
+                                      object->getWorldTransform(), result);
+      // The object's nearest hit goes to the report now, so a report that has seen enough ends the walk.
+      result.Flush();
+      if (result.m_closestHitFraction == btScalar(0)) return;
+    }
   }
 }
 
