@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/physx/NxBullet.h"
 #include "platform/physx/NxPhysics.h"
 #include "tools/cookedmesh/CFmtCookedMeshWriter.h"
 
@@ -169,6 +170,62 @@ TEST_F(NxSceneTest, RaysFollowTheGroupsAndPlacesOfShapes) {
   EXPECT_NEAR(nearest(1u << 1), 19.0f, 1e-3f);
   near->getShapes()[0]->setGroup(40);  // beyond every mask
   EXPECT_EQ(nearest(0xFFFFFFFF), -1.0f);
+}
+
+// Rays meet the shapes group by group in the order a depth-first walk of each group's tree takes them, which
+// decides between hits at one distance: the reports come in that order, before and after shapes move.
+TEST_F(NxSceneTest, RaysMeetTheShapesInTheOrderOfTheirGroupsTrees) {
+  uint32_t seed = 12345;
+  auto next = [&seed](float range) {
+    seed = seed * 1664525u + 1013904223u;
+    return range * float(seed >> 8) / float(1u << 24);
+  };
+  std::vector<NxActor*> boxes;
+  for (int i = 0; i < 120; ++i) {
+    NxActor* box = StaticBox({0.5f + next(1.5f), 0.5f + next(1.5f), 0.5f + next(1.5f)},
+                             {next(40.0f), next(10.0f), next(40.0f)});
+    ASSERT_NE(box, nullptr);
+    box->getShapes()[0]->setGroup(uint16_t(i % 3 * 4));
+    boxes.push_back(box);
+  }
+  // Bullet's own walk of each tree, keeping the shapes whose own ray test finds a hit.
+  struct SLeaves : btDbvt::ICollide {
+    void Process(const btDbvtNode* leaf) override {
+      auto* object = static_cast<btCollisionObject*>(leaf->data);
+      btCollisionWorld::ClosestRayResultCallback hit(from, to);
+      btCollisionWorld::rayTestSingle(btTransform(btMatrix3x3::getIdentity(), from),
+                                      btTransform(btMatrix3x3::getIdentity(), to), object,
+                                      object->getCollisionShape(), object->getWorldTransform(), hit);
+      if (hit.hasHit()) order.push_back(static_cast<const NxShape*>(object->getUserPointer()));
+    }
+    btVector3 from, to;
+    std::vector<const NxShape*> order;
+  };
+  int compared = 0;
+  for (int round = 0; round < 2; ++round) {
+    for (int r = 0; r < 200; ++r) {
+      const NxVec3 from{next(40.0f), next(10.0f), -5.0f}, to{next(40.0f), next(10.0f), 45.0f};
+      const NxVec3 d{to.x - from.x, to.y - from.y, to.z - from.z};
+      const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+      const NxRay ray{from, {d.x / length, d.y / length, d.z / length}};
+      const uint32_t groups = r % 2 ? 0xFFFFFFFF : (1u << 4) | (1u << 8);
+      Collect all;
+      m_scene->raycastAllShapes(ray, all, NX_ALL_SHAPES, groups, length, NX_RAYCAST_DISTANCE);
+      SLeaves expected;
+      expected.from = ToBt(from);
+      expected.to = ToBt(from) + ToBt(ray.dir) * length;
+      for (int g = 0; g < 32; ++g)
+        if ((groups >> g) & 1u)
+          btDbvt::rayTest(m_scene->impl()->rayTrees[g].m_root, expected.from, expected.to, expected);
+      std::vector<const NxShape*> reported;
+      for (const NxRaycastHit& hit : all.hits) reported.push_back(hit.shape);
+      ASSERT_EQ(reported, expected.order) << "round " << round << " ray " << r;
+      compared += reported.size() > 1 ? 1 : 0;
+    }
+    for (size_t i = 0; i < boxes.size(); i += 3)
+      boxes[i]->setGlobalPosition({next(40.0f), next(10.0f), next(40.0f)});
+  }
+  EXPECT_GT(compared, 50);  // most rays meet several shapes
 }
 
 TEST_F(NxSceneTest, CapsuleOverlapFollowsItsAxis) {
