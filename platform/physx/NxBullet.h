@@ -112,5 +112,7 @@ struct NxScene::Impl {
   // from several threads at once take turns at that.
   mutable NxFlatRayTree flatRayTrees[32];
   mutable std::mutex flatRayLayout;
+  // Per group: changes whenever what a ray of that group could meet changes (see NxScene::getRayRevision).
+  uint64_t rayRevisions[32] = {};
   NxGroupFilter filter;
 };

@@ -600,6 +600,10 @@ class NxScene {
   // Reports each shape the ray touches once, with its nearest hit. Answers the number of reports.
   uint32_t raycastAllShapes(const NxRay& ray, NxUserRaycastReport& report, NxShapesType shapeTypes,
                             uint32_t groups, float maxDist, uint32_t hintFlags) const;
+  // A number that differs from every earlier answer, of any scene, once a shape of the groups has been
+  // added, moved, regrouped, removed or had its ray-cast flag changed, or a material created or released:
+  // while it stays, every ray of those groups meets what it met before.
+  uint64_t getRayRevision(uint32_t groups) const;
   bool checkOverlapSphere(const NxVec3& centre, float radius, NxShapesType shapeTypes, uint32_t groups) const;
   // Capsule between the centres p0 and p1.
   bool checkOverlapCapsule(const NxVec3& p0, const NxVec3& p1, float radius, NxShapesType shapeTypes,

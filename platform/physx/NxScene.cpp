@@ -40,6 +40,18 @@ float ShapeVolume(const NxShapeDesc& s) {
   }
 }
 
+// The source of ray revisions, shared by every scene so that a new scene's never repeat an old one's.
+std::atomic<uint64_t> g_rayRevisionSource{0};
+
+void TouchRays(NxScene::Impl& scene, int tree) {
+  if (tree >= 0 && tree < 32) scene.rayRevisions[tree] = ++g_rayRevisionSource;
+}
+
+void TouchAllRays(NxScene::Impl& scene) {
+  const uint64_t revision = ++g_rayRevisionSource;
+  std::fill(std::begin(scene.rayRevisions), std::end(scene.rayRevisions), revision);
+}
+
 // Puts the shape's query object into the ray tree of its group at its present box, or takes it out when
 // it has left the query world or its group lies beyond the ray masks.
 void PlaceInRayTree(NxScene::Impl& scene, NxShape& shape) {
@@ -49,11 +61,13 @@ void PlaceInRayTree(NxScene::Impl& scene, NxShape& shape) {
   if (s.rayLeaf && s.rayTree != tree) {
     scene.rayTrees[s.rayTree].remove(s.rayLeaf);
     scene.flatRayTrees[s.rayTree].stale.store(true, std::memory_order_release);
+    TouchRays(scene, s.rayTree);
     s.rayLeaf = nullptr;
   }
   s.rayTree = tree;
   if (tree < 0) return;
   scene.flatRayTrees[tree].stale.store(true, std::memory_order_release);
+  TouchRays(scene, tree);
   btVector3 lo, hi;
   s.shape->getAabb(s.query.getWorldTransform(), lo, hi);
   // Widened like the query world's own boxes, so a ray meets the same objects as there.
@@ -202,6 +216,7 @@ void NxShape::setFlag(NxShapeFlag flag, bool value) {
     m_desc.shapeFlags |= flag;
   else
     m_desc.shapeFlags &= ~uint32_t(flag);
+  TouchRays(*m_actor->getScene().impl(), m_impl->rayTree);
 }
 
 // --- Actor ----------------------------------------------------------------------------------------
@@ -482,6 +497,7 @@ void NxActor::clearActorFlag(NxActorFlag flag) {
 NxScene::NxScene(const NxSceneDesc& desc, NxPhysicsSDK* sdk) : m_sdk(sdk), m_gravity(desc.gravity) {
   std::fill(std::begin(m_groupFlags), std::end(m_groupFlags), 0xFFFFFFFFu);
   m_impl.reset(new Impl(this));
+  TouchAllRays(*m_impl);
   m_impl->world.setGravity(ToBt(desc.gravity));
   m_materials.emplace_back(new NxMaterial(0, NxMaterialDesc{}));  // the default material
 }
@@ -508,6 +524,7 @@ void NxScene::syncActor(NxActor& actor, bool updateAabbs) {
     NxShape::Impl& s = *shape.impl();
     const btTransform t = ToBt(actor.getGlobalPose()) * ToBt(shape.getLocalPose()) * s.offset;
     s.query.setWorldTransform(t);
+    TouchRays(*m_impl, s.rayTree);
     if (s.staticBody) {
       s.staticBody->setWorldTransform(t);
       if (updateAabbs) m_impl->world.updateSingleAabb(s.staticBody.get());
@@ -574,6 +591,7 @@ void NxScene::releaseActor(NxActor& actor) {
 }
 
 NxMaterial* NxScene::createMaterial(const NxMaterialDesc& desc) {
+  TouchAllRays(*m_impl);
   // Freed indices are handed out again before new ones.
   for (size_t i = 1; i < m_materials.size(); ++i) {
     if (!m_materials[i]) {
@@ -590,6 +608,15 @@ void NxScene::releaseMaterial(NxMaterial& material) {
   const uint16_t index = material.getMaterialIndex();
   if (index == 0 || index >= m_materials.size() || m_materials[index].get() != &material) return;
   m_materials[index].reset();
+  TouchAllRays(*m_impl);
+}
+
+uint64_t NxScene::getRayRevision(uint32_t groups) const {
+  // Each change gives its group the newest revision of all, so the highest of the groups grows with any.
+  uint64_t revision = 0;
+  for (int g = 0; g < 32; ++g)
+    if ((groups >> g) & 1u) revision = std::max(revision, m_impl->rayRevisions[g]);
+  return revision;
 }
 
 NxMaterial* NxScene::getMaterialFromIndex(uint16_t index) const {

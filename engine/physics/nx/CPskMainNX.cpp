@@ -455,6 +455,11 @@ bool CPskMainNX::IsRayBlockedFiltered(const CMatVector3& origin, const CMatVecto
   return report.GetBest().shape != nullptr;
 }
 
+uint64_t CPskMainNX::GetRayRevision(uint32_t groupMask) {
+  CPskSceneReadGuard guard(m_sceneLock);
+  return m_scene ? m_scene->getRayRevision(groupMask) : 0;
+}
+
 CPskRaycastHit CPskMainNX::Raycast(const CMatVector3& origin, const CMatVector3& direction,
                                    uint32_t groupMask, float length, bool staticOnly) {
   CPskSceneReadGuard guard(m_sceneLock);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -226,6 +227,56 @@ TEST_F(NxSceneTest, RaysMeetTheShapesInTheOrderOfTheirGroupsTrees) {
       boxes[i]->setGlobalPosition({next(40.0f), next(10.0f), next(40.0f)});
   }
   EXPECT_GT(compared, 50);  // most rays meet several shapes
+}
+
+// The ray revision of some groups changes with whatever a ray of theirs could meet, and only then.
+TEST_F(NxSceneTest, TheRayRevisionChangesWithWhatARayOfItsGroupsCanMeet) {
+  NxActor* box = StaticBox({1, 1, 1}, {0, 0, 5});
+  ASSERT_NE(box, nullptr);
+  NxShape& shape = *box->getShapes()[0];
+  shape.setGroup(3);
+  const uint32_t three = 1u << 3, five = 1u << 5;
+  struct SChange {
+    const char* what;
+    std::function<void()> change;
+    bool threeChanges, fiveChanges;
+  };
+  const SChange changes[] = {
+      {"nothing", [] {}, false, false},
+      {"a ray",
+       [&] {
+         NxRaycastHit hit;
+         m_scene->raycastClosestShape({{0, 0, 0}, {0, 0, 1}}, NX_ALL_SHAPES, hit, three, 100, 0);
+       },
+       false, false},
+      {"moved",
+       [&] {
+         box->setGlobalPosition({0, 0, 6});
+       },
+       true, false},
+      {"ray-cast flag", [&] { shape.setFlag(NX_SF_DISABLE_RAYCASTING, true); }, true, false},
+      {"regrouped", [&] { shape.setGroup(5); }, true, true},
+      {"added",
+       [&] {
+         StaticBox({1, 1, 1}, {9, 0, 0})->getShapes()[0]->setGroup(3);
+       },
+       true, false},
+      {"material", [&] { m_scene->createMaterial(NxMaterialDesc{}); }, true, true},
+      {"removed", [&] { m_scene->releaseActor(*box); }, false, true},
+  };
+  for (const SChange& c : changes) {
+    SCOPED_TRACE(c.what);
+    const uint64_t before3 = m_scene->getRayRevision(three), before5 = m_scene->getRayRevision(five);
+    const uint64_t beforeBoth = m_scene->getRayRevision(three | five);
+    c.change();
+    EXPECT_EQ(m_scene->getRayRevision(three) != before3, c.threeChanges);
+    EXPECT_EQ(m_scene->getRayRevision(five) != before5, c.fiveChanges);
+    EXPECT_EQ(m_scene->getRayRevision(three | five) != beforeBoth, c.threeChanges || c.fiveChanges);
+  }
+  // A scene made after another never answers what the first did.
+  const uint64_t old = m_scene->getRayRevision(0xFFFFFFFF);
+  NxScene* other = m_sdk->createScene(NxSceneDesc{{0, -10, 0}});
+  EXPECT_GT(other->getRayRevision(three), old);
 }
 
 TEST_F(NxSceneTest, CapsuleOverlapFollowsItsAxis) {
