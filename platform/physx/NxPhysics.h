@@ -102,6 +102,10 @@ enum NxRaycastBit : uint32_t {
   NX_RAYCAST_FACE_INDEX = 0x08,
   NX_RAYCAST_DISTANCE = 0x10,
   NX_RAYCAST_MATERIAL = 0x80,
+  // A hint, not a field: the caller asks only whether a shape is hit. A box the ray surely crosses (its start
+  // well outside, a stretch of it well inside) is then reported at the ray's exact entry into the box
+  // without the general ray test, whose point may lie up to its tolerance before that.
+  NX_RAYCAST_ANY_HIT = 0x1000,
 };
 
 enum NxForceMode : int { NX_FORCE = 0, NX_IMPULSE = 1 };

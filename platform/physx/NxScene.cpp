@@ -741,6 +741,8 @@ class NxRayCallback : public btCollisionWorld::RayResultCallback {
     m_currentFraction = 1;
   }
 
+  bool AnyHit() const { return (m_hints & NX_RAYCAST_ANY_HIT) != 0; }
+
   const btVector3 m_from, m_to;
   const float m_length;
   NxRaycastHit m_best;
@@ -777,6 +779,47 @@ class NxOverlapCallback : public btCollisionWorld::ContactResultCallback {
   const NxShapesType m_types;
   const uint32_t m_groups;
 };
+
+// How far inside and outside a box a ray must pass for the general ray test, which ends within 0.01 of the
+// surface, to be sure to find a hit.
+constexpr btScalar kSureCrossing = 0.05f;
+
+// Whether the segment from..to surely enters the box: its start lies more than kSureCrossing outside, and a
+// point of it more than kSureCrossing inside. If so, fraction and normal (in the world) of its entry.
+bool SurelyCrossesBox(const btCollisionObject& object, const btBoxShape& box, const btVector3& from,
+                      const btVector3& to, btScalar& fraction, btVector3& normal) {
+  const btTransform& frame = object.getWorldTransform();
+  const btVector3 start = frame.invXform(from), end = frame.invXform(to);
+  const btVector3 half = box.getHalfExtentsWithMargin();
+  bool outside = false;
+  for (int i = 0; i < 3; ++i) {
+    if (!(half[i] > kSureCrossing)) return false;
+    outside = outside || std::fabs(start[i]) > half[i] + kSureCrossing;
+  }
+  if (!outside) return false;
+  // Slabs: where the segment lies within the box shrunk by kSureCrossing, and where it enters the box.
+  const btVector3 d = end - start;
+  btScalar inner0 = 0, inner1 = 1, enter = -BT_LARGE_FLOAT;
+  int axis = -1;
+  for (int i = 0; i < 3; ++i) {
+    const btScalar lo = -half[i], hi = half[i];
+    if (d[i] == btScalar(0)) {
+      if (!(std::fabs(start[i]) < hi - kSureCrossing)) return false;
+      continue;
+    }
+    const btScalar a = (lo + kSureCrossing - start[i]) / d[i], b = (hi - kSureCrossing - start[i]) / d[i];
+    inner0 = std::max(inner0, std::min(a, b));
+    inner1 = std::min(inner1, std::max(a, b));
+    const btScalar e = std::min((lo - start[i]) / d[i], (hi - start[i]) / d[i]);
+    if (e > enter) enter = e, axis = i;
+  }
+  if (!(inner0 < inner1) || axis < 0 || !(enter > 0)) return false;
+  btVector3 local(0, 0, 0);
+  local[axis] = d[axis] > 0 ? -1 : 1;
+  fraction = enter;
+  normal = frame.getBasis() * local;
+  return true;
+}
 
 // Lays the tree out flat in the order of a depth-first walk that takes the second child first.
 void LayOut(const btDbvt& tree, NxFlatRayTree& flat) {
@@ -846,8 +889,17 @@ void CastRay(const NxScene::Impl& scene, uint32_t groups, const btVector3& from,
       if (!node.object) continue;
       auto* object = const_cast<btCollisionObject*>(node.object);
       if (!result.needsCollision(object->getBroadphaseHandle())) continue;
-      btCollisionWorld::rayTestSingle(rayFrom, rayTo, object, object->getCollisionShape(),
-                                      object->getWorldTransform(), result);
+      const btCollisionShape* shape = object->getCollisionShape();
+      btScalar fraction = 1;
+      btVector3 normal;
+      if (result.AnyHit() && shape->getShapeType() == BOX_SHAPE_PROXYTYPE &&
+          SurelyCrossesBox(*object, *static_cast<const btBoxShape*>(shape), from, to, fraction, normal)) {
+        btCollisionWorld::LocalRayResult hit(object, nullptr, normal, fraction);
+        result.addSingleResult(hit, true);
+      } else {
+        btCollisionWorld::rayTestSingle(rayFrom, rayTo, object, object->getCollisionShape(),
+                                        object->getWorldTransform(), result);
+      }
       // The object's nearest hit goes to the report now, so a report that has seen enough ends the walk.
       result.Flush();
       if (result.m_closestHitFraction == btScalar(0)) return;

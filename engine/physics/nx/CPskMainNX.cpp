@@ -450,8 +450,9 @@ bool CPskMainNX::IsRayBlockedFiltered(const CMatVector3& origin, const CMatVecto
   if (!m_scene) return false;
   CPskNxRayCallback report(expectedMatch, m_scene, length, bits, mask, filter);
   report.StopAtFirst();
+  // Only whether some hit is kept is read: a shape surely crossed need not be tested for its exact point.
   m_scene->raycastAllShapes(MakeRay(origin, direction), report, ShapeKinds(staticOnly), groupMask, length,
-                            kRayFullHints);
+                            kRayFullHints | NX_RAYCAST_ANY_HIT);
   return report.GetBest().shape != nullptr;
 }
 

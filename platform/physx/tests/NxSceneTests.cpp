@@ -279,6 +279,55 @@ TEST_F(NxSceneTest, TheRayRevisionChangesWithWhatARayOfItsGroupsCanMeet) {
   EXPECT_GT(other->getRayRevision(three), old);
 }
 
+// A ray that asks only whether it hits meets the same shapes as one that asks where: boxes turned, thin and
+// thick, rays from inside, grazing or ending short of them; a box surely crossed at its exact entry.
+TEST_F(NxSceneTest, ARayAskingOnlyWhetherItHitsMeetsTheSameShapes) {
+  uint32_t seed = 777;
+  auto next = [&seed](float range) {
+    seed = seed * 1664525u + 1013904223u;
+    return range * float(seed >> 8) / float(1u << 24);
+  };
+  for (int i = 0; i < 40; ++i) {
+    NxActorDesc desc;
+    NxShapeDesc box;
+    box.dimensions = {i % 4 == 0 ? 0.03f : 0.2f + next(2.0f), 0.2f + next(2.0f), 0.2f + next(2.0f)};
+    const float a = next(6.3f);
+    box.localPose.M.m[0][0] = std::cos(a), box.localPose.M.m[0][2] = std::sin(a);
+    box.localPose.M.m[2][0] = -std::sin(a), box.localPose.M.m[2][2] = std::cos(a);
+    desc.shapes.push_back(box);
+    desc.globalPose.t = {next(30.0f), next(6.0f), next(30.0f)};
+    ASSERT_NE(m_scene->createActor(desc), nullptr);
+  }
+  auto shapes = [&](const NxRay& ray, float length, uint32_t hints) {
+    Collect all;
+    m_scene->raycastAllShapes(ray, all, NX_ALL_SHAPES, 0xFFFFFFFF, length, hints);
+    std::vector<const NxShape*> out;
+    for (const NxRaycastHit& hit : all.hits) out.push_back(hit.shape);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  int hit = 0;
+  for (int r = 0; r < 3000; ++r) {
+    const NxVec3 from{next(30.0f), next(6.0f), next(30.0f)}, to{next(30.0f), next(6.0f), next(30.0f)};
+    const NxVec3 d{to.x - from.x, to.y - from.y, to.z - from.z};
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (length < 1e-3f) continue;
+    const NxRay ray{from, {d.x / length, d.y / length, d.z / length}};
+    const std::vector<const NxShape*> exact = shapes(ray, length, NX_RAYCAST_DISTANCE);
+    ASSERT_EQ(shapes(ray, length, NX_RAYCAST_DISTANCE | NX_RAYCAST_ANY_HIT), exact) << "ray " << r;
+    hit += exact.empty() ? 0 : 1;
+  }
+  EXPECT_GT(hit, 1000);
+
+  // Straight at a face 4 away: the entry itself.
+  StaticBox({1, 1, 1}, {0, 50, 5});
+  Collect one;
+  m_scene->raycastAllShapes({{0, 50, 0}, {0, 0, 1}}, one, NX_ALL_SHAPES, 0xFFFFFFFF, 10,
+                            NX_RAYCAST_DISTANCE | NX_RAYCAST_ANY_HIT);
+  ASSERT_EQ(one.hits.size(), 1u);
+  EXPECT_FLOAT_EQ(one.hits[0].distance, 4.0f);
+}
+
 TEST_F(NxSceneTest, CapsuleOverlapFollowsItsAxis) {
   StaticBox({1, 1, 1}, {0, 0, 0});
   EXPECT_TRUE(m_scene->checkOverlapCapsule({-5, 0, 0}, {-1.2f, 0, 0}, 0.5f, NX_ALL_SHAPES, 0xFFFFFFFF));
