@@ -874,8 +874,9 @@ void CastRay(const NxScene::Impl& scene, uint32_t groups, const btVector3& from,
     signs[i] = inverse[i] < 0;
   }
   const btScalar lambdaMax = direction.dot(to - from);
-  for (int g = 0; g < 32; ++g) {
-    if (!((groups >> g) & 1u) || !scene.rayTrees[g].m_root) continue;
+  for (uint32_t left = groups; left != 0; left &= left - 1) {
+    const int g = __builtin_ctz(left);
+    if (!scene.rayTrees[g].m_root) continue;
     const std::vector<NxFlatRayNode>& nodes = FlatRayTree(scene, g).nodes;
     const int count = int(nodes.size());
     for (int i = 0; i < count;) {
