@@ -192,6 +192,9 @@ class NxUserRaycastReport {
   virtual ~NxUserRaycastReport() = default;
   // Called once per shape the ray touches, with that shape's nearest hit; false stops the query.
   virtual bool onHit(const NxRaycastHit& hit) = 0;
+  // A report that ignores every hit at or beyond some distance (one that keeps the nearest) says so: shapes
+  // that lie wholly beyond it need not be tested.
+  virtual float reach() const { return 3.4028235e38f; }
 };
 
 // Sequential source of cooked data. Reads past the end give zeros and mark the stream failed.

@@ -742,6 +742,10 @@ class NxRayCallback : public btCollisionWorld::RayResultCallback {
   }
 
   bool AnyHit() const { return (m_hints & NX_RAYCAST_ANY_HIT) != 0; }
+  // The distance along the ray at and beyond which a hit changes nothing any more.
+  btScalar Reach() const {
+    return m_report ? btScalar(m_report->reach()) : m_closestHitFraction * btScalar(m_length);
+  }
 
   const btVector3 m_from, m_to;
   const float m_length;
@@ -821,6 +825,9 @@ bool SurelyCrossesBox(const btCollisionObject& object, const btBoxShape& box, co
   return true;
 }
 
+// How far beyond the reach of a ray's report a shape's box must begin before the shape is left out.
+constexpr btScalar kReachMargin = 0.05f;
+
 // Lays the tree out flat in the order of a depth-first walk that takes the second child first.
 void LayOut(const btDbvt& tree, NxFlatRayTree& flat) {
   flat.nodes.clear();
@@ -874,6 +881,7 @@ void CastRay(const NxScene::Impl& scene, uint32_t groups, const btVector3& from,
     signs[i] = inverse[i] < 0;
   }
   const btScalar lambdaMax = direction.dot(to - from);
+  btScalar reach = result.Reach() * btScalar(1 + 1e-5) + kReachMargin;
   for (uint32_t left = groups; left != 0; left &= left - 1) {
     const int g = __builtin_ctz(left);
     if (!scene.rayTrees[g].m_root) continue;
@@ -888,6 +896,9 @@ void CastRay(const NxScene::Impl& scene, uint32_t groups, const btVector3& from,
       }
       ++i;
       if (!node.object) continue;
+      // A shape whose box the ray enters only beyond the reach holds no hit that counts (its hits lie in
+      // its box; the margin covers the rounding of both distances).
+      if (tmin > reach) continue;
       auto* object = const_cast<btCollisionObject*>(node.object);
       if (!result.needsCollision(object->getBroadphaseHandle())) continue;
       const btCollisionShape* shape = object->getCollisionShape();
@@ -904,6 +915,7 @@ void CastRay(const NxScene::Impl& scene, uint32_t groups, const btVector3& from,
       // The object's nearest hit goes to the report now, so a report that has seen enough ends the walk.
       result.Flush();
       if (result.m_closestHitFraction == btScalar(0)) return;
+      reach = result.Reach() * btScalar(1 + 1e-5) + kReachMargin;
     }
   }
 }

@@ -328,6 +328,38 @@ TEST_F(NxSceneTest, ARayAskingOnlyWhetherItHitsMeetsTheSameShapes) {
   EXPECT_FLOAT_EQ(one.hits[0].distance, 4.0f);
 }
 
+// A report that keeps the nearest hit within 10 and says so is spared the shapes wholly beyond, and keeps the
+// same hit as one that sees them all, as the cast for the nearest shape does.
+TEST_F(NxSceneTest, AReportThatKeepsTheNearestIsSparedTheShapesBeyondIt) {
+  struct SNearest : Collect {
+    bool onHit(const NxRaycastHit& hit) override {
+      Collect::onHit(hit);
+      if (hit.distance < best.distance) best = hit;
+      return true;
+    }
+    float reach() const override { return limited ? best.distance : Collect::reach(); }
+    NxRaycastHit best;
+    bool limited = true;
+  };
+  for (int i = 0; i < 20; ++i)
+    StaticBox({0.5f, 0.5f, 0.5f}, {float(i % 5) * 0.3f, 0, 4.0f + 3.0f * float(i)});
+  const NxRay ray{{0.2f, 0, 0}, {0, 0, 1}};
+  SNearest all, spared;
+  all.limited = false;
+  all.best.distance = spared.best.distance = 10;
+  m_scene->raycastAllShapes(ray, all, NX_ALL_SHAPES, 0xFFFFFFFF, 100, NX_RAYCAST_DISTANCE);
+  m_scene->raycastAllShapes(ray, spared, NX_ALL_SHAPES, 0xFFFFFFFF, 100, NX_RAYCAST_DISTANCE);
+  EXPECT_EQ(all.hits.size(), 12u);    // three of each five lie across the ray
+  EXPECT_LE(spared.hits.size(), 3u);  // those that begin before 10
+  ASSERT_NE(spared.best.shape, nullptr);
+  EXPECT_EQ(spared.best.shape, all.best.shape);
+  EXPECT_EQ(spared.best.distance, all.best.distance);
+  EXPECT_NEAR(spared.best.distance, 3.5f, 1e-3f);
+  NxRaycastHit nearest;
+  EXPECT_EQ(m_scene->raycastClosestShape(ray, NX_ALL_SHAPES, nearest, 0xFFFFFFFF, 100, NX_RAYCAST_DISTANCE),
+            all.best.shape);
+}
+
 TEST_F(NxSceneTest, CapsuleOverlapFollowsItsAxis) {
   StaticBox({1, 1, 1}, {0, 0, 0});
   EXPECT_TRUE(m_scene->checkOverlapCapsule({-5, 0, 0}, {-1.2f, 0, 0}, 0.5f, NX_ALL_SHAPES, 0xFFFFFFFF));
