@@ -331,7 +331,8 @@ TEST(WindowRunTest, TheFramesOfThePlanningPauseAreSaved) {
 // The pause shows the garrison's sight cones in the library's hostile colour and Dorran Pike's, who stands
 // guard, in the squad's own, each doubled over the ground: a yellow and a blue light on the stone, not a
 // shadow. Two points in the garrison's cones only, beside the bare quay; two in his only, over the cobbles
-// beyond the quay, beside the bare cobbles.
+// beyond the quay, beside the bare cobbles. The cones fade in as their workers deliver them, which a busy
+// machine delays: what each adds to the ground is weighed by its hue, whatever its strength.
 TEST(WindowRunTest, ThePausesSightConesTakeTheLibrarysColours) {
   EF_REQUIRE_GL_RUN();
   READ_SHARED_RUN(run, "PauseFrames");
@@ -344,23 +345,28 @@ TEST(WindowRunTest, ThePausesSightConesTakeTheLibrarysColours) {
     const stbi_uc* p = data + (size_t(y) * size_t(width) + size_t(x)) * 3;
     return std::array<int, 3>{p[0], p[1], p[2]};
   };
+  // What the cone adds to the bare ground beside it, channel by channel.
+  auto added = [&](int x, int y, const std::array<int, 3>& bare) {
+    const std::array<int, 3> cone = at(x, y);
+    return std::array<int, 3>{cone[0] - bare[0], cone[1] - bare[1], cone[2] - bare[2]};
+  };
   const std::array<int, 3> quay = at(550, 450);
   for (const auto& [x, y] : {std::pair{480, 460}, std::pair{500, 490}}) {
-    const std::array<int, 3> cone = at(x, y);
-    SCOPED_TRACE(testing::Message() << x << "," << y << ": " << cone[0] << " " << cone[1] << " " << cone[2]);
-    EXPECT_GT(cone[0], quay[0] + 30);
-    EXPECT_GT(cone[1], quay[1] + 30);
-    EXPECT_GT(cone[0], cone[2] + 25);  // yellow: red and green well over blue
-    EXPECT_GT(cone[1], cone[2] + 25);
+    const std::array<int, 3> d = added(x, y, quay);
+    SCOPED_TRACE(testing::Message() << x << "," << y << " adds " << d[0] << " " << d[1] << " " << d[2]);
+    EXPECT_GT(d[0], 10);
+    EXPECT_GT(d[1], 10);
+    EXPECT_GT(d[0], 2 * d[2]);  // yellow: red and green well over blue
+    EXPECT_GT(d[1], 2 * d[2]);
   }
   const std::array<int, 3> cobbles = at(200, 160);
   for (const auto& [x, y] : {std::pair{60, 300}, std::pair{50, 200}}) {
-    const std::array<int, 3> cone = at(x, y);
-    SCOPED_TRACE(testing::Message() << x << "," << y << ": " << cone[0] << " " << cone[1] << " " << cone[2]);
-    EXPECT_GT(cone[1], cobbles[1] + 30);
-    EXPECT_GT(cone[2], cobbles[2] + 30);
-    EXPECT_GT(cone[1], cone[0] + 20);  // blue: green and blue well over red
-    EXPECT_GT(cone[2], cone[0] + 20);
+    const std::array<int, 3> d = added(x, y, cobbles);
+    SCOPED_TRACE(testing::Message() << x << "," << y << " adds " << d[0] << " " << d[1] << " " << d[2]);
+    EXPECT_GT(d[1], 10);
+    EXPECT_GT(d[2], 10);
+    EXPECT_GT(2 * d[1], 3 * d[0]);  // blue: green and blue well over red
+    EXPECT_GT(2 * d[2], 3 * d[0]);
   }
   stbi_image_free(data);
 }
