@@ -1,5 +1,7 @@
 #include "engine/physics/CPskMain.h"
 
+#include <atomic>
+
 #include "code_shared/base/CBaseSystemInfo.h"
 
 #include "engine/physics/CPskRaycastHit.h"
@@ -27,6 +29,11 @@ bool CPskMain::IsRayBlockedFiltered(const CMatVector3& origin, const CMatVector3
                                     uint32_t mask, bool expectedMatch, CPskRayFilter* filter) {
   return RaycastFiltered(origin, direction, groupMask, length, staticOnly, bits, mask, expectedMatch, filter)
       .m_hit;
+}
+
+uint64_t CPskMain::GetRayRevision(uint32_t) {
+  static std::atomic<uint64_t> fresh{0};
+  return ~uint64_t(0) - fresh++;
 }
 
 bool PskReportStartupFailure(const CPskMain& physics) {

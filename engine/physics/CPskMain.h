@@ -75,6 +75,10 @@ class CPskMain {
   virtual bool IsRayBlockedFiltered(const CMatVector3& origin, const CMatVector3& direction,
                                     uint32_t groupMask, float length, bool staticOnly, uint32_t bits,
                                     uint32_t mask, bool expectedMatch, CPskRayFilter* filter);
+  // Stays the same for as long as every ray of the groups meets what it met before (no shape of theirs added,
+  // moved or removed, no material created or released), and never comes back once it has changed. Without
+  // a way to know, a new number each time.
+  virtual uint64_t GetRayRevision(uint32_t groupMask);
   virtual CPskSurfaceHit RaycastSurfaceFiltered(const CMatVector3& origin, const CMatVector3& direction,
                                                 uint32_t groupMask, float length, bool staticOnly,
                                                 uint32_t bits, uint32_t mask, bool expectedMatch) = 0;

@@ -7,7 +7,9 @@
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/physx/NxPhysics.h"
@@ -79,6 +81,19 @@ struct NxJoint::Impl {
   std::unique_ptr<btTypedConstraint> constraint;  // null once detached
 };
 
+// A ray tree laid out flat in the order a depth-first walk visits it (second child first), each node with
+// the index past its subtree, so a ray that misses a node's box skips the subtree without a stack.
+struct NxFlatRayNode {
+  btVector3 bounds[2];                        // the node's box: lowest and highest corner
+  int next = 0;                               // the first node after this one's subtree
+  const btCollisionObject* object = nullptr;  // leaves: the shape's query object
+};
+
+struct NxFlatRayTree {
+  std::vector<NxFlatRayNode> nodes;
+  std::atomic<bool> stale{true};  // the tree has changed since it was laid out
+};
+
 struct NxScene::Impl {
   explicit Impl(const NxScene* scene);
   btDefaultCollisionConfiguration config;
@@ -93,5 +108,11 @@ struct NxScene::Impl {
   // The query objects once more, one tree per collision group: a ray walks only the groups it tests, so a
   // sight ray does not wade through the boxes of the bodies it ignores.
   btDbvt rayTrees[32];
+  // The same trees laid out flat for the walk, laid out again by the first ray after a change; rays cast
+  // from several threads at once take turns at that.
+  mutable NxFlatRayTree flatRayTrees[32];
+  mutable std::mutex flatRayLayout;
+  // Per group: changes whenever what a ray of that group could meet changes (see NxScene::getRayRevision).
+  uint64_t rayRevisions[32] = {};
   NxGroupFilter filter;
 };

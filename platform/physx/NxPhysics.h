@@ -102,6 +102,10 @@ enum NxRaycastBit : uint32_t {
   NX_RAYCAST_FACE_INDEX = 0x08,
   NX_RAYCAST_DISTANCE = 0x10,
   NX_RAYCAST_MATERIAL = 0x80,
+  // A hint, not a field: the caller asks only whether a shape is hit. A box the ray surely crosses (its start
+  // well outside, a stretch of it well inside) is then reported at the ray's exact entry into the box
+  // without the general ray test, whose point may lie up to its tolerance before that.
+  NX_RAYCAST_ANY_HIT = 0x1000,
 };
 
 enum NxForceMode : int { NX_FORCE = 0, NX_IMPULSE = 1 };
@@ -188,6 +192,9 @@ class NxUserRaycastReport {
   virtual ~NxUserRaycastReport() = default;
   // Called once per shape the ray touches, with that shape's nearest hit; false stops the query.
   virtual bool onHit(const NxRaycastHit& hit) = 0;
+  // A report that ignores every hit at or beyond some distance (one that keeps the nearest) says so: shapes
+  // that lie wholly beyond it need not be tested.
+  virtual float reach() const { return 3.4028235e38f; }
 };
 
 // Sequential source of cooked data. Reads past the end give zeros and mark the stream failed.
@@ -600,6 +607,10 @@ class NxScene {
   // Reports each shape the ray touches once, with its nearest hit. Answers the number of reports.
   uint32_t raycastAllShapes(const NxRay& ray, NxUserRaycastReport& report, NxShapesType shapeTypes,
                             uint32_t groups, float maxDist, uint32_t hintFlags) const;
+  // A number that differs from every earlier answer, of any scene, once a shape of the groups has been
+  // added, moved, regrouped, removed or had its ray-cast flag changed, or a material created or released:
+  // while it stays, every ray of those groups meets what it met before.
+  uint64_t getRayRevision(uint32_t groups) const;
   bool checkOverlapSphere(const NxVec3& centre, float radius, NxShapesType shapeTypes, uint32_t groups) const;
   // Capsule between the centres p0 and p1.
   bool checkOverlapCapsule(const NxVec3& p0, const NxVec3& p1, float radius, NxShapesType shapeTypes,

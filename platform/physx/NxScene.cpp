@@ -40,6 +40,18 @@ float ShapeVolume(const NxShapeDesc& s) {
   }
 }
 
+// The source of ray revisions, shared by every scene so that a new scene's never repeat an old one's.
+std::atomic<uint64_t> g_rayRevisionSource{0};
+
+void TouchRays(NxScene::Impl& scene, int tree) {
+  if (tree >= 0 && tree < 32) scene.rayRevisions[tree] = ++g_rayRevisionSource;
+}
+
+void TouchAllRays(NxScene::Impl& scene) {
+  const uint64_t revision = ++g_rayRevisionSource;
+  std::fill(std::begin(scene.rayRevisions), std::end(scene.rayRevisions), revision);
+}
+
 // Puts the shape's query object into the ray tree of its group at its present box, or takes it out when
 // it has left the query world or its group lies beyond the ray masks.
 void PlaceInRayTree(NxScene::Impl& scene, NxShape& shape) {
@@ -48,10 +60,14 @@ void PlaceInRayTree(NxScene::Impl& scene, NxShape& shape) {
   const int tree = s.inQueryWorld && group < 32 ? int(group) : -1;
   if (s.rayLeaf && s.rayTree != tree) {
     scene.rayTrees[s.rayTree].remove(s.rayLeaf);
+    scene.flatRayTrees[s.rayTree].stale.store(true, std::memory_order_release);
+    TouchRays(scene, s.rayTree);
     s.rayLeaf = nullptr;
   }
   s.rayTree = tree;
   if (tree < 0) return;
+  scene.flatRayTrees[tree].stale.store(true, std::memory_order_release);
+  TouchRays(scene, tree);
   btVector3 lo, hi;
   s.shape->getAabb(s.query.getWorldTransform(), lo, hi);
   // Widened like the query world's own boxes, so a ray meets the same objects as there.
@@ -200,6 +216,7 @@ void NxShape::setFlag(NxShapeFlag flag, bool value) {
     m_desc.shapeFlags |= flag;
   else
     m_desc.shapeFlags &= ~uint32_t(flag);
+  TouchRays(*m_actor->getScene().impl(), m_impl->rayTree);
 }
 
 // --- Actor ----------------------------------------------------------------------------------------
@@ -480,6 +497,7 @@ void NxActor::clearActorFlag(NxActorFlag flag) {
 NxScene::NxScene(const NxSceneDesc& desc, NxPhysicsSDK* sdk) : m_sdk(sdk), m_gravity(desc.gravity) {
   std::fill(std::begin(m_groupFlags), std::end(m_groupFlags), 0xFFFFFFFFu);
   m_impl.reset(new Impl(this));
+  TouchAllRays(*m_impl);
   m_impl->world.setGravity(ToBt(desc.gravity));
   m_materials.emplace_back(new NxMaterial(0, NxMaterialDesc{}));  // the default material
 }
@@ -506,6 +524,7 @@ void NxScene::syncActor(NxActor& actor, bool updateAabbs) {
     NxShape::Impl& s = *shape.impl();
     const btTransform t = ToBt(actor.getGlobalPose()) * ToBt(shape.getLocalPose()) * s.offset;
     s.query.setWorldTransform(t);
+    TouchRays(*m_impl, s.rayTree);
     if (s.staticBody) {
       s.staticBody->setWorldTransform(t);
       if (updateAabbs) m_impl->world.updateSingleAabb(s.staticBody.get());
@@ -572,6 +591,7 @@ void NxScene::releaseActor(NxActor& actor) {
 }
 
 NxMaterial* NxScene::createMaterial(const NxMaterialDesc& desc) {
+  TouchAllRays(*m_impl);
   // Freed indices are handed out again before new ones.
   for (size_t i = 1; i < m_materials.size(); ++i) {
     if (!m_materials[i]) {
@@ -588,6 +608,15 @@ void NxScene::releaseMaterial(NxMaterial& material) {
   const uint16_t index = material.getMaterialIndex();
   if (index == 0 || index >= m_materials.size() || m_materials[index].get() != &material) return;
   m_materials[index].reset();
+  TouchAllRays(*m_impl);
+}
+
+uint64_t NxScene::getRayRevision(uint32_t groups) const {
+  // Each change gives its group the newest revision of all, so the highest of the groups grows with any.
+  uint64_t revision = 0;
+  for (int g = 0; g < 32; ++g)
+    if ((groups >> g) & 1u) revision = std::max(revision, m_impl->rayRevisions[g]);
+  return revision;
 }
 
 NxMaterial* NxScene::getMaterialFromIndex(uint16_t index) const {
@@ -712,6 +741,12 @@ class NxRayCallback : public btCollisionWorld::RayResultCallback {
     m_currentFraction = 1;
   }
 
+  bool AnyHit() const { return (m_hints & NX_RAYCAST_ANY_HIT) != 0; }
+  // The distance along the ray at and beyond which a hit changes nothing any more.
+  btScalar Reach() const {
+    return m_report ? btScalar(m_report->reach()) : m_closestHitFraction * btScalar(m_length);
+  }
+
   const btVector3 m_from, m_to;
   const float m_length;
   NxRaycastHit m_best;
@@ -749,49 +784,139 @@ class NxOverlapCallback : public btCollisionWorld::ContactResultCallback {
   const uint32_t m_groups;
 };
 
-// Casts a ray through the ray trees of the groups it tests and on to each object whose box it crosses.
-// Bullet's own ray test walks one traversal stack shared by every caller, so rays cast from several
-// threads at once would lose their way in each other's stack; here every thread walks its own.
-class NxRayWalk : public btDbvt::ICollide {
- public:
-  NxRayWalk(const btVector3& from, const btVector3& to, NxRayCallback& result)
-      : m_from(btMatrix3x3::getIdentity(), from), m_to(btMatrix3x3::getIdentity(), to), m_result(result) {
-    const btVector3 direction = (to - from).normalized();
-    for (int i = 0; i < 3; ++i) {
-      m_rayDirectionInverse[i] = direction[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : 1 / direction[i];
-      m_signs[i] = m_rayDirectionInverse[i] < 0;
+// How far inside and outside a box a ray must pass for the general ray test, which ends within 0.01 of the
+// surface, to be sure to find a hit.
+constexpr btScalar kSureCrossing = 0.05f;
+
+// Whether the segment from..to surely enters the box: its start lies more than kSureCrossing outside, and a
+// point of it more than kSureCrossing inside. If so, fraction and normal (in the world) of its entry.
+bool SurelyCrossesBox(const btCollisionObject& object, const btBoxShape& box, const btVector3& from,
+                      const btVector3& to, btScalar& fraction, btVector3& normal) {
+  const btTransform& frame = object.getWorldTransform();
+  const btVector3 start = frame.invXform(from), end = frame.invXform(to);
+  const btVector3 half = box.getHalfExtentsWithMargin();
+  bool outside = false;
+  for (int i = 0; i < 3; ++i) {
+    if (!(half[i] > kSureCrossing)) return false;
+    outside = outside || std::fabs(start[i]) > half[i] + kSureCrossing;
+  }
+  if (!outside) return false;
+  // Slabs: where the segment lies within the box shrunk by kSureCrossing, and where it enters the box.
+  const btVector3 d = end - start;
+  btScalar inner0 = 0, inner1 = 1, enter = -BT_LARGE_FLOAT;
+  int axis = -1;
+  for (int i = 0; i < 3; ++i) {
+    const btScalar lo = -half[i], hi = half[i];
+    if (d[i] == btScalar(0)) {
+      if (!(std::fabs(start[i]) < hi - kSureCrossing)) return false;
+      continue;
     }
-    m_lambdaMax = direction.dot(to - from);
+    const btScalar a = (lo + kSureCrossing - start[i]) / d[i], b = (hi - kSureCrossing - start[i]) / d[i];
+    inner0 = std::max(inner0, std::min(a, b));
+    inner1 = std::min(inner1, std::max(a, b));
+    const btScalar e = std::min((lo - start[i]) / d[i], (hi - start[i]) / d[i]);
+    if (e > enter) enter = e, axis = i;
   }
-  void Process(const btDbvtNode* leaf) override {
-    if (m_result.m_closestHitFraction == btScalar(0)) return;  // the report asked to stop
-    auto* object = static_cast<btCollisionObject*>(leaf->data);
-    if (!m_result.needsCollision(object->getBroadphaseHandle())) return;
-    btCollisionWorld::rayTestSingle(m_from, m_to, object, object->getCollisionShape(),
-                                    object->getWorldTransform(), m_result);
-    // The object's nearest hit goes to the report now, so a report that has seen enough ends the walk.
-    m_result.Flush();
+  if (!(inner0 < inner1) || axis < 0 || !(enter > 0)) return false;
+  btVector3 local(0, 0, 0);
+  local[axis] = d[axis] > 0 ? -1 : 1;
+  fraction = enter;
+  normal = frame.getBasis() * local;
+  return true;
+}
+
+// How far beyond the reach of a ray's report a shape's box must begin before the shape is left out.
+constexpr btScalar kReachMargin = 0.05f;
+
+// Lays the tree out flat in the order of a depth-first walk that takes the second child first.
+void LayOut(const btDbvt& tree, NxFlatRayTree& flat) {
+  flat.nodes.clear();
+  if (!tree.m_root) return;
+  flat.nodes.reserve(size_t(std::max(tree.m_leaves, 1)) * 2);
+  // Each entry: a node still to lay out, or (node null) the index whose subtree is complete.
+  std::vector<std::pair<const btDbvtNode*, int>> pending{{tree.m_root, -1}};
+  while (!pending.empty()) {
+    const auto [node, done] = pending.back();
+    pending.pop_back();
+    if (!node) {
+      flat.nodes[size_t(done)].next = int(flat.nodes.size());
+      continue;
+    }
+    NxFlatRayNode out;
+    out.bounds[0] = node->volume.Mins();
+    out.bounds[1] = node->volume.Maxs();
+    const int index = int(flat.nodes.size());
+    out.next = index + 1;
+    if (node->isleaf()) out.object = static_cast<const btCollisionObject*>(node->data);
+    flat.nodes.push_back(out);
+    if (node->isleaf()) continue;
+    pending.push_back({nullptr, index});
+    pending.push_back({node->childs[0], -1});
+    pending.push_back({node->childs[1], -1});
   }
+}
 
-  const btTransform m_from, m_to;
-  btVector3 m_rayDirectionInverse;
-  unsigned int m_signs[3];
-  btScalar m_lambdaMax;
+const NxFlatRayTree& FlatRayTree(const NxScene::Impl& scene, int group) {
+  NxFlatRayTree& flat = scene.flatRayTrees[group];
+  if (flat.stale.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> lock(scene.flatRayLayout);
+    if (flat.stale.load(std::memory_order_relaxed)) {
+      LayOut(scene.rayTrees[group], flat);
+      flat.stale.store(false, std::memory_order_release);
+    }
+  }
+  return flat;
+}
 
- private:
-  NxRayCallback& m_result;
-};
-
+// Casts a ray through the ray trees of the groups it tests, in the order of the groups, and on to each
+// object whose box it crosses, in the order of a depth-first walk of its tree.
 void CastRay(const NxScene::Impl& scene, uint32_t groups, const btVector3& from, const btVector3& to,
              NxRayCallback& result) {
-  thread_local btAlignedObjectArray<const btDbvtNode*> stack;
-  NxRayWalk walk(from, to, result);
-  const btVector3 none(0, 0, 0);
-  for (int g = 0; g < 32 && result.m_closestHitFraction > btScalar(0); ++g) {
-    const btDbvt& tree = scene.rayTrees[g];
-    if (!((groups >> g) & 1u) || !tree.m_root) continue;
-    tree.rayTestInternal(tree.m_root, from, to, walk.m_rayDirectionInverse, walk.m_signs, walk.m_lambdaMax,
-                         none, none, stack, walk);
+  const btTransform rayFrom(btMatrix3x3::getIdentity(), from), rayTo(btMatrix3x3::getIdentity(), to);
+  const btVector3 direction = (to - from).normalized();
+  btVector3 inverse;
+  unsigned int signs[3];
+  for (int i = 0; i < 3; ++i) {
+    inverse[i] = direction[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : 1 / direction[i];
+    signs[i] = inverse[i] < 0;
+  }
+  const btScalar lambdaMax = direction.dot(to - from);
+  btScalar reach = result.Reach() * btScalar(1 + 1e-5) + kReachMargin;
+  for (uint32_t left = groups; left != 0; left &= left - 1) {
+    const int g = __builtin_ctz(left);
+    if (!scene.rayTrees[g].m_root) continue;
+    const std::vector<NxFlatRayNode>& nodes = FlatRayTree(scene, g).nodes;
+    const int count = int(nodes.size());
+    for (int i = 0; i < count;) {
+      const NxFlatRayNode& node = nodes[size_t(i)];
+      btScalar tmin = 1;
+      if (!btRayAabb2(from, inverse, signs, node.bounds, tmin, 0, lambdaMax)) {
+        i = node.next;
+        continue;
+      }
+      ++i;
+      if (!node.object) continue;
+      // A shape whose box the ray enters only beyond the reach holds no hit that counts (its hits lie in
+      // its box; the margin covers the rounding of both distances).
+      if (tmin > reach) continue;
+      auto* object = const_cast<btCollisionObject*>(node.object);
+      if (!result.needsCollision(object->getBroadphaseHandle())) continue;
+      const btCollisionShape* shape = object->getCollisionShape();
+      btScalar fraction = 1;
+      btVector3 normal;
+      if (result.AnyHit() && shape->getShapeType() == BOX_SHAPE_PROXYTYPE &&
+          SurelyCrossesBox(*object, *static_cast<const btBoxShape*>(shape), from, to, fraction, normal)) {
+        btCollisionWorld::LocalRayResult hit(object, nullptr, normal, fraction);
+        result.addSingleResult(hit, true);
+      } else {
+        btCollisionWorld::rayTestSingle(rayFrom, rayTo, object, object->getCollisionShape(),
+                                        object->getWorldTransform(), result);
+      }
+      // The object's nearest hit goes to the report now, so a report that has seen enough ends the walk.
+      result.Flush();
+      if (result.m_closestHitFraction == btScalar(0)) return;
+      reach = result.Reach() * btScalar(1 + 1e-5) + kReachMargin;
+    }
   }
 }
 

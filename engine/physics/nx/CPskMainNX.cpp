@@ -450,9 +450,15 @@ bool CPskMainNX::IsRayBlockedFiltered(const CMatVector3& origin, const CMatVecto
   if (!m_scene) return false;
   CPskNxRayCallback report(expectedMatch, m_scene, length, bits, mask, filter);
   report.StopAtFirst();
+  // Only whether some hit is kept is read: a shape surely crossed need not be tested for its exact point.
   m_scene->raycastAllShapes(MakeRay(origin, direction), report, ShapeKinds(staticOnly), groupMask, length,
-                            kRayFullHints);
+                            kRayFullHints | NX_RAYCAST_ANY_HIT);
   return report.GetBest().shape != nullptr;
+}
+
+uint64_t CPskMainNX::GetRayRevision(uint32_t groupMask) {
+  CPskSceneReadGuard guard(m_sceneLock);
+  return m_scene ? m_scene->getRayRevision(groupMask) : 0;
 }
 
 CPskRaycastHit CPskMainNX::Raycast(const CMatVector3& origin, const CMatVector3& direction,

@@ -80,6 +80,7 @@ class CPskMainNX : public CPskMain {
   bool IsRayBlockedFiltered(const CMatVector3& origin, const CMatVector3& direction, uint32_t groupMask,
                             float length, bool staticOnly, uint32_t bits, uint32_t mask, bool expectedMatch,
                             CPskRayFilter* filter) override;
+  uint64_t GetRayRevision(uint32_t groupMask) override;
   CPskRaycastHit RaycastFiltered(const CMatVector3& origin, const CMatVector3& direction, uint32_t groupMask,
                                  float length, bool staticOnly, uint32_t bits, uint32_t mask,
                                  bool expectedMatch, CPskRayFilter* filter) override;

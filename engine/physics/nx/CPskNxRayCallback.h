@@ -17,6 +17,8 @@ class CPskNxRayCallback : public NxUserRaycastReport {
   void StopAtFirst() { m_stopAtFirst = true; }
 
   bool onHit(const NxRaycastHit& hit) override;
+  // Only a hit nearer than the kept one is taken.
+  float reach() const override { return m_best.distance; }
 
   // The kept hit; its shape is null when none was kept.
   const NxRaycastHit& GetBest() const { return m_best; }

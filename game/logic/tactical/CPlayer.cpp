@@ -348,8 +348,9 @@ void CPlayer::Update(float dt, CCombat& level) {
     m_position = m_bodyPoints.GetTransform().translation;
   // A walking agent follows the mesh, which lies a little off the physical ground; a climber is placed
   // where it is.
-  m_groundPosition =
-      m_agent && m_agent->GetState() == kPlayerAgentWalking ? ProjectToGround(m_position) : m_position;
+  m_groundPosition = m_agent && m_agent->GetState() == kPlayerAgentWalking
+                         ? ProjectToGround(m_position, m_groundMemo)
+                         : m_position;
   PlaceBodyPoints();
   if (!IsActive()) return;
 

@@ -13,6 +13,7 @@
 #include "game/logic/tactical/CPlacement.h"
 #include "game/logic/tactical/CPlayerCrowding.h"
 #include "game/logic/tactical/IPlayer.h"
+#include "game/logic/tactical/ProjectToGround.h"
 
 namespace Navigation {
 class CNavMoveEntities;
@@ -174,6 +175,7 @@ class CPlayer : public CFileObject, public IPlayer, public CPerceptionAttractor 
   float m_targetHeading;
   CMatVector3 m_position;
   CMatVector3 m_groundPosition;
+  SGroundMemo m_groundMemo;  // a soldier who stands still is not cast for again
   int32_t m_stance = STANCE_UPRIGHT;
   int32_t m_alertLevel = 1;
   int32_t m_bodyState = 0;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/physics/tests/PskTestScene.h"
 #include "game/logic/tactical/CPlayerPose.h"
@@ -179,6 +180,28 @@ TEST_F(shootingGroundTest, MedianOfTheHitHeights) {
   EXPECT_EQ(out.z, 0.0f);
   Plate(1.5f, -1.5f, 3.0f);  // four hits: the lower middle
   EXPECT_NEAR(Logic::BK::ProjectToGround(point).y, 2.0f, 1e-4f);
+}
+
+// A memo answers as the five rays do: again for the same point on the same ground, anew once either changes.
+TEST_F(shootingGroundTest, AMemoAnswersAsTheRaysDo) {
+  Logic::BK::SGroundMemo memo;
+  const CMatVector3 point(0, 10, 0);
+  EXPECT_EQ(Logic::BK::ProjectToGround(point, memo), point);  // nothing below
+  Plate(0, 0, 4.0f);
+  Plate(1.5f, 1.5f, 4.0f);
+  EXPECT_NEAR(Logic::BK::ProjectToGround(point, memo).y, 4.0f, 1e-4f);
+  Plate(1.5f, -1.5f, 6.0f);
+  Plate(-1.5f, 1.5f, 6.0f);
+  Plate(-1.5f, -1.5f, 6.0f);
+  const CMatVector3 raised = Logic::BK::ProjectToGround(point, memo);
+  EXPECT_EQ(raised.y, Logic::BK::ProjectToGround(point).y);
+  EXPECT_NEAR(raised.y, 6.0f, 1e-4f);
+  EXPECT_EQ(Logic::BK::ProjectToGround(point, memo).y, raised.y);
+  for (const CMatVector3& other : {CMatVector3(3, 10, 0), CMatVector3(0, 10, 0)}) {
+    const CMatVector3 remembered = Logic::BK::ProjectToGround(other, memo),
+                      cast = Logic::BK::ProjectToGround(other);
+    EXPECT_EQ(std::memcmp(&remembered, &cast, sizeof cast), 0) << other.x << " " << other.z;
+  }
 }
 
 TEST_F(shootingGroundTest, PoseWithoutGroundFlagIsProjected) {

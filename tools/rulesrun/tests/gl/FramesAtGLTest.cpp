@@ -21,7 +21,13 @@
 #include "cmake/GLTestHarness.h"
 #include "code_shared/base/CMatMatrix44.h"
 #include "engine/display/CDspViewParameters.h"
+#include "game/logic/ai/CArmy.h"
 #include "game/logic/strategic/CSystem.h"
+#include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/tactical/CCombat.h"
+#include "game/logic/tactical/CPlayer.h"
+#include "game/logic/tactical/CPlayerControl.h"
+#include "game/logic/tactical/CSystemLevelInstance.h"
 #include "platform/d3d9/gl/D3D9GL.h"
 #include "tools/rulesrun/CRulesRun.h"
 #include "tools/rulesrun/tests/gl/HarbourQuayLight.h"
@@ -109,9 +115,27 @@ SHARED_RUN_IF(FramesAtBodiless21, EF_REQUIRE_GL_RUN(),
                }})
 
 // The planning pause at the assault's start through the game camera: its first frame (the level still fades
-// in) and its 60th.
+// in) and its 60th. Dorran Pike stands guard there instead of taking orders, as the guard button has him do,
+// so that the pause shows a cone of the squad's beside the garrison's.
 SHARED_RUN_IF(PauseFrames, EF_REQUIRE_GL_RUN(),
               {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string& error) {
+                 // His orders of the pause are left out.
+                 std::vector<RulesRun::SStatement>& statements = play.scenario.statements;
+                 const auto isPause = [](const RulesRun::SStatement& s) { return s.keyword == "Pause"; };
+                 const auto isResume = [](const RulesRun::SStatement& s) { return s.keyword == "Resume"; };
+                 const auto pause = std::find_if(statements.begin(), statements.end(), isPause);
+                 const auto resume = std::find_if(pause, statements.end(), isResume);
+                 statements.erase(std::remove_if(pause, resume,
+                                                 [](const RulesRun::SStatement& s) {
+                                                   return !s.words.empty() && s.words[0] == "Dorran Pike";
+                                                 }),
+                                  resume);
+                 SharedRun::OnLevelEntered(play.options, [](Logic::BK::CSystem& rules) {
+                   for (const auto& [id, soldier] : rules.GetLevelInstance()->GetCombat().GetPlayers())
+                     if (soldier->GetCharacter().name == "Dorran Pike")
+                       if (Logic::BK::CPlayerControlLocal* control = rules.GetArmy().FindLocalControl(id))
+                         control->ToggleGuard();
+                 });
                  play.options.present = true;
                  play.options.outFolder = play.folder;
                  play.options.levelTimeLimit = 0.5f;
@@ -304,9 +328,11 @@ TEST(WindowRunTest, TheFramesOfThePlanningPauseAreSaved) {
   EXPECT_LT(last, resumed);
 }
 
-// The pause shows the garrison's sight cones in the library's hostile colour, doubled over the quay: a
-// yellow light on the stone, not a shadow. Two points in the cones in front of the squad, and the bare quay
-// beside them.
+// The pause shows the garrison's sight cones in the library's hostile colour and Dorran Pike's, who stands
+// guard, in the squad's own, each doubled over the ground: a yellow and a blue light on the stone, not a
+// shadow. Two points in the garrison's cones only, beside the bare quay; two in his only, over the cobbles
+// beyond the quay, beside the bare cobbles. The cones fade in as their workers deliver them, which a busy
+// machine delays: what each adds to the ground is weighed by its hue, whatever its strength.
 TEST(WindowRunTest, ThePausesSightConesTakeTheLibrarysColours) {
   EF_REQUIRE_GL_RUN();
   READ_SHARED_RUN(run, "PauseFrames");
@@ -319,14 +345,28 @@ TEST(WindowRunTest, ThePausesSightConesTakeTheLibrarysColours) {
     const stbi_uc* p = data + (size_t(y) * size_t(width) + size_t(x)) * 3;
     return std::array<int, 3>{p[0], p[1], p[2]};
   };
-  const std::array<int, 3> quay = at(550, 450);
-  for (const auto& [x, y] : {std::pair{300, 340}, std::pair{340, 380}}) {
+  // What the cone adds to the bare ground beside it, channel by channel.
+  auto added = [&](int x, int y, const std::array<int, 3>& bare) {
     const std::array<int, 3> cone = at(x, y);
-    SCOPED_TRACE(testing::Message() << x << "," << y << ": " << cone[0] << " " << cone[1] << " " << cone[2]);
-    EXPECT_GT(cone[0], quay[0] + 30);
-    EXPECT_GT(cone[1], quay[1] + 30);
-    EXPECT_GT(cone[0], cone[2] + 25);  // yellow: red and green well over blue
-    EXPECT_GT(cone[1], cone[2] + 25);
+    return std::array<int, 3>{cone[0] - bare[0], cone[1] - bare[1], cone[2] - bare[2]};
+  };
+  const std::array<int, 3> quay = at(550, 450);
+  for (const auto& [x, y] : {std::pair{480, 460}, std::pair{500, 490}}) {
+    const std::array<int, 3> d = added(x, y, quay);
+    SCOPED_TRACE(testing::Message() << x << "," << y << " adds " << d[0] << " " << d[1] << " " << d[2]);
+    EXPECT_GT(d[0], 10);
+    EXPECT_GT(d[1], 10);
+    EXPECT_GT(d[0], 2 * d[2]);  // yellow: red and green well over blue
+    EXPECT_GT(d[1], 2 * d[2]);
+  }
+  const std::array<int, 3> cobbles = at(200, 160);
+  for (const auto& [x, y] : {std::pair{60, 300}, std::pair{50, 200}}) {
+    const std::array<int, 3> d = added(x, y, cobbles);
+    SCOPED_TRACE(testing::Message() << x << "," << y << " adds " << d[0] << " " << d[1] << " " << d[2]);
+    EXPECT_GT(d[1], 10);
+    EXPECT_GT(d[2], 10);
+    EXPECT_GT(2 * d[1], 3 * d[0]);  // blue: green and blue well over red
+    EXPECT_GT(2 * d[2], 3 * d[0]);
   }
   stbi_image_free(data);
 }
