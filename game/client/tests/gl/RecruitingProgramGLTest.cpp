@@ -149,8 +149,10 @@ TEST(RecruitingProgramGL, TheTutorialsFishermanHeardOutAndAnsweredJoinsTheSquad)
   Press(s, kMainStart, "MAIN_BackToWindows");
   s.Idle(30);
   std::vector<int> frames;
-  // Around the recruiting conversation only: saving a picture is slow under the sanitizers.
-  for (int n = 1450; n <= 1800; n += kShotStep) frames.push_back(n);
+  // Only around the two dumps of the recruiting conversation, where a run of the same script took them:
+  // saving a picture is slow under the sanitizers.
+  for (int n = 1550; n <= 1600; n += kShotStep) frames.push_back(n);
+  for (int n = 1650; n <= 1700; n += kShotStep) frames.push_back(n);
   ASSERT_EQ(run.Run(s, frames, fs::absolute(EF_SAMPLE_DATA_DIR), s.Pumps() + 3000), 0) << run.Log();
 
   const std::vector<std::string> events = run.Events();
