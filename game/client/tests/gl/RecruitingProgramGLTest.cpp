@@ -43,11 +43,11 @@ void Point(CScript& s, int x, int y, const std::string& button) {
   s.Idle(20);
 }
 
-// A right click on Orrin, then the time the soldier takes to step over and open the dialogue, whose first
-// answers show 0.4 s later.
-void TalkToOrrin(CScript& s) {
+// A right click on Orrin, then the time the soldier takes to step over (or, beside him already, to turn to
+// him) and open the dialogue, whose first answers show 0.4 s later.
+void TalkToOrrin(CScript& s, int pumps) {
   Point(s, kOrrinX, kOrrinY, "R");
-  s.Idle(200);
+  s.Idle(pumps);
 }
 
 void Answer(CScript& s, const char* option) {
@@ -124,15 +124,15 @@ TEST(RecruitingProgramGL, TheTutorialsFishermanHeardOutAndAnsweredJoinsTheSquad)
   s.Key("1");
   s.Idle(10);
   // The quest: its page's first answer takes it, the second closes.
-  TalkToOrrin(s);
+  TalkToOrrin(s, 200);
   Answer(s, "DIALOG_Option1");
   Answer(s, "DIALOG_Option2");
   // Reported done: the report, then the close.
-  TalkToOrrin(s);
+  TalkToOrrin(s, 120);
   Answer(s, "DIALOG_Option2");
   Answer(s, "DIALOG_Option2");
   // Recruited: yes, then the close.
-  TalkToOrrin(s);
+  TalkToOrrin(s, 120);
   s.Key("F12");
   Answer(s, "DIALOG_Option1");
   Answer(s, "DIALOG_Option2");
@@ -151,8 +151,8 @@ TEST(RecruitingProgramGL, TheTutorialsFishermanHeardOutAndAnsweredJoinsTheSquad)
   std::vector<int> frames;
   // Only around the two dumps of the recruiting conversation, where a run of the same script took them:
   // saving a picture is slow under the sanitizers.
-  for (int n = 1550; n <= 1600; n += kShotStep) frames.push_back(n);
-  for (int n = 1650; n <= 1700; n += kShotStep) frames.push_back(n);
+  for (int n = 1390; n <= 1440; n += kShotStep) frames.push_back(n);
+  for (int n = 1490; n <= 1540; n += kShotStep) frames.push_back(n);
   ASSERT_EQ(run.Run(s, frames, fs::absolute(EF_SAMPLE_DATA_DIR), s.Pumps() + 3000), 0) << run.Log();
 
   const std::vector<std::string> events = run.Events();
