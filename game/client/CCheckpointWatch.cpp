@@ -17,6 +17,7 @@
 #include "game/logic/strategic/CWorldTroopManager.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CCombatItem.h"
+#include "game/logic/tactical/CCombatItemContainer.h"
 #include "game/logic/tactical/CCommandLinks.h"
 #include "game/logic/tactical/CLevelInfo.h"
 #include "game/logic/tactical/CPlayer.h"
@@ -60,6 +61,30 @@ int32_t CarriedStacks(const CWorldCharacter& c) {
   for (int32_t place = 0; place < CWorldCharacterInventory::kPlaceCount; ++place)
     stacks += c.inventory.GetSlotStack(SLOT_BACKPACK, place).IsEmpty() ? 0 : 1;
   return stacks;
+}
+
+// A dying soldier's drop joins a pile within this reach of where he fell, or starts one there.
+constexpr float kDropReach = 10.0f;
+
+int32_t PileStacks(CCombatItemContainer& pile) {
+  int32_t stacks = 0;
+  for (const auto& [key, stack] : pile.GetContainer().GetSlots()) stacks += stack.IsEmpty() ? 0 : 1;
+  return stacks;
+}
+
+// The fallen soldier nearest the pile within the drop's reach: whose drop it is.
+std::string PileOwner(const CCombat& combat, const CCombatItem& pile) {
+  const CMatVector3 at = pile.GetPosition();
+  std::string owner;
+  float nearest = kDropReach;
+  for (const auto& [id, player] : combat.GetPlayers()) {
+    if (!(player->GetCharacter().flags & (CHARFLAG_DYING | CHARFLAG_DEAD))) continue;
+    const float distance = (player->GetPosition() - at).Length();
+    if (distance > nearest) continue;
+    nearest = distance;
+    owner = player->GetCharacter().name;
+  }
+  return owner;
 }
 
 }  // namespace
@@ -144,6 +169,7 @@ void CCheckpointWatch::WatchLevel(Logic::BK::CSystem& rules) {
     m_links.clear();
     m_health.clear();
     m_carried.clear();
+    m_piles.clear();
     if (level == nullptr) return;
     Write("level entered " + (rules.GetLevelInfo() ? rules.GetLevelInfo()->name : std::string("?")) +
           " soldiers " + std::to_string(level->GetCombat().GetPlayers().size()));
@@ -222,6 +248,27 @@ void CCheckpointWatch::WatchLevel(Logic::BK::CSystem& rules) {
             " left " + std::to_string(stacks));
     carried->second = stacks;
   }
+
+  // What is taken from the pile a fallen soldier's drop made on the ground: its stacks grow fewer, or it is
+  // gone, emptied. Piles already there when the level is first seen, or new ones, are no news.
+  std::vector<CCombatItem*> containers;
+  combat.GetCombatItemsOfKind(containers, ITEMKIND_CONTAINER);
+  std::map<int32_t, SPile> piles;
+  for (CCombatItem* item : containers) {
+    auto* pile = static_cast<CCombatItemContainer*>(item);
+    if (pile->GetContainerType() != 0) continue;
+    const auto known = m_piles.find(pile->GetId());
+    const bool named = known != m_piles.end() && !known->second.owner.empty();
+    piles[pile->GetId()] = {PileStacks(*pile), named ? known->second.owner : PileOwner(combat, *pile)};
+  }
+  for (const auto& [id, before] : m_piles) {
+    const auto now = piles.find(id);
+    const int32_t left = now != piles.end() ? now->second.stacks : 0;
+    if (left < before.stacks && !before.owner.empty())
+      Write(At() + "loot taken from " + before.owner + " stacks " + std::to_string(before.stacks - left) +
+            " left " + std::to_string(left));
+  }
+  m_piles = std::move(piles);
 }
 
 }  // namespace Client

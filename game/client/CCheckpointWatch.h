@@ -2,7 +2,8 @@
 // looks at the rules once a frame and tells what changed, in the words the scenario driver prints them
 // ("hired NAME money M", "t 3.5 order NAME Goto queue 1", "t 9.0 killed NAME side 1", "level entered
 // NAME soldiers N", "t 40.2 loot taken from NAME stacks 2 left 1", ...). Level lines carry the seconds since
-// the level was entered.
+// the level was entered. Loot is told both from a fallen enemy's own inventory and from the pile his drop
+// made on the ground, named after him.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +47,11 @@ class CCheckpointWatch {
   std::map<int32_t, int32_t> m_started;                    // each player soldier's running order's id
   std::map<int32_t, std::pair<float, uint32_t>> m_health;  // each character's health and fallen flags
   std::map<int32_t, int32_t> m_carried;                    // each fallen enemy's stacks left to loot
+  struct SPile {
+    int32_t stacks = 0;
+    std::string owner;  // the fallen soldier who dropped it, empty when none lay there
+  };
+  std::map<int32_t, SPile> m_piles;  // each pile on the ground by its item id
   std::set<int32_t> m_explosions;
   std::set<std::map<int32_t, int32_t>> m_links;
 };

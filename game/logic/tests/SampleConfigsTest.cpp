@@ -41,7 +41,7 @@ TEST(SampleConfigsTest, MainContentSetReads) {
   db.LoadLocations(ReadSample("main_locations.txt"));
   db.LoadCharacters(ReadSample("main_characters.txt"));
 
-  ASSERT_EQ(db.GetQuests().size(), 2u);
+  ASSERT_EQ(db.GetQuests().size(), 3u);
   EXPECT_EQ(db.FindQuestDefinition(2)->name, "Edric Vell");
   EXPECT_EQ(db.FindQuestDefinition(2)->headerValue, 3);  // its three pages
 
@@ -72,7 +72,7 @@ TEST(SampleConfigsTest, MainContentSetReads) {
     EXPECT_EQ(location.playerBase, o.playerBase) << o.id;
   }
 
-  EXPECT_EQ(db.GetCharacters().size(), 19u);  // with the tutorial's squad and its two patients
+  EXPECT_EQ(db.GetCharacters().size(), 20u);  // with the tutorial's squad, its two patients and Orrin
   ASSERT_NE(db.FindCharacterDefinition("Belgrin"), nullptr);
   EXPECT_EQ(db.FindCharacterDefinition("Belgrin")->values[CHARVAL_VOICE_TYPE], 1);
   const CCharacterDefinition* ansel = db.FindCharacterDefinition("Ansel Brook");

@@ -5,6 +5,7 @@
 // button ends the overlay. Checked from outside: the checkpoint log, the state dumps and saved frames.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,16 @@ TEST(LootingProgramGL, TakeAllMovesWhatTheFallenSoldierDroppedIntoTheBackpack) {
   const int opened = Find(events, "overlay opened looting");
   ASSERT_GE(opened, 0) << Joined(events);
   EXPECT_GT(Find(events, "overlay closed looting"), opened) << Joined(events);
+  // What the overlay moved is told once, naming whose drop it was: all of it, so nothing is left.
+  std::vector<std::string> taken;
+  for (const std::string& e : events)
+    if (e.find("loot taken from ") != std::string::npos) taken.push_back(e);
+  EXPECT_EQ(taken.size(), 1u) << Joined(events);
+  if (!taken.empty()) {
+    EXPECT_TRUE(
+        std::regex_match(taken[0], std::regex("t [0-9.]+ loot taken from .+ stacks [1-9][0-9]* left 0")))
+        << taken[0];
+  }
 
   const auto dumps = run.Dumps();
   const std::vector<int> at = run.DumpFrames();
