@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/client/tests/SampleNewGame.h"
+#include "game/logic/data/CLocationDefinition.h"
 #include "game/logic/strategic/CWorld.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/strategic/CWorldLocations.h"
@@ -33,7 +34,7 @@ TEST(SampleWorldArrival, MercenariesHiredOnTheMapJoinTheSquadAtTheStartPoint) {
     SCOPED_TRACE(second ? "second campaign" : "first campaign");
     CSampleNewGame game;
     std::string error;
-    ASSERT_TRUE(game.Create(std::string("sample-arrival-") + (second ? "1" : "0"), error)) << error;
+    ASSERT_TRUE(game.Create(std::string("sample-arrival-") + (second ? "1" : "0"), error, second)) << error;
     CWorld& world = game.World();
     ASSERT_EQ(world.mode, second ? 1 : 0);
     const CMatVector2 start = world.GetStartPoint();
@@ -82,7 +83,7 @@ TEST(SampleWorldArrival, EachCampaignsPlacesLieOnItsMap) {
     SCOPED_TRACE(second ? "second campaign" : "first campaign");
     CSampleNewGame game;
     std::string error;
-    ASSERT_TRUE(game.Create(std::string("sample-map-side-") + (second ? "1" : "0"), error)) << error;
+    ASSERT_TRUE(game.Create(std::string("sample-map-side-") + (second ? "1" : "0"), error, second)) << error;
     CWorld& world = game.World();
     const float side = world.GetMapSize();
     EXPECT_FLOAT_EQ(side, second ? 1503.0f : 2880.0f);
