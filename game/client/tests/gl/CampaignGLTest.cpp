@@ -88,7 +88,7 @@ std::string ContinueFromTheMenu() {
 
 // The checkpoints at which the window run saves a frame ("module-1.png", "module-2.png", ...).
 const char* const kFrameEvents =
-    "module,loaded,hired,travel squad,encounter,level entered,paused,link,level left";
+    "module,loaded,hired,travel squad,encounter,level entered,paused,link,won,level left";
 
 // The pumps the loading screens of a step may take besides its script's.
 constexpr long kLoadingMargin = 600;
@@ -341,19 +341,20 @@ TEST_F(CampaignGL, Route) {
       3)
       << Joined(m_run.dumps[0]);
   EXPECT_FLOAT_EQ(zoom, 1.2f);
-  EXPECT_NEAR(cx, 1340.0f, 15.0f);
-  EXPECT_NEAR(cy, 1740.0f, 15.0f);
+  EXPECT_NEAR(cx, 699.5f, 15.0f);
+  EXPECT_NEAR(cy, 908.0f, 15.0f);
   EXPECT_NE(Field(m_run.dumps[0], "squad").find("target none"), std::string::npos) << Joined(m_run.dumps[0]);
   const std::string ordered = Field(m_run.dumps[1], "squad");
   EXPECT_NE(ordered.find("target 0 1"), std::string::npos) << ordered;
   EXPECT_EQ(ordered.find("legs 0"), std::string::npos) << ordered;
   EXPECT_EQ(Field(m_run.dumps[2], "compression"), "64");
-  // Paused in the harbour: the squad's two soldiers on the player's side.
+  // Paused in the harbour: the squad's four soldiers on the player's side, the two hired on the map among
+  // them.
   EXPECT_EQ(Field(m_run.dumps[3], "module"), "combat");
   int ours = 0;
   for (const std::string& line : m_run.dumps[3])
     ours += line.rfind("soldier ", 0) == 0 && line.find(" side 0 ") != std::string::npos;
-  EXPECT_EQ(ours, 2) << Joined(m_run.dumps[3]);
+  EXPECT_EQ(ours, 4) << Joined(m_run.dumps[3]);
 
   // The route: the line's dots run north from the town on the sea, where nothing else is bright.
   const SPicture route = Frame("travel squad", 1);
@@ -441,10 +442,43 @@ TEST_F(CampaignGL, Plan) {
   EXPECT_FALSE(ColorNear(before.At(720, 404), planning.At(720, 404), 12));
 }
 
+// From the fight saved after the plans, by Continue: paused at once, the four fight the garrison by clicks
+// alone, each chosen by his number key and sent at a soldier of the garrison by a right click with the
+// shift key (attack until he falls), the view moved down the quay by the arrow key; the garrison falls
+// and the win is logged while one of the squad stands.
+TEST_F(CampaignGL, Fight) {
+  ASSERT_NO_FATAL_FAILURE(PlayStep("fight", false));
+  const auto& events = m_run.events;
+  const int loaded = Find(events, "loaded day .*");
+  const int entered = Find(events, "level entered harbour.lvl soldiers 10", loaded);
+  const int paused = Find(events, "t [0-9.]+ paused", entered);
+  EXPECT_GE(Find(events, "t [0-9.]+ order [A-Za-z ]+ Attack queue 1", paused), 0) << Joined(events);
+  const int won = Find(events, "t [0-9.]+ won soldiers [1-4]", paused);
+  ASSERT_GE(won, 0) << Joined(events);
+  EXPECT_GE(Find(events, "module main menu", won), 0) << Joined(events);
+  // The last dump in the level: nobody of side 2 standing, somebody of side 0.
+  ASSERT_GE(m_run.dumps.size(), 2u) << Joined(events);
+  const std::vector<std::string>& last = m_run.dumps[m_run.dumps.size() - 2];
+  int hostile = 0, ours = 0;
+  for (const std::string& line : last) {
+    if (line.rfind("soldier ", 0) != 0) continue;
+    const bool down = line.find(" dead ") != std::string::npos || line.find(" dying ") != std::string::npos;
+    hostile += line.find(" side 2 ") != std::string::npos && !down;
+    ours += line.find(" side 0 ") != std::string::npos && !down;
+  }
+  EXPECT_EQ(hostile, 0) << Joined(last);
+  EXPECT_GE(ours, 1) << Joined(last);
+  // The harbour at the win, running: the combat screen's portraits' panel in its own colours.
+  const SPicture frame = Frame("won", 1);
+  ASSERT_FALSE(frame.rgb.empty());
+  EXPECT_TRUE(ColorNear(frame.At(200, 80), kPortraitPanel, 8)) << std::hex << frame.At(200, 80);
+}
+
 // Each step headless ends as its window's run did.
 class CampaignHeadless : public CampaignGL {};
 TEST_F(CampaignHeadless, Team) { PlayStep("team", true); }
 TEST_F(CampaignHeadless, Hires) { PlayStep("hires", true); }
+TEST_F(CampaignHeadless, Fight) { PlayStep("fight", true); }
 
 // The whole play twenty times with each pointer position moved by up to 2 pixels and each wait by up to 2
 // pumps (seeded, so a failing run can be played again): every run ends cleanly where the unchanged play
