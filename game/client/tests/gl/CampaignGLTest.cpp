@@ -292,6 +292,11 @@ TEST_F(CampaignGL, Hires) {
   EXPECT_GE(saved, 0) << Joined(events);
   ASSERT_GE(m_run.dumps.size(), 2u);
   EXPECT_EQ(Field(m_run.dumps[0], "roster"), "Wren Calloway Ansel Brook Dorran Pike Corra Fenn");
+  // The two hired on the map joined the squad at the start point: one squad of four.
+  int squads = 0;
+  for (const std::string& line : m_run.dumps[0]) squads += line.rfind("squad ", 0) == 0;
+  EXPECT_EQ(squads, 1) << Joined(m_run.dumps[0]);
+  EXPECT_NE(Field(m_run.dumps[0], "squad").find("members 4"), std::string::npos) << Joined(m_run.dumps[0]);
   EXPECT_EQ(Field(m_run.dumps.back(), "module"), "strategic map");
   // The map after Continue shows its status panel where the first step's map did.
   const SPicture mapFrame = Frame("module", 2);
@@ -356,10 +361,11 @@ TEST_F(CampaignGL, Route) {
     ours += line.rfind("soldier ", 0) == 0 && line.find(" side 0 ") != std::string::npos;
   EXPECT_EQ(ours, 4) << Joined(m_run.dumps[3]);
 
-  // The route: the line's dots run north from the town on the sea, where nothing else is bright.
+  // The route: the line's dots run east from the squad at the start point along the track to the island,
+  // where nothing else is bright, and on down to the town.
   const SPicture route = Frame("travel squad", 1);
   ASSERT_FALSE(route.rgb.empty());
-  EXPECT_GT(BrightPixels(route, 630, 150, 650, 330), 20);
+  EXPECT_GT(BrightPixels(route, 400, 236, 500, 256), 20);
   EXPECT_EQ(BrightPixels(route, 830, 150, 850, 330), 0);
   // The harbour with the combat screen's HUD, once the level's fade from black is over (the pause two
   // seconds in): the portraits' panel on the left, the action bar on the right with its "home" button's
