@@ -28,11 +28,13 @@ using ProgramRun::SPicture;
 // The sample campaign's starting team is the second campaign's screen.
 enum : int32_t { kStatusPanel = 14, kMainStart = 186, kGameStart = 185 };
 
-// A part of the campaign's script: its name, its lines and the pumps they take.
+// A part of the campaign's script: its name, its lines, the pumps they take, and the step whose savegames it
+// starts from ("# step NAME from OTHER"; the one before it unless named).
 struct SStep {
   std::string name;
   std::string text;
   long pumps = 0;
+  std::string from;
 };
 
 // The pumps a line of an input script takes: one for PUMP, N for "wait N", none for the rest.
@@ -53,7 +55,9 @@ std::vector<SStep> ReadSteps(const std::string& text) {
   const std::string mark = "# step ", own = "#> ";
   for (std::string line : ProgramRun::Lines(text)) {
     if (line.rfind(mark, 0) == 0) {
-      steps.push_back({line.substr(mark.size()), "", 0});
+      const std::string rest = line.substr(mark.size());
+      const size_t from = rest.find(" from ");
+      steps.push_back({rest.substr(0, from), "", 0, from == std::string::npos ? "" : rest.substr(from + 6)});
       continue;
     }
     if (steps.empty()) continue;
@@ -173,9 +177,10 @@ class CampaignGL : public ::testing::Test {
     const long pumps = step.pumps + (index > 0 ? 322 : 0);
     m_folder = std::make_unique<CRunFolder>("campaign-" + name + (headless ? "-headless" : ""));
     if (index > 0) {
-      const fs::path before = ChainFolder(Steps()[size_t(index - 1)].name);
+      const std::string previous = step.from.empty() ? Steps()[size_t(index - 1)].name : step.from;
+      const fs::path before = ChainFolder(previous);
       ASSERT_TRUE(fs::is_directory(before / "saves"))
-          << "the step before, " << Steps()[size_t(index - 1)].name << ", left no savegames in " << before;
+          << "the step " << previous << " left no savegames in " << before;
       m_folder->PutSavegames(before / "saves");
     }
     m_run = Play(*m_folder, script, pumps, headless);
