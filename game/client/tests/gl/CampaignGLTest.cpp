@@ -1,9 +1,10 @@
 // The sample campaign played by hand: sample/scenarios/campaign.input, the play as one input script, split
 // at its "# step NAME" lines into steps that CTest plays as a chain of fixtures. The first step starts from
-// fresh folders; each later one from the savegames the step before left, after a click on "Continue". Each
-// step is played in a 1280 x 720 window under an X server (CampaignGL) and headless (CampaignHeadless);
-// both end with exit 0, the same checkpoint log, the same roster and the same world at each state dump the
-// script asks for, and the window's frames at the checkpoints are checked at chosen pixels.
+// fresh folders; each later one from the savegames the step before (or the one it names) left, after a click
+// on "Continue". Each step is played in a 1280 x 720 window under an X server (CampaignGL) and headless
+// (CampaignHeadless); both end with exit 0, the same checkpoint log, the same roster and the same world at
+// each state dump the script asks for, and the window's frames at the checkpoints are checked at chosen
+// pixels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
