@@ -15,6 +15,7 @@
 #include "game/logic/strategic/CWorldObjectPlayer.h"
 #include "game/logic/strategic/CWorldObjectPlayerSquad.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
+#include "game/logic/strategic/SideRelation.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CCombatItem.h"
 #include "game/logic/tactical/CCombatItemContainer.h"
@@ -170,6 +171,7 @@ void CCheckpointWatch::WatchLevel(Logic::BK::CSystem& rules) {
     m_health.clear();
     m_carried.clear();
     m_piles.clear();
+    m_won = false;
     if (level == nullptr) return;
     Write("level entered " + (rules.GetLevelInfo() ? rules.GetLevelInfo()->name : std::string("?")) +
           " soldiers " + std::to_string(level->GetCombat().GetPlayers().size()));
@@ -269,6 +271,25 @@ void CCheckpointWatch::WatchLevel(Logic::BK::CSystem& rules) {
             " left " + std::to_string(left));
   }
   m_piles = std::move(piles);
+
+  // The fight is won once every soldier hostile to the player's has fallen while one of his stands.
+  if (!m_won) {
+    int32_t hostile = 0, standing = 0;
+    bool fighting = false;
+    for (const auto& [id, player] : combat.GetPlayers()) {
+      const bool down = (player->GetCharacter().flags & (CHARFLAG_DYING | CHARFLAG_DEAD)) != 0;
+      if (player->GetSide() == 0) {
+        standing += !down;
+      } else if (GetSideRelation(0, player->GetSide()) == RELATION_HOSTILE) {
+        ++hostile;
+        fighting = fighting || !down;
+      }
+    }
+    if (hostile > 0 && !fighting && standing > 0) {
+      m_won = true;
+      Write(At() + "won soldiers " + std::to_string(standing));
+    }
+  }
 }
 
 }  // namespace Client

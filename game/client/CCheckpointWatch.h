@@ -1,9 +1,9 @@
 // What the running game writes to the checkpoint log besides the lines its screens write themselves: it
 // looks at the rules once a frame and tells what changed, in the words the scenario driver prints them
 // ("hired NAME money M", "t 3.5 order NAME Goto queue 1", "t 9.0 killed NAME side 1", "level entered
-// NAME soldiers N", "t 40.2 loot taken from NAME stacks 2 left 1", ...). Level lines carry the seconds since
-// the level was entered. Loot is told both from a fallen enemy's own inventory and from the pile his drop
-// made on the ground, named after him.
+// NAME soldiers N", "t 31.4 won soldiers 3", "t 40.2 loot taken from NAME stacks 2 left 1", ...). Level lines
+// carry the seconds since the level was entered. Loot is told both from a fallen enemy's own inventory and
+// from the pile his drop made on the ground, named after him.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +40,7 @@ class CCheckpointWatch {
   const void* m_level = nullptr;
   float m_clock = 0.0f;
   bool m_paused = false;
+  bool m_won = false;  // the level's hostile soldiers have all fallen
   size_t m_battles = 0;
   std::set<int32_t> m_roster;                              // the hired mercenaries' character ids
   std::map<int32_t, const void*> m_targets;                // each player squad's travel target

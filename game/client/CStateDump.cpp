@@ -150,7 +150,8 @@ std::string StateDumpText(Game::BK::CSystem& game, const std::string& module) {
             N(squad->position.y) + " state " + std::to_string(squad->state) + " target ";
     text += squad->target ? std::to_string(squad->target->kind) + " " + std::to_string(squad->target->id)
                           : "none";
-    text += " legs " + std::to_string(squad->route.size()) + "\n";
+    text += " legs " + std::to_string(squad->route.size()) + " members " +
+            std::to_string(squad->members.size()) + "\n";
   }
   // The shop orders on their way: delivery and the pieces each holds.
   text += "orders";

@@ -32,30 +32,36 @@ inline void IgnoreExit(int) {}
 class CSampleNewGame {
  public:
   ~CSampleNewGame() { Destroy(); }
-  // folder: the game's own, emptied first. False, with the reason in error, when the sample cannot be read.
-  bool Create(const std::string& folder, std::string& error) {
+  // folder: the game's own, emptied first; second: the second campaign (map variant 1, which "New game"
+  // plays) instead of the first. False, with the reason in error, when the sample cannot be read.
+  bool Create(const std::string& folder, std::string& error, bool second = false) {
     m_root = std::filesystem::absolute(folder).string();
     std::filesystem::remove_all(m_root);
     std::filesystem::create_directories(m_root + "/configs");
     std::filesystem::create_directories(m_root + "/saves");
+    // The second campaign has sectors, locations and a walking ground of its own, the rest of the first's.
     for (const char* prefix : {"main_", "ao_"})
-      for (const char* file : {"quests.txt", "sectors.txt", "locations.txt", "characters.txt"})
+      for (const char* file : {"quests.txt", "sectors.txt", "locations.txt", "characters.txt"}) {
+        const bool own = std::string(prefix) == "ao_" && std::string(file) != "quests.txt" &&
+                         std::string(file) != "characters.txt";
         std::ofstream(m_root + "/configs/" + prefix + file, std::ios::binary)
-            << ReadSampleSource(std::string("configs/main_") + file);
-    std::istringstream scene(ReadSampleSource("world/main_worldnavmesh.txt"));
-    CNavBuild build;
-    CNavBuildSettings settings;
-    if (!ReadNavBuildScene(scene, build, settings, error)) return false;
-    const std::vector<uint8_t> mesh = build.BuildNavigationFile(settings);
-    for (const char* prefix : {"main_", "ao_"})
+            << ReadSampleSource(std::string("configs/") + (own ? "ao_" : "main_") + file);
+      }
+    for (const char* prefix : {"main_", "ao_"}) {
+      std::istringstream scene(ReadSampleSource(std::string("world/") + prefix + "worldnavmesh.txt"));
+      CNavBuild build;
+      CNavBuildSettings settings;
+      if (!ReadNavBuildScene(scene, build, settings, error)) return false;
+      const std::vector<uint8_t> mesh = build.BuildNavigationFile(settings);
       std::ofstream(m_root + "/configs/" + prefix + "worldnavmesh.nav", std::ios::binary)
           .write(reinterpret_cast<const char*>(mesh.data()), std::streamsize(mesh.size()));
+    }
     for (const char* file : {"configs/perception.txt", "configs/templatesAIdescription.txt"})
       std::ofstream(m_root + "/" + file, std::ios::binary) << ReadSampleSource(file);
     // The world's end of a campaign asks the process to exit: not this one.
     m_previousHook = Win32::SetExitProcessHook(IgnoreExit);
     rules = std::make_unique<Logic::BK::CSystem>(m_root + "\\", m_root + "\\saves\\", network);
-    rules->SelectContent(nullptr, false, false);
+    rules->SelectContent(nullptr, false, second);
     rules->NewGame();
     if (rules->GetWorld() == nullptr) error = "the sample's new game made no world";
     return rules->GetWorld() != nullptr;

@@ -226,7 +226,15 @@ bool CWorld::HireMercenary(int32_t fee, CWorldCharacter& character) {
   CWorldObjectPlayer* mercenary = m_troops->FindPlayerObject(character.name);
   if (!mercenary) {
     mercenary = &m_troops->AddMercenary(character, seconds);
-    if (IsOpeningPhase()) mercenary->ClearAssignment();
+    if (IsOpeningPhase()) {
+      mercenary->ClearAssignment();
+    } else if (!HasPlayerBase()) {
+      // With no base of the player to arrive at, a mercenary paid for would wait for ever: he joins the
+      // world at once where the opening gathered the squad.
+      const CMatVector2 start = GetStartPoint();
+      mercenary->JoinSquadAt(start.x, start.y, *m_troops);
+      RebuildGrid();
+    }
   }
   mercenary->contractDays += 100000;
   return true;
@@ -441,7 +449,7 @@ void CWorld::SetupTutorialStart() {
 
 void CWorld::EndOpening() {
   seconds += 43200;
-  const CMatVector2 start = mode == 1 ? CMatVector2{223.0f, 701.0f} : CMatVector2{2031.0f, 471.0f};
+  const CMatVector2 start = GetStartPoint();
   CWorldObjectPlayerSquad& squad = m_troops->GetFreePlayerSquad();
   squad.position = start;
   for (const auto& mercenary : m_troops->GetMercenaries()) {

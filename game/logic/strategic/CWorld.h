@@ -137,6 +137,10 @@ class CWorld : public CFileObject {
   void FindPendingEntry();
   std::vector<SEntryGroup> CollectEntryGroups() const;
   float GetMapSize() const { return mode == 1 ? 1503.0f : 2880.0f; }
+  // Where the opening gathers the mercenaries.
+  CMatVector2 GetStartPoint() const {
+    return mode == 1 ? CMatVector2{223.0f, 701.0f} : CMatVector2{2031.0f, 471.0f};
+  }
 
   // New-game set-ups.
   void SetupStandardStart();

@@ -125,8 +125,12 @@ void CWorldObjectPlayer::Arrive(uint32_t now, CWorldTroopManager& troops) {
   auto base = std::find_if(all.begin(), all.end(),
                            [](const auto& l) { return l->definition.playerBase && l->side == 0; });
   if (base == all.end()) return;
-  SetPosition((*base)->position.x, (*base)->position.y);
   if (eventLog) eventLog->Post((*base)->id, kArrivalEventKind);
+  JoinSquadAt((*base)->position.x, (*base)->position.y, troops);
+}
+
+void CWorldObjectPlayer::JoinSquadAt(float x, float y, CWorldTroopManager& troops) {
+  SetPosition(x, y);
   CWorldObjectPlayerSquad* nearest = nullptr;
   float best = kMercenaryJoinDistance;
   for (const auto& squad : troops.GetPlayerSquads()) {

@@ -48,6 +48,9 @@ class CWorldObjectPlayer : public CWorldObject {
   void AssignToSquad(int32_t squadIndex);
   // The mercenary stands on its own: no squad, no task.
   void ClearAssignment();
+  // Stands at the point and joins the squad there (the nearest within reach with room), else a squad of
+  // its own.
+  void JoinSquadAt(float x, float y, CWorldTroopManager& troops);
   void UpdateMinute(uint32_t now, CWorldTroopManager& troops);
   // The doctor's hour of work for the patients at its location.
   void TreatPatients(CWorldTroopManager& troops);

@@ -520,6 +520,10 @@ TEST_F(CRulesRootTest, ACampaignSavedOnTheMapDuringABattleLoadsBackWhole) {
   ASSERT_TRUE(world.HireMercenary(0, *world.FindCharacter("Dorran Pike")));
   CWorldObjectPlayer* waiting = world.GetTroops().FindPlayerObject("Dorran Pike");
   ASSERT_NE(waiting, nullptr);
+  // Hired with no base to go to, he joins the squad at the start point: he leaves it for the town. The
+  // remarks that joining and leaving queue for a level are no part of a savegame.
+  squad->RemoveMember(*waiting);
+  waiting->character.events.Clear();
   waiting->ClearAssignment();
   const CMatVector2 town = world.GetWorldMap().GetLocations().FindLocationById(1)->position;
   waiting->SetPosition(town.x, town.y);

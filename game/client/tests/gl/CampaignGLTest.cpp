@@ -1,9 +1,10 @@
 // The sample campaign played by hand: sample/scenarios/campaign.input, the play as one input script, split
 // at its "# step NAME" lines into steps that CTest plays as a chain of fixtures. The first step starts from
-// fresh folders; each later one from the savegames the step before left, after a click on "Continue". Each
-// step is played in a 1280 x 720 window under an X server (CampaignGL) and headless (CampaignHeadless);
-// both end with exit 0, the same checkpoint log, the same roster and the same world at each state dump the
-// script asks for, and the window's frames at the checkpoints are checked at chosen pixels.
+// fresh folders; each later one from the savegames the step before (or the one it names) left, after a click
+// on "Continue". Each step is played in a 1280 x 720 window under an X server (CampaignGL) and headless
+// (CampaignHeadless); both end with exit 0, the same checkpoint log, the same roster and the same world at
+// each state dump the script asks for, and the window's frames at the checkpoints are checked at chosen
+// pixels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,11 +29,13 @@ using ProgramRun::SPicture;
 // The sample campaign's starting team is the second campaign's screen.
 enum : int32_t { kStatusPanel = 14, kMainStart = 186, kGameStart = 185 };
 
-// A part of the campaign's script: its name, its lines and the pumps they take.
+// A part of the campaign's script: its name, its lines, the pumps they take, and the step whose savegames it
+// starts from ("# step NAME from OTHER"; the one before it unless named).
 struct SStep {
   std::string name;
   std::string text;
   long pumps = 0;
+  std::string from;
 };
 
 // The pumps a line of an input script takes: one for PUMP, N for "wait N", none for the rest.
@@ -53,7 +56,9 @@ std::vector<SStep> ReadSteps(const std::string& text) {
   const std::string mark = "# step ", own = "#> ";
   for (std::string line : ProgramRun::Lines(text)) {
     if (line.rfind(mark, 0) == 0) {
-      steps.push_back({line.substr(mark.size()), "", 0});
+      const std::string rest = line.substr(mark.size());
+      const size_t from = rest.find(" from ");
+      steps.push_back({rest.substr(0, from), "", 0, from == std::string::npos ? "" : rest.substr(from + 6)});
       continue;
     }
     if (steps.empty()) continue;
@@ -88,7 +93,7 @@ std::string ContinueFromTheMenu() {
 
 // The checkpoints at which the window run saves a frame ("module-1.png", "module-2.png", ...).
 const char* const kFrameEvents =
-    "module,loaded,hired,travel squad,encounter,level entered,paused,link,level left";
+    "module,loaded,hired,travel squad,encounter,level entered,paused,link,won,level left";
 
 // The pumps the loading screens of a step may take besides its script's.
 constexpr long kLoadingMargin = 600;
@@ -173,9 +178,10 @@ class CampaignGL : public ::testing::Test {
     const long pumps = step.pumps + (index > 0 ? 322 : 0);
     m_folder = std::make_unique<CRunFolder>("campaign-" + name + (headless ? "-headless" : ""));
     if (index > 0) {
-      const fs::path before = ChainFolder(Steps()[size_t(index - 1)].name);
+      const std::string previous = step.from.empty() ? Steps()[size_t(index - 1)].name : step.from;
+      const fs::path before = ChainFolder(previous);
       ASSERT_TRUE(fs::is_directory(before / "saves"))
-          << "the step before, " << Steps()[size_t(index - 1)].name << ", left no savegames in " << before;
+          << "the step " << previous << " left no savegames in " << before;
       m_folder->PutSavegames(before / "saves");
     }
     m_run = Play(*m_folder, script, pumps, headless);
@@ -292,6 +298,11 @@ TEST_F(CampaignGL, Hires) {
   EXPECT_GE(saved, 0) << Joined(events);
   ASSERT_GE(m_run.dumps.size(), 2u);
   EXPECT_EQ(Field(m_run.dumps[0], "roster"), "Wren Calloway Ansel Brook Dorran Pike Corra Fenn");
+  // The two hired on the map joined the squad at the start point: one squad of four.
+  int squads = 0;
+  for (const std::string& line : m_run.dumps[0]) squads += line.rfind("squad ", 0) == 0;
+  EXPECT_EQ(squads, 1) << Joined(m_run.dumps[0]);
+  EXPECT_NE(Field(m_run.dumps[0], "squad").find("members 4"), std::string::npos) << Joined(m_run.dumps[0]);
   EXPECT_EQ(Field(m_run.dumps.back(), "module"), "strategic map");
   // The map after Continue shows its status panel where the first step's map did.
   const SPicture mapFrame = Frame("module", 2);
@@ -341,24 +352,26 @@ TEST_F(CampaignGL, Route) {
       3)
       << Joined(m_run.dumps[0]);
   EXPECT_FLOAT_EQ(zoom, 1.2f);
-  EXPECT_NEAR(cx, 1340.0f, 15.0f);
-  EXPECT_NEAR(cy, 1740.0f, 15.0f);
+  EXPECT_NEAR(cx, 699.5f, 15.0f);
+  EXPECT_NEAR(cy, 908.0f, 15.0f);
   EXPECT_NE(Field(m_run.dumps[0], "squad").find("target none"), std::string::npos) << Joined(m_run.dumps[0]);
   const std::string ordered = Field(m_run.dumps[1], "squad");
   EXPECT_NE(ordered.find("target 0 1"), std::string::npos) << ordered;
   EXPECT_EQ(ordered.find("legs 0"), std::string::npos) << ordered;
   EXPECT_EQ(Field(m_run.dumps[2], "compression"), "64");
-  // Paused in the harbour: the squad's two soldiers on the player's side.
+  // Paused in the harbour: the squad's four soldiers on the player's side, the two hired on the map among
+  // them.
   EXPECT_EQ(Field(m_run.dumps[3], "module"), "combat");
   int ours = 0;
   for (const std::string& line : m_run.dumps[3])
     ours += line.rfind("soldier ", 0) == 0 && line.find(" side 0 ") != std::string::npos;
-  EXPECT_EQ(ours, 2) << Joined(m_run.dumps[3]);
+  EXPECT_EQ(ours, 4) << Joined(m_run.dumps[3]);
 
-  // The route: the line's dots run north from the town on the sea, where nothing else is bright.
+  // The route: the line's dots run east from the squad at the start point along the track to the island,
+  // where nothing else is bright, and on down to the town.
   const SPicture route = Frame("travel squad", 1);
   ASSERT_FALSE(route.rgb.empty());
-  EXPECT_GT(BrightPixels(route, 630, 150, 650, 330), 20);
+  EXPECT_GT(BrightPixels(route, 400, 236, 500, 256), 20);
   EXPECT_EQ(BrightPixels(route, 830, 150, 850, 330), 0);
   // The harbour with the combat screen's HUD, once the level's fade from black is over (the pause two
   // seconds in): the portraits' panel on the left, the action bar on the right with its "home" button's
@@ -441,10 +454,43 @@ TEST_F(CampaignGL, Plan) {
   EXPECT_FALSE(ColorNear(before.At(720, 404), planning.At(720, 404), 12));
 }
 
+// From the fight saved after the plans, by Continue: paused at once, the four fight the garrison by clicks
+// alone, each chosen by his number key and sent at a soldier of the garrison by a right click with the
+// shift key (attack until he falls), the view moved down the quay by the arrow key; the garrison falls
+// and the win is logged while one of the squad stands.
+TEST_F(CampaignGL, Fight) {
+  ASSERT_NO_FATAL_FAILURE(PlayStep("fight", false));
+  const auto& events = m_run.events;
+  const int loaded = Find(events, "loaded day .*");
+  const int entered = Find(events, "level entered harbour.lvl soldiers 10", loaded);
+  const int paused = Find(events, "t [0-9.]+ paused", entered);
+  EXPECT_GE(Find(events, "t [0-9.]+ order [A-Za-z ]+ Attack queue 1", paused), 0) << Joined(events);
+  const int won = Find(events, "t [0-9.]+ won soldiers [1-4]", paused);
+  ASSERT_GE(won, 0) << Joined(events);
+  EXPECT_GE(Find(events, "module main menu", won), 0) << Joined(events);
+  // The last dump in the level: nobody of side 2 standing, somebody of side 0.
+  ASSERT_GE(m_run.dumps.size(), 2u) << Joined(events);
+  const std::vector<std::string>& last = m_run.dumps[m_run.dumps.size() - 2];
+  int hostile = 0, ours = 0;
+  for (const std::string& line : last) {
+    if (line.rfind("soldier ", 0) != 0) continue;
+    const bool down = line.find(" dead ") != std::string::npos || line.find(" dying ") != std::string::npos;
+    hostile += line.find(" side 2 ") != std::string::npos && !down;
+    ours += line.find(" side 0 ") != std::string::npos && !down;
+  }
+  EXPECT_EQ(hostile, 0) << Joined(last);
+  EXPECT_GE(ours, 1) << Joined(last);
+  // The harbour at the win, running: the combat screen's portraits' panel in its own colours.
+  const SPicture frame = Frame("won", 1);
+  ASSERT_FALSE(frame.rgb.empty());
+  EXPECT_TRUE(ColorNear(frame.At(200, 80), kPortraitPanel, 8)) << std::hex << frame.At(200, 80);
+}
+
 // Each step headless ends as its window's run did.
 class CampaignHeadless : public CampaignGL {};
 TEST_F(CampaignHeadless, Team) { PlayStep("team", true); }
 TEST_F(CampaignHeadless, Hires) { PlayStep("hires", true); }
+TEST_F(CampaignHeadless, Fight) { PlayStep("fight", true); }
 
 // The whole play twenty times with each pointer position moved by up to 2 pixels and each wait by up to 2
 // pumps (seeded, so a failing run can be played again): every run ends cleanly, where the unchanged play
