@@ -16,6 +16,9 @@
 #include "engine/physics/CPskActorLayout.h"
 #include "engine/physics/CPskMain.h"
 #include "engine/physics/navigation/CNavMesh.h"
+#include "game/logic/ai/CAIArmyController.h"
+#include "game/logic/ai/CAINames.h"
+#include "game/logic/ai/CPlayerControlAI.h"
 #include "game/logic/data/CConfigDatabase.h"
 #include "game/logic/data/CItemDescription.h"
 #include "game/logic/level/CLevel.h"
@@ -324,6 +327,31 @@ TEST_F(levelSaveHarbour, WhatHappenedInTheLevelIsThereAfterLoadingUnderTheSameId
   changed.count = int16_t(changed.count - 1);
   crate.SetSlot(crate.GetSlots().begin()->first, changed);
   EXPECT_NE(SaveBytes(*source), before);
+}
+
+// The harbour played for three seconds, its garrison and the squad aware of each other, turning and
+// planning, then saved: the game loaded from it, given the first frame the program gives a loaded level
+// (the rules held), saves what the game that went on saves, byte for byte.
+TEST_F(levelSaveHarbour, ARunningLevelSavedAndLoadedIsTheLevelThatWasSaved) {
+  auto source = EnterFromWorld();
+  ASSERT_NE(source, nullptr);
+  if (HasFatalFailure()) return;
+  source->Update(0.0f, false, 0);
+  for (int step = 0; step < 90; ++step) source->Update(1.0f / 30.0f, false, 0);
+  int32_t highest = 0;
+  for (const auto& [id, control] : source->GetArmy().GetController().GetControls())
+    highest = std::max(highest, control->GetPlayer().GetAlertLevel());
+  ASSERT_GT(highest, int32_t(ALERT_HAS_HAD_ENEMY_CONTACT)) << "the garrison has seen the squad";
+  const std::vector<uint8_t> saved = SaveBytes(*source);
+  auto loaded = LoadInFreshRoot(saved);
+  ASSERT_NE(loaded, nullptr);
+  loaded->Update(0.0f, true, 0);
+  const std::vector<uint8_t> again = SaveBytes(*loaded);
+  const std::vector<uint8_t> expected = SaveBytes(*source);
+  ASSERT_EQ(again.size(), expected.size());
+  const auto differ = std::mismatch(again.begin(), again.end(), expected.begin());
+  EXPECT_TRUE(differ.first == again.end())
+      << "first difference at byte " << (differ.first - again.begin()) << " of " << again.size();
 }
 
 TEST_F(levelSaveHarbour, AMercenaryOnTheMapInsideTheLevelsSectorSeesTheLevel) {
