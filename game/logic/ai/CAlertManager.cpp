@@ -215,6 +215,12 @@ bool SetAlertLevel(int32_t level, CAlertManager& manager, CBrainInfo& info, cons
   return old < level;
 }
 
+void RestoreAlertLevel(int32_t level, CAlertManager& manager, CBrainInfo& info) {
+  manager.m_level = level;
+  manager.m_timer = manager.GetFallback(level).seconds;
+  if (info.control) info.control->GetPlayer().SetAlertLevel(level);
+}
+
 int32_t EvaluateItem(CBrainInfo& info, const CKnowledgeItem& record) {
   // A kind beyond the item kinds (a damaged savegame) signals nothing.
   if (record.kind < 0 || record.kind >= kAlertItemKinds || !info.control) return ALERT_UNALERTED;

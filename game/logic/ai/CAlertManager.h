@@ -38,6 +38,7 @@ class CAlertManager {
  protected:
   friend bool SetAlertLevel(int32_t level, CAlertManager& manager, CBrainInfo& info,
                             const std::string& cause);
+  friend void RestoreAlertLevel(int32_t level, CAlertManager& manager, CBrainInfo& info);
   int32_t m_level = 1;
   float m_timer = 0.0f;
 };
@@ -73,6 +74,9 @@ std::unique_ptr<CAlertManager> CreateAlertManager(int32_t brainType);
 // Sets the manager's and the player's level, restarts the timer and shouts a change; true when it rose. A
 // change reaches the controller's decision listener with the cause.
 bool SetAlertLevel(int32_t level, CAlertManager& manager, CBrainInfo& info, const std::string& cause = {});
+// A saved level taken back: the manager's and the player's level, the timer restarted, and no shout or
+// decision report, since nothing changed for the soldier.
+void RestoreAlertLevel(int32_t level, CAlertManager& manager, CBrainInfo& info);
 int32_t EvaluateItem(CBrainInfo& info, const CKnowledgeItem& record);
 bool IsInWeaponRange(const CMatVector3& position, const CBrainInfo& info);
 

@@ -3,7 +3,9 @@
 #include <deque>
 
 #include "game/logic/ai/CAINames.h"
+#include "game/logic/ai/CAlertManager.h"
 #include "game/logic/ai/CBrain.h"
+#include "game/logic/tactical/CPlayer.h"
 
 namespace Logic::BK {
 
@@ -35,10 +37,12 @@ bool CBrainInfo::Load(CBaseStreamIn& in, uint16_t version) {
   plan.behaviour = behaviour > uint32_t(BEHAVIOUR_NONE) ? int32_t(BEHAVIOUR_NONE) : int32_t(behaviour);
   plan.priority = int32_t(priority);
   plan.commands = std::move(commands);
-  if (owner.brain)
-    SetAlertLevel(
-        alert < uint32_t(ALERT_HAS_HAD_ENEMY_CONTACT) ? ALERT_UNALERTED : ALERT_HAS_HAD_ENEMY_CONTACT,
-        owner.brain->GetAlert(), *this);
+  // The brain goes on at the level it was saved at: a loaded game is the one that was saved. An older
+  // record without the level, or a level outside the table (a damaged file), is taken as the calm one.
+  if (owner.brain) {
+    const bool known = alert > uint32_t(ALERT_INVALID) && alert < uint32_t(CPlayer::kAlertLevelCount);
+    RestoreAlertLevel(known ? int32_t(alert) : int32_t(ALERT_UNALERTED), owner.brain->GetAlert(), *this);
+  }
   return true;
 }
 

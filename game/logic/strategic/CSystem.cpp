@@ -15,6 +15,7 @@
 #include "game/logic/strategic/CWorldObjectPlayerSquad.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
 #include "game/logic/tactical/CCombat.h"
+#include "game/logic/tactical/CCombatItemContainer.h"
 #include "game/logic/tactical/CLevelInfo.h"
 #include "game/logic/tactical/CLevelSector.h"
 #include "game/logic/tactical/CLevelWorldSync.h"
@@ -152,6 +153,16 @@ bool CSystem::InitLevelFromSavegame(CBaseStreamIn& in) {
     m_levelInstance->PopulateLevel(context);
     m_levelInstance->ApplyNavBlockers(context);
     m_levelInstance->BuildPaths(context);
+    // A loose container left empty went with its first update in the game that was saved (an empty post
+    // box among them): it goes now, and the items after it keep the ids they had.
+    CCombat& combat = m_levelInstance->GetCombat();
+    std::vector<CCombatItem*> containers;
+    combat.GetCombatItemsOfKind(containers, ITEMKIND_CONTAINER);
+    for (CCombatItem* item : containers) {
+      auto* container = static_cast<CCombatItemContainer*>(item);
+      if (container->GetContainerType() == 0 && container->GetContainer().IsEmpty())
+        combat.RemoveCombatItem(container->GetId());
+    }
   }
   const bool ok = LoadLevelState(in);
   m_army->RebuildIndex();

@@ -178,7 +178,8 @@ bool CPlayer::Load(CBaseStreamIn& in, uint16_t version) {
   m_stance = static_cast<int32_t>(stance);
   m_alertLevel = static_cast<int32_t>(alert);
   m_bodyState = static_cast<int32_t>(bodyState);
-  // The saved move mode is not applied: the next update chooses the mode.
+  // The saved move mode goes on until the next update chooses one; a mode beyond the table keeps the default.
+  if (savedMoveMode < uint32_t(kMoveModeCount)) m_moveMode = static_cast<int32_t>(savedMoveMode);
   m_damageThisLevel = damage;
   m_guardFlag = guard != 0;
   m_flags = flags;

@@ -669,8 +669,8 @@ TEST_F(AiBrainFixture, BrainInfoLoadsEveryVersion) {
     uint32_t savedAlert;
     int32_t alert;
     int32_t planLevel;
-  } cases[] = {{3, 0, 1, 9},  {3, 3, 1, 9},  {3, 4, 4, 9}, {3, 7, 4, 9},
-               {3, 11, 4, 9}, {2, 11, 1, 9}, {1, 11, 1, 0}};
+  } cases[] = {{3, 0, 1, 9},   {3, 3, 3, 9},  {3, 4, 4, 9},  {3, 7, 7, 9},
+               {3, 11, 11, 9}, {3, 12, 1, 9}, {2, 11, 1, 9}, {1, 11, 1, 0}};
   for (const Case& c : cases) {
     SetLevel(ALERT_NEAR_COMBAT);
     SavegameTool::SBrainInfoRecord r;

@@ -1240,14 +1240,14 @@ TEST_F(CSavegameTest, ALevelSavedInsideReopensWithItsSoldiersVehiclesDoorsAndKno
   EXPECT_EQ(LevelStateBytes(*target), state);
 }
 
-TEST_F(CSavegameTest, ALoadedAISoldiersBrainComesBackUnalertedOrAfterContact) {
+TEST_F(CSavegameTest, ALoadedAISoldiersBrainComesBackAtTheLevelItWasSavedAt) {
   auto source = MakeGame();
   EnterHarbourWithDoors(*source);
   CCombat& combat = source->GetLevelInstance()->GetCombat();
   CArmy& army = source->GetArmy();
   ASSERT_NE(PlaceSoldier(*source, "Ansel Brook", 901, 10, 20, 0.5f), nullptr);
   army.AddLocalControl(*combat.GetPlayer(901), combat, 0);
-  // Saved at 7 a soldier has had contact (4); saved at 3 it has not (1).
+  // Near combat (7) and having noticed something (3) both come back as they were saved.
   const std::pair<int32_t, int32_t> aiCases[] = {{903, ALERT_NEAR_COMBAT}, {904, ALERT_NOTICED_STH}};
   ASSERT_EQ(int32_t(ALERT_NEAR_COMBAT), 7);
   ASSERT_EQ(int32_t(ALERT_NOTICED_STH), 3);
@@ -1272,8 +1272,7 @@ TEST_F(CSavegameTest, ALoadedAISoldiersBrainComesBackUnalertedOrAfterContact) {
   ASSERT_TRUE(target->Load(in));
   EnterHarbourWithDoors(*target);
   ASSERT_TRUE(target->InitLevelFromSavegame(in));
-  const std::pair<int32_t, int32_t> expected[] = {{903, ALERT_HAS_HAD_ENEMY_CONTACT}, {904, ALERT_UNALERTED}};
-  for (const auto& [id, level] : expected) {
+  for (const auto& [id, level] : aiCases) {
     CPlayerControlAI* ai = target->GetArmy().GetController().GetControl(id);
     ASSERT_NE(ai, nullptr) << id;
     ASSERT_NE(ai->GetBrainPtr(), nullptr) << id;

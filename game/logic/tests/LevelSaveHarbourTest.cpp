@@ -16,6 +16,9 @@
 #include "engine/physics/CPskActorLayout.h"
 #include "engine/physics/CPskMain.h"
 #include "engine/physics/navigation/CNavMesh.h"
+#include "game/logic/ai/CAIArmyController.h"
+#include "game/logic/ai/CAINames.h"
+#include "game/logic/ai/CPlayerControlAI.h"
 #include "game/logic/data/CConfigDatabase.h"
 #include "game/logic/data/CItemDescription.h"
 #include "game/logic/level/CLevel.h"
@@ -184,7 +187,8 @@ class levelSaveHarbour : public LogicTest::CSampleHarbourTest {
     return root;
   }
 
-  std::unique_ptr<CSystem> EnterFromWorld() {
+  // Without the delivery the post box stands empty and goes with the level's first update.
+  std::unique_ptr<CSystem> EnterFromWorld(bool withDelivery = true) {
     auto root = MakeRoot();
     root->GetRandom().Seed(4242);
     root->NewGame();
@@ -194,7 +198,7 @@ class levelSaveHarbour : public LogicTest::CSampleHarbourTest {
     if (!ansel || !world.HireCharacter(*ansel, squadIndex)) return nullptr;
     world.GetTroops().GetPlayerSquad(squadIndex)->position = kHarbourCentre;
     world.SetPendingEntry(kHarbourCentre);
-    world.GetFinances().deliveredItems.push_back({301, 5, 0, 0});
+    if (withDelivery) world.GetFinances().deliveredItems.push_back({301, 5, 0, 0});
     EnterHarbour(*root, m_section);
     return root;
   }
@@ -324,6 +328,41 @@ TEST_F(levelSaveHarbour, WhatHappenedInTheLevelIsThereAfterLoadingUnderTheSameId
   changed.count = int16_t(changed.count - 1);
   crate.SetSlot(crate.GetSlots().begin()->first, changed);
   EXPECT_NE(SaveBytes(*source), before);
+}
+
+// The harbour played for three seconds, its garrison and the squad aware of each other, turning and
+// planning, then saved: the game loaded from it, given the first frame the program gives a loaded level
+// (the rules held), saves what the game that went on saves, byte for byte. With a delivery in the post box
+// and with an empty post box that went with the first update.
+TEST_F(levelSaveHarbour, ARunningLevelSavedAndLoadedIsTheLevelThatWasSaved) {
+  for (const bool withDelivery : {true, false}) {
+    SCOPED_TRACE(withDelivery ? "a delivery in the post box" : "no delivery");
+    auto source = EnterFromWorld(withDelivery);
+    ASSERT_NE(source, nullptr);
+    if (HasFatalFailure()) return;
+    source->Update(0.0f, false, 0);
+    for (int step = 0; step < 90; ++step) source->Update(1.0f / 30.0f, false, 0);
+    int32_t highest = 0;
+    for (const auto& [id, control] : source->GetArmy().GetController().GetControls())
+      highest = std::max(highest, control->GetPlayer().GetAlertLevel());
+    ASSERT_GT(highest, int32_t(ALERT_HAS_HAD_ENEMY_CONTACT)) << "the garrison has seen the squad";
+    const bool postBox = ContainerNumbered(source->GetLevelInstance()->GetCombat(),
+                                           CSectorInventory::kDeliveryContainerId) != nullptr;
+    EXPECT_EQ(postBox, withDelivery);
+    const std::vector<uint8_t> saved = SaveBytes(*source);
+    auto loaded = LoadInFreshRoot(saved);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(ContainerNumbered(loaded->GetLevelInstance()->GetCombat(),
+                                CSectorInventory::kDeliveryContainerId) != nullptr,
+              postBox);
+    loaded->Update(0.0f, true, 0);
+    const std::vector<uint8_t> again = SaveBytes(*loaded);
+    const std::vector<uint8_t> expected = SaveBytes(*source);
+    ASSERT_EQ(again.size(), expected.size());
+    const auto differ = std::mismatch(again.begin(), again.end(), expected.begin());
+    EXPECT_TRUE(differ.first == again.end())
+        << "first difference at byte " << (differ.first - again.begin()) << " of " << again.size();
+  }
 }
 
 TEST_F(levelSaveHarbour, AMercenaryOnTheMapInsideTheLevelsSectorSeesTheLevel) {

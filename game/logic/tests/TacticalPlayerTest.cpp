@@ -166,7 +166,7 @@ TEST_F(tacticalPlayerTest, RecordRoundTripsEveryField) {
   EXPECT_EQ(q->GetStance(), 1);
   EXPECT_EQ(q->GetAlertLevel(), 11);
   EXPECT_EQ(q->GetBodyState(), 4);
-  EXPECT_EQ(q->GetMoveMode(), 5);  // saved 1; the next update chooses
+  EXPECT_EQ(q->GetMoveMode(), 1);
   EXPECT_EQ(q->GetDamageThisLevel(), 77u);
   EXPECT_TRUE(q->GetGuardFlag());
   EXPECT_EQ(q->GetFlags(), 0u);
@@ -175,7 +175,6 @@ TEST_F(tacticalPlayerTest, RecordRoundTripsEveryField) {
   ASSERT_EQ(q->GetCrowding().GetMakeWayRequests().size(), 1u);
   EXPECT_EQ(q->GetCrowding().GetMakeWayRequests()[0].requesterId, 3);
   EXPECT_EQ(q->GetCrowding().GetMakeWayRequests()[0].direction, CMatVector3(0, 0, 1));
-  q->SetMoveMode(1);
   EXPECT_EQ(SaveOf(*q), bytes);
 }
 

@@ -180,9 +180,8 @@ TEST_F(CampaignContinue, RouteAutosaveHeadless) {
 }
 
 // The route step's last save is the harbour level's quicksave, made as the level began: Continue loads it
-// into the combat screen. Off for now: the loaded level differs from the saved one in the garrison
-// soldiers' knowledge timers and control state (run it with --gtest_also_run_disabled_tests).
-TEST_F(CampaignContinue, DISABLED_RouteHeadless) {
+// into the combat screen with the level that was saved.
+TEST_F(CampaignContinue, RouteHeadless) {
   std::string saved, loaded;
   const std::vector<std::string> dump = ContinueStep("route", true, &saved, &loaded);
   ASSERT_FALSE(dump.empty());
