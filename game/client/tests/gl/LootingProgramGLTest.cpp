@@ -24,7 +24,7 @@ using ProgramRun::Press;
 using ProgramRun::SPicture;
 
 // The sample's templates the screens are made of.
-constexpr int32_t kMainStart = 186, kLooting = 151, kStatusPanel = 14, kInGameOptions = 139, kConfirm = 171;
+constexpr int32_t kMainStart = 186, kLooting = 151;
 // Where the loaded level's camera shows Corra's body, and the ground where the soldier at 131.0 75.8 fell.
 constexpr int kCorraX = 657, kCorraY = 410, kFallenX = 640, kFallenY = 427;
 // Frames are saved this far apart; the one saved last before a dump shows what the dump saw: the click
@@ -93,15 +93,7 @@ TEST(LootingProgramGL, TakeAllMovesWhatTheFallenSoldierDroppedIntoTheBackpack) {
   s.Idle(40);
   s.Key("F12");
   // Out by the status panel's Options, Quit, Yes and the menu's Quit.
-  const auto [optionsX, optionsY] = Layout().Centre(kStatusPanel, "GLOB_Options");
-  s.Click(optionsX, optionsY);
-  s.Idle(40);
-  Press(s, kInGameOptions, "MMENU_QuitGame");
-  s.Idle(40);
-  Press(s, kConfirm, "CONFIRM_Yes");
-  s.Idle(80);
-  Press(s, kMainStart, "MAIN_BackToWindows");
-  s.Idle(30);
+  ProgramRun::QuitFromTheGame(s, ProgramRun::EStatusPanel::kTopLeft);
   std::vector<int> frames;
   // The overlay's frames only: saving a picture is slow under the sanitizers.
   for (int n = 950; n <= 1250; n += kShotStep) frames.push_back(n);

@@ -44,25 +44,8 @@ using ProgramRun::Press;
 // The pumps that let the start-up reach the menu, and those that let a fade end.
 constexpr int kSettle = 300, kFade = 40;
 
-// From the map, a level or a starting team back to the menu and out, as a player leaves: the status
-// panel's Options, Quit, Yes, then the menu's Quit.
-enum class EScreen { kStartingTeam, kMapOrLevel, kLevel };
-void QuitFromTheGame(CScript& s, EScreen screen = EScreen::kMapOrLevel) {
-  // The starting team and the combat screen show the status panel at the top left; the map places it 272
-  // from the right, 10 from the top.
-  const auto [x, y] = Layout().Centre(kStatusPanel, "GLOB_Options");
-  if (screen == EScreen::kStartingTeam || screen == EScreen::kLevel)
-    s.Click(x, y);
-  else
-    s.Click(x + ProgramRun::kWidth - 272, y + 10);
-  s.Idle(kFade);
-  Press(s, kInGameOptions, "MMENU_QuitGame");
-  s.Idle(kFade);
-  Press(s, kConfirm, "CONFIRM_Yes");
-  s.Idle(2 * kFade);
-  Press(s, kMainStart, "MAIN_BackToWindows");
-  s.Idle(30);
-}
+using ProgramRun::EStatusPanel;
+using ProgramRun::QuitFromTheGame;
 // A run that misses a step ends at this bound instead of running on: the pumps of its script and of a
 // level's loading besides.
 long Bound(const CScript& s) { return s.Pumps() + 3000; }
@@ -258,7 +241,7 @@ TEST_F(MainMenuPathsGL, TheTutorialIsDrawnAndARightClickOnOpenGroundMovesTheSele
   s.Click(kGroundX, kGroundY, "R");
   s.Idle(180);
   s.Key("F12");
-  QuitFromTheGame(s, EScreen::kLevel);
+  QuitFromTheGame(s, EStatusPanel::kTopLeft);
   // Every hundredth frame: the last one before the first dump falls in the level's 180 pumps before it.
   std::vector<int> frames;
   for (int f = 400; f <= 1600; f += 100) frames.push_back(f);
@@ -321,7 +304,7 @@ TEST_F(MainMenuPathsGL, ALevelPackageStartsOnItsStartingTeamScreen) {
   Press(s, kPreGame, "PREGAME_AcceptOptions");
   s.Idle(120);
   s.Key("F12");
-  QuitFromTheGame(s, EScreen::kStartingTeam);
+  QuitFromTheGame(s, EStatusPanel::kTopLeft);
   ASSERT_EQ(run.Run(s, {}, SampleData(), Bound(s)), 0) << run.Log();
 
   const std::vector<std::string> events = run.Events();
@@ -361,7 +344,7 @@ TEST_F(MainMenuPathsGL, ContinueLoadsTheDriversSavegame) {
   PressStart(s, "MAIN_ContinueGame");
   s.Idle(kSettle);
   s.Key("F12");
-  QuitFromTheGame(s);
+  QuitFromTheGame(s, EStatusPanel::kMap);
   ASSERT_EQ(run.Run(s, {}, SampleData(), Bound(s)), 0) << run.Log();
   const std::vector<std::string> events = run.Events();
   const auto dumps = run.Dumps();
@@ -389,7 +372,7 @@ TEST_F(MainMenuPathsGL, LoadGameListsAndLoadsTheDriversSavegame) {
   Press(s, kConfirm, "CONFIRM_Yes");
   s.Idle(kSettle);
   s.Key("F12");
-  QuitFromTheGame(s);
+  QuitFromTheGame(s, EStatusPanel::kMap);
   ASSERT_EQ(run.Run(s, {}, SampleData(), Bound(s)), 0) << run.Log();
   const std::vector<std::string> events = run.Events();
   const int page = Find(events, "options page load");

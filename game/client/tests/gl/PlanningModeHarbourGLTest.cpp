@@ -100,17 +100,7 @@ std::vector<std::string> Starts(const std::string& events, const std::string& na
 
 // The kept state dumps, each its lines after its "dump N frame F" header, and each one's F.
 std::vector<std::vector<std::string>> KeptDumps(std::vector<int>* frames) {
-  std::vector<std::vector<std::string>> dumps;
-  for (const std::string& line : ProgramRun::Lines(ProgramRun::ReadFile(Kept() / "state.txt"))) {
-    if (line.rfind("dump ", 0) == 0) {
-      dumps.emplace_back();
-      const size_t at = line.find(" frame ");
-      frames->push_back(at == std::string::npos ? -1 : std::stoi(line.substr(at + 7)));
-    } else if (!line.empty() && !dumps.empty()) {
-      dumps.back().push_back(line);
-    }
-  }
-  return dumps;
+  return ProgramRun::ReadDumps(Kept() / "state.txt", frames);
 }
 std::string SoldierLine(const std::vector<std::string>& dump, const std::string& name) {
   for (const std::string& line : dump)

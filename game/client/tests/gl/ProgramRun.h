@@ -160,6 +160,23 @@ class CScript {
   int m_pumps = 0;
 };
 
+// The state dumps of a state file, each its lines after the "dump N frame F" header; with frames, each
+// one's F, the frames presented before it (-1 where a header has none, so that both stay in step).
+inline std::vector<std::vector<std::string>> ReadDumps(const fs::path& stateFile,
+                                                       std::vector<int>* frames = nullptr) {
+  std::vector<std::vector<std::string>> dumps;
+  for (const std::string& line : Lines(ReadFile(stateFile))) {
+    if (line.rfind("dump ", 0) == 0) {
+      dumps.emplace_back();
+      const size_t at = line.find(" frame ");
+      if (frames) frames->push_back(at == std::string::npos ? -1 : std::stoi(line.substr(at + 7)));
+    } else if (!line.empty() && !dumps.empty()) {
+      dumps.back().push_back(line);
+    }
+  }
+  return dumps;
+}
+
 // A folder with config, data and home for one run; the window is 1280 x 720 and the intro is off, so that
 // the start-up shows only the loading screen before the menu.
 class CRunFolder {
@@ -182,23 +199,11 @@ class CRunFolder {
   std::string Log() const { return ReadFile(m_root / "run.log"); }
   // The checkpoint log's lines ("module main menu", "options page load", "loaded day 2 03:00", ...).
   std::vector<std::string> Events() const { return Lines(ReadFile(m_root / "events.txt")); }
-  // The state dumps of the run (F12, then the one at exit), each its lines after the "dump N frame F"
-  // header; DumpFrames gives each one's F, the frames presented before it.
-  std::vector<std::vector<std::string>> Dumps() const {
-    std::vector<std::vector<std::string>> dumps;
-    for (const std::string& line : Lines(ReadFile(m_root / "state.txt"))) {
-      if (line.rfind("dump ", 0) == 0)
-        dumps.emplace_back();
-      else if (!line.empty() && !dumps.empty())
-        dumps.back().push_back(line);
-    }
-    return dumps;
-  }
+  // The state dumps of the run (F12, then the one at exit); DumpFrames gives each one's frame.
+  std::vector<std::vector<std::string>> Dumps() const { return ReadDumps(m_root / "state.txt"); }
   std::vector<int> DumpFrames() const {
     std::vector<int> frames;
-    for (const std::string& line : Lines(ReadFile(m_root / "state.txt")))
-      if (line.rfind("dump ", 0) == 0 && line.find(" frame ") != std::string::npos)
-        frames.push_back(std::stoi(line.substr(line.find(" frame ") + 7)));
+    ReadDumps(m_root / "state.txt", &frames);
     return frames;
   }
   // Copies the files of a folder (a savegame register and its savegames) into the documents folder.

@@ -26,7 +26,7 @@ using ProgramRun::Press;
 using ProgramRun::SPicture;
 
 // The sample's templates the screens are made of.
-constexpr int32_t kMainStart = 186, kConfirm = 171, kDialog = 143, kStatusPanel = 14, kInGameOptions = 139;
+constexpr int32_t kMainStart = 186, kConfirm = 171, kDialog = 143;
 // Where the tutorial's camera shows Orrin's body at the start, as a run of the same start found it.
 constexpr int kOrrinX = 687, kOrrinY = 403;
 
@@ -139,15 +139,7 @@ TEST(RecruitingProgramGL, TheTutorialsFishermanHeardOutAndAnsweredJoinsTheSquad)
   s.Idle(30);
   s.Key("F12");
   // Out by the status panel's Options, Quit, Yes and the menu's Quit.
-  const auto [optionsX, optionsY] = Layout().Centre(kStatusPanel, "GLOB_Options");
-  s.Click(optionsX, optionsY);
-  s.Idle(40);
-  Press(s, kInGameOptions, "MMENU_QuitGame");
-  s.Idle(40);
-  Press(s, kConfirm, "CONFIRM_Yes");
-  s.Idle(80);
-  Press(s, kMainStart, "MAIN_BackToWindows");
-  s.Idle(30);
+  ProgramRun::QuitFromTheGame(s, ProgramRun::EStatusPanel::kTopLeft);
   std::vector<int> frames;
   // Only around the two dumps of the recruiting conversation, where a run of the same script took them:
   // saving a picture is slow under the sanitizers.

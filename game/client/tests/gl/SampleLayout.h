@@ -71,4 +71,25 @@ inline void Press(CScript& s, int32_t templateId, const std::string& name) {
   s.Click(x, y);
 }
 
+// From the map, a level or a starting team back to the menu and out, as a player leaves: the status
+// panel's Options, Quit, Yes, then the menu's Quit, each after a fade's pumps.
+enum class EStatusPanel { kTopLeft, kMap };
+inline void QuitFromTheGame(CScript& s, EStatusPanel panel, int fade = 40) {
+  constexpr int32_t kStatusPanel = 14, kInGameOptions = 139, kConfirm = 171, kMainStart = 186;
+  // The starting team and the combat screen show the status panel at the top left; the map places it 272
+  // from the right, 10 from the top.
+  const auto [x, y] = Layout().Centre(kStatusPanel, "GLOB_Options");
+  if (panel == EStatusPanel::kTopLeft)
+    s.Click(x, y);
+  else
+    s.Click(x + kWidth - 272, y + 10);
+  s.Idle(fade);
+  Press(s, kInGameOptions, "MMENU_QuitGame");
+  s.Idle(fade);
+  Press(s, kConfirm, "CONFIRM_Yes");
+  s.Idle(2 * fade);
+  Press(s, kMainStart, "MAIN_BackToWindows");
+  s.Idle(30);
+}
+
 }  // namespace ProgramRun

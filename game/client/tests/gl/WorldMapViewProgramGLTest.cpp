@@ -27,7 +27,7 @@ using ProgramRun::CScript;
 using ProgramRun::Press;
 using ProgramRun::SPicture;
 
-constexpr int kMainStart = 186, kStatusPanel = 14, kInGameOptions = 139, kConfirm = 171;
+constexpr int kMainStart = 186, kConfirm = 171;
 constexpr int kSettle = 300, kFade = 40;
 
 // The view's line of a dump: shown and asked zoom and centre, the image side, the view's corner and the map
@@ -170,15 +170,7 @@ TEST_F(WorldMapViewProgramGL, TheWheelZoomsAboutTheCentreAndADragPansByThePanSpe
   s.Idle(kSettle);
   const int closeDumpPump = s.Pumps();
   s.Key("F12");
-  const auto [ox, oy] = ProgramRun::Layout().Centre(kStatusPanel, "GLOB_Options");
-  s.Click(ox + ProgramRun::kWidth - 272, oy + 10);
-  s.Idle(kFade);
-  Press(s, kInGameOptions, "MMENU_QuitGame");
-  s.Idle(kFade);
-  Press(s, kConfirm, "CONFIRM_Yes");
-  s.Idle(2 * kFade);
-  Press(s, kMainStart, "MAIN_BackToWindows");
-  s.Idle(30);
+  ProgramRun::QuitFromTheGame(s, ProgramRun::EStatusPanel::kMap, kFade);
   std::vector<int> frames;
   for (int dump : {openDumpPump, wheelDumpPump, closeDumpPump})
     for (int f = dump - 200; f <= dump + 200; f += 20) frames.push_back(f);
@@ -249,15 +241,7 @@ TEST_F(WorldMapViewProgramGL, TheTutorialsMinimapShowsItsPictureAndTheSoldiers) 
   s.Idle(10);
   std::vector<int> frames;
   for (int f = dumpPump - 200; f <= dumpPump + 100; f += 20) frames.push_back(f);
-  const auto [ox, oy] = ProgramRun::Layout().Centre(kStatusPanel, "GLOB_Options");
-  s.Click(ox, oy);
-  s.Idle(kFade);
-  Press(s, kInGameOptions, "MMENU_QuitGame");
-  s.Idle(kFade);
-  Press(s, kConfirm, "CONFIRM_Yes");
-  s.Idle(2 * kFade);
-  Press(s, kMainStart, "MAIN_BackToWindows");
-  s.Idle(30);
+  ProgramRun::QuitFromTheGame(s, ProgramRun::EStatusPanel::kTopLeft, kFade);
   ASSERT_EQ(run.Run(s, frames, fs::absolute(EF_SAMPLE_DATA_DIR), s.Pumps() + 3000), 0) << run.Log();
   const int dumpFrame = run.DumpFrames().at(0);
   int shot = -1;
@@ -494,17 +478,7 @@ STileSeams TileSeams(const SPicture& p, const CStrategicMapSatellite& view,
 
 // The kept dumps and the frames presented before each.
 std::vector<std::vector<std::string>> KeptMapDumps(std::vector<int>* frames) {
-  std::vector<std::vector<std::string>> dumps;
-  for (const std::string& line : ProgramRun::Lines(ProgramRun::ReadFile(KeptMap() / "state.txt"))) {
-    if (line.rfind("dump ", 0) == 0) {
-      dumps.emplace_back();
-      const size_t at = line.find(" frame ");
-      frames->push_back(at == std::string::npos ? -1 : std::stoi(line.substr(at + 7)));
-    } else if (!line.empty() && !dumps.empty()) {
-      dumps.back().push_back(line);
-    }
-  }
-  return dumps;
+  return ProgramRun::ReadDumps(KeptMap() / "state.txt", frames);
 }
 
 // The pumps the view is given to ease after a notch or a drag, and how many of them pass before it stands
