@@ -36,12 +36,7 @@ class EndingPicturesGL : public ::testing::Test {
     archives.Unmount();
   }
   // The frame of the desktop's current screens.
-  std::vector<uint32_t> Draw() {
-    CDspView* view = InterfacePixels::BeginInterfacePicture(display);
-    desktop->GetDisplay().BeginFrame();
-    desktop->Render(desktop->GetDisplay(), 0);
-    return InterfacePixels::FinishInterfacePicture(desktop->GetDisplay(), display, view, kWidth, kHeight);
-  }
+  std::vector<uint32_t> Draw() { return InterfacePixels::DesktopPicture(display, *desktop, kWidth, kHeight); }
   SampleArchivesTesting::CSampleArchives archives;
   CDspMainDX9* display = nullptr;
   std::unique_ptr<Client::Interface::CDesktop> desktop;

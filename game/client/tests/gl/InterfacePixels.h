@@ -57,4 +57,14 @@ inline std::vector<uint32_t> FinishInterfacePicture(CUIDisplay& ui, CDspMainDX9*
   return pixels;
 }
 
+// A picture of a desktop's screens as the program draws them.
+template <class TDesktop>
+std::vector<uint32_t> DesktopPicture(CDspMainDX9* display, TDesktop& desktop, int width, int height) {
+  CDspView* view = BeginInterfacePicture(display);
+  CUIDisplay& ui = desktop.GetDisplay();
+  ui.BeginFrame();
+  desktop.Render(ui, 0);
+  return FinishInterfacePicture(ui, display, view, width, height);
+}
+
 }  // namespace InterfacePixels

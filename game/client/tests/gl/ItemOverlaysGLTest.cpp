@@ -71,11 +71,7 @@ class ItemOverlaysGL : public ::testing::Test, public ItemOverlaysTesting::CItem
     }
   }
   std::vector<uint32_t> Picture() {
-    CDspView* view = InterfacePixels::BeginInterfacePicture(display);
-    CUIDisplay& ui = desktop->GetDisplay();
-    ui.BeginFrame();
-    desktop->Render(ui, 0);
-    return InterfacePixels::FinishInterfacePicture(ui, display, view, kWidth, kHeight);
+    return InterfacePixels::DesktopPicture(display, *desktop, kWidth, kHeight);
   }
   static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) {
     return InterfacePixels::At(pixels, kWidth, x, y);

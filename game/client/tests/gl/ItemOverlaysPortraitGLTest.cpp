@@ -180,11 +180,7 @@ class ItemOverlaysPanelPortraitGL : public ::testing::Test, public ItemOverlaysT
     }
   }
   std::vector<uint32_t> Picture() {
-    CDspView* view = InterfacePixels::BeginInterfacePicture(display);
-    CUIDisplay& ui = desktop->GetDisplay();
-    ui.BeginFrame();
-    desktop->Render(ui, 0);
-    return InterfacePixels::FinishInterfacePicture(ui, display, view, kWidth, kHeight);
+    return InterfacePixels::DesktopPicture(display, *desktop, kWidth, kHeight);
   }
   // The panel's portrait place shows the talking head: once the overlay has faded in, drawing the head
   // changes a good part of the place and nothing around it, and the head's texture is the place's image.
