@@ -27,9 +27,7 @@ using ProgramRun::CRunFolder;
 using ProgramRun::CScript;
 using ProgramRun::Press;
 
-// The sample's templates the run presses: the main menu, the savegame page, the confirmation, a soldier's
-// quickbar and the action strip.
-constexpr int32_t kMainStart = 186, kSavegames = 5, kConfirm = 171, kQuickbar = 12, kActions = 29;
+using namespace ProgramRun::Templates;
 // The harbour as the savegame opens it, at 1280 x 720: Wren's body and Corra's by the crates; the command
 // lines' rows (from y 480, row i from 504 + 36 i: Corra is the second of the squad, Wren the fourth) and
 // the orders of a row (from x 336 in steps of 36).
@@ -179,7 +177,7 @@ TEST(PlanningModeHarbourRun, PlansInThePausedHarbourAndResumes) {
   for (const SPlan& plan : {kWrenPlan, kCorraPlan}) {
     s.Click(plan.bodyX, plan.bodyY);
     for (const auto& move : plan.moves) RightClick(s, move[0], move[1]);
-    Press(s, kActions, "CMD_StanceAiming");
+    Press(s, kActionButtons, "CMD_StanceAiming");
     // The weapon of his quickbar readies the shot; the right click places it.
     s.Click((weapon.left + weapon.right) / 2,
             kQuickbarTop + kQuickbarStep * plan.member + (weapon.top + weapon.bottom) / 2);
