@@ -271,11 +271,11 @@ TEST(PlanningModeHarbourGL, TheDropLinksTheSecondMovesAndTheyStartInOneStep) {
   ASSERT_EQ(corra.size(), 4u) << events;
   ASSERT_EQ(wren.size(), 4u) << events;
   EXPECT_EQ(corra[1], wren[1]) << events;
-  for (const std::string& name : {"Wren Calloway", "Corra Fenn"}) {
+  for (const char* name : {"Wren Calloway", "Corra Fenn"}) {
     SCOPED_TRACE(name);
     size_t at = 0;
     for (const char* order : {" Goto\n", " Goto\n", " command 2\n", " command 18\n"}) {
-      at = events.find(" start " + name + order, at);
+      at = events.find(std::string(" start ") + name + order, at);
       ASSERT_NE(at, std::string::npos) << order << "\n" << events;
       ++at;
     }
