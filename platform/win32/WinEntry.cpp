@@ -90,9 +90,9 @@ LaunchOptions ParseLaunchOptions(int argc, const char* const* argv) {
       options.headless = true;
     } else if (argument == "--frames" || argument == "--data" || argument == "--audio-capture" ||
                argument == "--script" || argument == "--input-script" || argument == "--steam-port" ||
-               argument == "--screenshot" || argument == "--screenshot-frames" ||
-               argument == "--screenshot-at-events" || argument == "--log-events" ||
-               argument == "--dump-state") {
+               argument == "--draw-stride" || argument == "--screenshot" ||
+               argument == "--screenshot-frames" || argument == "--screenshot-at-events" ||
+               argument == "--log-events" || argument == "--dump-state") {
       if (i + 1 >= argc) {
         options.valid = false;
         options.error = argument + " needs a value";
@@ -156,6 +156,17 @@ LaunchOptions ParseLaunchOptions(int argc, const char* const* argv) {
           return options;
         }
         options.steamPort = port;
+        continue;
+      }
+      if (argument == "--draw-stride") {
+        char* end = nullptr;
+        const long stride = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || stride < 1 || stride > 1000000) {
+          options.valid = false;
+          options.error = "--draw-stride needs a count of frames from 1, not '" + value + "'";
+          return options;
+        }
+        options.drawStride = stride;
         continue;
       }
       char* end = nullptr;

@@ -18,11 +18,13 @@ struct LaunchOptions {
   bool headless = false;   // no window on screen, even with a display
   long frames = -1;        // with a value >= 0: close the window after that many pumps that found no message
   std::string dataFolder;  // the working folder to run in
-  std::string audioCapture;      // a WAVE file that receives the headless mixer's output
-  std::string dialogScript;      // --script: the steps that drive a headless dialog
-  std::string inputScript;       // --input-script: keyboard, mouse and cursor steps, one pump at a time
-  long steamPort = -1;           // --steam-port: the first of the loopback ports the platform client tries
-  std::string screenshotFolder;  // --screenshot: where the chosen frames go as frame-N.png
+  std::string audioCapture;  // a WAVE file that receives the headless mixer's output
+  std::string dialogScript;  // --script: the steps that drive a headless dialog
+  std::string inputScript;   // --input-script: keyboard, mouse and cursor steps, one pump at a time
+  long steamPort = -1;       // --steam-port: the first of the loopback ports the platform client tries
+  long drawStride =
+      -1;  // --draw-stride: a script played in a window draws one frame in this many (and those it saves)
+  std::string screenshotFolder;           // --screenshot: where the chosen frames go as frame-N.png
   std::vector<int64_t> screenshotFrames;  // --screenshot-frames: presented frames to save, counted from 1
   std::vector<std::string>
       screenshotEvents;     // --screenshot-at-events: checkpoints after which a frame is saved

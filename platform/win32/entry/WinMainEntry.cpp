@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
                  "%s\nusage: %s [--headless] [--frames N] [--data DIR] [--audio-capture FILE] [--script "
                  "FILE] [--input-script FILE] [--steam-port N] [--screenshot FOLDER --screenshot-frames "
                  "N,N... | --screenshot-at-events NAME,NAME...] [--log-events FILE] [--dump-state FILE] "
-                 "[program options]\n",
+                 "[--draw-stride N] [program options]\n",
                  options.error.c_str(), argv[0]);
     return 2;
   }
@@ -182,7 +182,8 @@ int main(int argc, char** argv) {
     const bool closeAfterScript = options.frames < 0 && !windowed;
     // A player who plays on after the script sees every frame again; a run with a frame bound ends by it.
     const bool playOnAfterScript = options.frames < 0 && windowed;
-    if (windowed) D3D9GL::DrawEveryNthFrame(kScriptedDrawStride);
+    if (windowed)
+      D3D9GL::DrawEveryNthFrame(options.drawStride > 0 ? int(options.drawStride) : kScriptedDrawStride);
     Win32::InstallFrameLimit(options.frames, [closeAfterScript, playOnAfterScript] {
       // Every pump moves the clock, those of the loading screens too: a fade waits on it.
       Win32::AdvanceFixedClock();

@@ -23,6 +23,7 @@ TEST(WinEntryTest, LayerOptionsAreTakenOut) {
     std::vector<int64_t> frameList = {};
     const char* events = "";
     const char* dump = "";
+    long drawStride = -1;
   };
   const Case cases[] = {
       {{"game", "--headless", "-x", "--frames", "5"}, true, true, 5, "", "", "-x"},
@@ -98,6 +99,11 @@ TEST(WinEntryTest, LayerOptionsAreTakenOut) {
        "st.txt"},
       {{"game", "--log-events"}, false, false, -1, "", "", ""},
       {{"game", "--dump-state", ""}, false, false, -1, "", "", ""},
+      // A scripted window's drawing stride: a count from 1.
+      {{"game", "--draw-stride", "600", "x"}, true, false, -1, "", "", "x", "", -1, "", "", {}, "", "", 600},
+      {{"game", "--draw-stride", "0"}, false, false, -1, "", "", ""},
+      {{"game", "--draw-stride", "6x"}, false, false, -1, "", "", ""},
+      {{"game", "--draw-stride"}, false, false, -1, "", "", ""},
   };
   for (const Case& c : cases) {
     const Win32::LaunchOptions options = Win32::ParseLaunchOptions(int(c.argv.size()), c.argv.data());
@@ -115,6 +121,7 @@ TEST(WinEntryTest, LayerOptionsAreTakenOut) {
     EXPECT_EQ(options.screenshotFrames, c.frameList);
     EXPECT_EQ(options.eventLog, c.events);
     EXPECT_EQ(options.stateDump, c.dump);
+    EXPECT_EQ(options.drawStride, c.drawStride);
   }
 }
 
