@@ -601,6 +601,13 @@ TEST_F(CampaignGL, After) {
   for (const char* text : {"LOOT_Title", "LOOT_PlayerName", "OVL_TakeAll", "LOOT_CloseButton"})
     EXPECT_GE(TextContrast(loot, Layout().Rect(kLooting, text)), 4.5) << text;
 
+  // The map after the level: the squad's row in the squad list at its top left, its name readable on the
+  // row's face.
+  const SPicture back = Frame("level left", 1);
+  ASSERT_FALSE(back.rgb.empty());
+  EXPECT_TRUE(ColorNear(back.At(100, 100), kFace, 3)) << std::hex << back.At(100, 100);
+  EXPECT_GE(TextContrast(back, {42, 68, 128, 84}), 4.5);
+
   // The save list over the map, before a slot is chosen: the new slot's row first, its text readable on
   // the row, and so the saved games' rows below it.
   const SPicture list = Frame("options page save", 1);
