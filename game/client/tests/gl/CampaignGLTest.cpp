@@ -457,12 +457,12 @@ TEST_F(CampaignGL, Plan) {
   EXPECT_FALSE(ColorNear(before.At(720, 404), planning.At(720, 404), 12));
 }
 
-// From the fight saved after the plans, by Continue: paused at once, the four fight the garrison by clicks
-// alone, each chosen by his number key and sent at a soldier of the garrison by a right click with the
-// shift key (attack until he falls), the view moved down the quay by the arrow key; the garrison falls
-// and the win is logged while one of the squad stands. Switched off: with the steps before it as they now
-// play, the garrison fells the four with these clicks (run with --gtest_also_run_disabled_tests).
-TEST_F(CampaignGL, DISABLED_Fight) {
+// From the harbour's savegame, by Continue: the plans again, then the four fight the garrison by clicks
+// alone, round by round in pauses: each chosen by his number key and sent at a soldier of the garrison by a
+// right click with the shift key (attack until he falls), some first by a right click on the ground short of
+// him, the view moved by the arrow keys; the garrison falls and the win is logged while three of the squad
+// stand; once the harbour is at peace the game menu saves the won level, and the menu leaves the game.
+TEST_F(CampaignGL, Fight) {
   ASSERT_NO_FATAL_FAILURE(PlayStep("fight", false));
   const auto& events = m_run.events;
   const int loaded = Find(events, "loaded day .*");
@@ -471,7 +471,11 @@ TEST_F(CampaignGL, DISABLED_Fight) {
   EXPECT_GE(Find(events, "t [0-9.]+ order [A-Za-z ]+ Attack queue 1", paused), 0) << Joined(events);
   const int won = Find(events, "t [0-9.]+ won soldiers [1-4]", paused);
   ASSERT_GE(won, 0) << Joined(events);
-  EXPECT_GE(Find(events, "module main menu", won), 0) << Joined(events);
+  // Saved in the level once the fight is over: the save and the world it holds.
+  const int saved = Find(events, "saved [0-9]+ day .*", won);
+  ASSERT_GE(saved, 0) << Joined(events);
+  EXPECT_GE(Find(events, "world hash [0-9a-f]+", saved), saved + 1) << Joined(events);
+  EXPECT_GE(Find(events, "module main menu", saved), 0) << Joined(events);
   // The last dump in the level: nobody of side 2 standing, somebody of side 0.
   ASSERT_GE(m_run.dumps.size(), 2u) << Joined(events);
   const std::vector<std::string>& last = m_run.dumps[m_run.dumps.size() - 2];
@@ -628,7 +632,7 @@ TEST_F(CampaignGL, After) {
 class CampaignHeadless : public CampaignGL {};
 TEST_F(CampaignHeadless, Team) { PlayStep("team", true); }
 TEST_F(CampaignHeadless, Hires) { PlayStep("hires", true); }
-TEST_F(CampaignHeadless, DISABLED_Fight) { PlayStep("fight", true); }
+TEST_F(CampaignHeadless, Fight) { PlayStep("fight", true); }
 TEST_F(CampaignHeadless, After) { PlayStep("after", true); }
 
 // The lines of a level's log after their clock reading ("t 12.5 order ..." -> "order ...").

@@ -15,14 +15,14 @@
 #include "game/client/tests/CombatHUDLevel.h"
 #include "game/client/tests/SampleArchives.h"
 #include "game/client/tests/gl/InterfacePixels.h"
+#include "game/client/tests/gl/SampleLayout.h"
 #include "game/logic/strategic/CWorldCharacterInventory.h"
 #include "game/logic/tactical/CPlayer.h"
 
 namespace {
 
 constexpr int kWidth = 1280, kHeight = 800;
-// The loading picture of the harbour.
-constexpr int32_t kHarbourPicture = 385;
+using namespace ProgramRun::Templates;
 
 class CombatHUDGL : public ::testing::Test, public CombatHUDTesting::CCombatHUDLevel {
  protected:

@@ -28,16 +28,7 @@ using ProgramRun::CScript;
 using ProgramRun::Layout;
 using ProgramRun::Press;
 
-enum : int32_t {
-  kStatusPanel = 14,
-  kActionButtons = 29,
-  kSavegames = 5,
-  kInGameOptions = 139,
-  kLooting = 151,
-  kExchange = 153,
-  kConfirm = 171,
-  kMainStart = 186,
-};
+using namespace ProgramRun::Templates;
 // The start-up to the menu, a fade, and a level's loading from a savegame; the level after the fight, where
 // nothing moves, needs less once loaded (its loading takes pumps of its own, which the script waits out).
 constexpr int kSettle = 400, kFade = 40, kLoad = 700, kLoadWon = 200;

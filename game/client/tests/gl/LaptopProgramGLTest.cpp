@@ -25,17 +25,7 @@ using ProgramRun::Layout;
 using ProgramRun::Press;
 using ProgramRun::SPicture;
 
-enum : int32_t {
-  kStatusPanel = 14,
-  kMainStart = 186,
-  kPreGame = 178,
-  kGameStart = 175,
-  kLaptop = 8,
-  kAgencyDetails = 24,
-  kDialog = 143,
-  kShop = 104,
-  kOrderForm = 105,
-};
+using namespace ProgramRun::Templates;
 constexpr int kSettle = 300, kFade = 40;
 // A hiring call rings and connects for five seconds of the game's time before the mercenary talks.
 constexpr int kConnect = 330;
@@ -206,7 +196,7 @@ TEST_F(LaptopProgramGL, TheStartingTeamsLaptopHiresByTheAgencysCallsAndReadsAMai
   EXPECT_GE(TextContrast(mail, popupLeft + 28, popupTop + 330, popupLeft + 500, popupTop + 350), 4.5);
   EXPECT_LT(Luminance(mail.At(popupLeft + 8, popupTop + 300)), 0.05);
   EXPECT_GE(TextContrast(agency, kCx - 110, kCy - 218 + 74, kCx - 26, kCy - 218 + 94), 4.5);
-  const auto [tx, ty] = Layout().Centre(22, "VMA_Title");
+  const auto [tx, ty] = Layout().Centre(kAgency, "VMA_Title");
   EXPECT_GE(TextContrast(agency, tx - 150, ty - 14, tx + 150, ty + 14), 4.5);
   // A hired mercenary's card carries its status plate over the portrait; the third card's does not.
   EXPECT_LT(Luminance(agency.At(kCx - 110 + 6, kCy - 218 + 38)), 0.05);

@@ -23,8 +23,7 @@ using ProgramRun::Layout;
 using ProgramRun::Press;
 using ProgramRun::SPicture;
 
-// The sample's templates the screens are made of.
-constexpr int32_t kMainStart = 186, kLooting = 151;
+using namespace ProgramRun::Templates;
 // Where the loaded level's camera shows Corra's body, and the ground where the soldier at 131.0 75.8 fell.
 constexpr int kCorraX = 657, kCorraY = 410, kFallenX = 640, kFallenY = 427;
 // Frames are saved this far apart; the one saved last before a dump shows what the dump saw: the click

@@ -23,20 +23,7 @@ using ProgramRun::CRunFolder;
 using ProgramRun::CScript;
 using ProgramRun::SPicture;
 
-// The sample's templates the screens are made of.
-enum : int32_t {
-  kStatusPanel = 14,
-  kOptionsMenu = 7,
-  kSavegames = 5,
-  kInGameOptions = 139,
-  kConfirm = 171,
-  kPreGame = 178,
-  kPackages = 179,
-  kMainStart = 186,
-  kSecondStart = 185,
-  kPackageStart5 = 183,
-  kPackageStart6 = 184,
-};
+using namespace ProgramRun::Templates;
 
 using ProgramRun::Layout;
 using ProgramRun::Press;

@@ -21,6 +21,7 @@
 #include "game/client/tests/CombatHUDLevel.h"
 #include "game/client/tests/SampleArchives.h"
 #include "game/client/tests/gl/InterfacePixels.h"
+#include "game/client/tests/gl/SampleLayout.h"
 #include "game/game/tactical/CPlayerPathPreview.h"
 #include "game/logic/tactical/CCommandLinks.h"
 #include "game/logic/tactical/CPathPreviewPoints.h"
@@ -29,7 +30,7 @@
 namespace {
 
 constexpr int kWidth = 1280, kHeight = 800;
-constexpr int32_t kHarbourPicture = 385;
+using namespace ProgramRun::Templates;
 // Inside an icon, a texel of the top bar of the digit "2" its cell shows (the stance cells), and of the
 // stem of the "1" of "19" (the attack's cell).
 constexpr int kDigitX = 15, kDigitY = 10, kOneX = 9;

@@ -3,8 +3,9 @@
 // the main menu's Load game, pauses the level, chooses two soldiers by clicks on their bodies and queues for
 // each two moves by right clicks on the ground, a stance by the action strip's button and a shot at the
 // ground by the quickbar's weapon and a right click; it drags the first one's second order onto the other's
-// second in the command lines and resumes. The run is played once (PlanningModeHarbourRun) and its
-// checkpoint log, state dumps and frames are kept for the tests that read them.
+// second in the command lines and resumes; once the plan is walked it pauses again and leaves the game. The
+// run is played once (PlanningModeHarbourRun) and its checkpoint log, state dumps and frames are kept for
+// the tests that read them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,9 +28,7 @@ using ProgramRun::CRunFolder;
 using ProgramRun::CScript;
 using ProgramRun::Press;
 
-// The sample's templates the run presses: the main menu, the savegame page, the confirmation, a soldier's
-// quickbar and the action strip.
-constexpr int32_t kMainStart = 186, kSavegames = 5, kConfirm = 171, kQuickbar = 12, kActions = 29;
+using namespace ProgramRun::Templates;
 // The harbour as the savegame opens it, at 1280 x 720: Wren's body and Corra's by the crates; the command
 // lines' rows (from y 480, row i from 504 + 36 i: Corra is the second of the squad, Wren the fourth) and
 // the orders of a row (from x 336 in steps of 36).
@@ -52,12 +51,14 @@ constexpr SPlan kCorraPlan = {kCorra, kCorraX, kCorraY, {{700, 365}, {745, 345}}
 // The savegame page lists the driver's quicksave and autosave of the level's entry before its own save,
 // one slot every 84 pixels.
 constexpr int kHeldSlot = 2, kSlotStep = 84;
-// The pumps from the start to the menu, and from the savegame's load to the pause; a fade.
-constexpr int kSettle = 120, kEnter = 20, kFade = 40;
-// The frames the loading screens present, which the script does not count, and the pumps of the walk.
-constexpr int kLoadFrames = 200, kWalk = 220;
-// The run ends this many frames after its script's pumps, a little after the script.
-constexpr int kAfter = kLoadFrames + 10;
+// The pumps from the start to the menu, and from the savegame's load to the pause; a fade; the walk.
+constexpr int kSettle = 120, kEnter = 20, kFade = 40, kWalk = 220;
+// The program saves a checkpoint's frame this many presents after its line ("link-1.png" after the first
+// link): the script stays on the screen a little longer, so that the frame shows what the dump beside it saw.
+constexpr int kCheckpointFrame = 40, kHold = kCheckpointFrame + 10;
+// A run that misses a step ends at this bound instead of running on: its script's pumps and those of the
+// loading screens, which the script does not count, besides.
+constexpr long kLoadingMargin = 1500;
 
 // Where the kept run lies: the build's folder for it.
 fs::path Kept() { return fs::path(EF_PLANNING_RUN_DIR); }
@@ -98,10 +99,8 @@ std::vector<std::string> Starts(const std::string& events, const std::string& na
   return times;
 }
 
-// The kept state dumps, each its lines after its "dump N frame F" header, and each one's F.
-std::vector<std::vector<std::string>> KeptDumps(std::vector<int>* frames) {
-  return ProgramRun::ReadDumps(Kept() / "state.txt", frames);
-}
+// The kept state dumps, each its lines after its "dump N frame F" header.
+std::vector<std::vector<std::string>> KeptDumps() { return ProgramRun::ReadDumps(Kept() / "state.txt"); }
 std::string SoldierLine(const std::vector<std::string>& dump, const std::string& name) {
   for (const std::string& line : dump)
     if (line.rfind("soldier ", 0) == 0 && line.find(" " + name + " side ") != std::string::npos) return line;
@@ -145,12 +144,35 @@ int Near(const ProgramRun::SPicture& shot, uint32_t colour, int x0, int y0, int 
   return count;
 }
 
-// The latest kept frame from first to last.
-bool LatestShot(int first, int last, ProgramRun::SPicture* out) {
-  for (int n = last; n >= first; --n)
-    if (ProgramRun::LoadPicture(Kept() / "shots" / ("frame-" + std::to_string(n) + ".png"), n, out))
-      return true;
-  return false;
+// The checkpoints whose frames the run keeps: the plan in the pause once linked, and the pause after the
+// walk.
+const char* const kFrameEvents = "link,paused";
+
+bool EndsWith(const std::string& line, const std::string& word) {
+  return line.size() >= word.size() && line.compare(line.size() - word.size(), word.size(), word) == 0;
+}
+// The frame beside each of the two dumps: the one saved after the first link line (in the pause, once the
+// drop linked the orders), and the one saved after the first pause that follows the resume (the walk done).
+bool KeptFrame(size_t dump, ProgramRun::SPicture* out) {
+  std::string name = "link-1";
+  if (dump == 1) {
+    int pauses = 0;
+    bool resumed = false;
+    name.clear();
+    for (const std::string& line : ProgramRun::Lines(KeptEvents())) {
+      if (EndsWith(line, " resumed")) {
+        resumed = true;
+      } else if (EndsWith(line, " paused")) {
+        ++pauses;
+        if (resumed) {
+          name = "paused-" + std::to_string(pauses);
+          break;
+        }
+      }
+    }
+    if (name.empty()) return false;
+  }
+  return ProgramRun::LoadPicture(Kept() / "shots" / (name + ".png"), int(dump), out);
 }
 
 }  // namespace
@@ -179,7 +201,7 @@ TEST(PlanningModeHarbourRun, PlansInThePausedHarbourAndResumes) {
   for (const SPlan& plan : {kWrenPlan, kCorraPlan}) {
     s.Click(plan.bodyX, plan.bodyY);
     for (const auto& move : plan.moves) RightClick(s, move[0], move[1]);
-    Press(s, kActions, "CMD_StanceAiming");
+    Press(s, kActionButtons, "CMD_StanceAiming");
     // The weapon of his quickbar readies the shot; the right click places it.
     s.Click((weapon.left + weapon.right) / 2,
             kQuickbarTop + kQuickbarStep * plan.member + (weapon.top + weapon.bottom) / 2);
@@ -187,19 +209,35 @@ TEST(PlanningModeHarbourRun, PlansInThePausedHarbourAndResumes) {
   }
   s.Idle(2);
   Drag(s, kSecondX, kWrenRowY, kSecondX, kCorraRowY);
-  s.Idle(4);
-  const int planned = s.Pumps();
+  // The drop's link line has its frame taken in the pause, before the dump.
+  s.Idle(kHold);
   s.Key("F12");
   s.Key("SPACE");
   s.Idle(kWalk);
-  const int walked = s.Pumps();
+  // Paused again once walked: the dump and the pause's frame see the squad where it stopped.
+  s.Key("SPACE");
+  s.Idle(2);
   s.Key("F12");
-  s.Idle(5);
-  // The frames kept: a few before each dump, found by the loading screens' frames after the pumps.
-  std::vector<int> frames;
-  for (const int dump : {planned, walked})
-    for (int n = dump + kLoadFrames - 15; n <= dump + kLoadFrames + 15; n += 10) frames.push_back(n);
-  ASSERT_EQ(run.Run(s, frames, fs::absolute(EF_SAMPLE_DATA_DIR), s.Pumps() + kAfter), 0) << run.Log();
+  s.Idle(kHold);
+  ProgramRun::QuitFromTheGame(s, ProgramRun::EStatusPanel::kTopLeft);
+  const fs::path scriptPath = run.Root() / "input.txt";
+  std::ofstream(scriptPath) << s.Text();
+  const std::vector<std::string> args = {EF_GAME_PROGRAM,
+                                         "--frames",
+                                         std::to_string(s.Pumps() + kLoadingMargin),
+                                         "--data",
+                                         fs::absolute(EF_SAMPLE_DATA_DIR).string(),
+                                         "--input-script",
+                                         scriptPath.string(),
+                                         "--log-events",
+                                         (run.Root() / "events.txt").string(),
+                                         "--dump-state",
+                                         (run.Root() / "state.txt").string(),
+                                         "--screenshot",
+                                         (run.Root() / "shots").string(),
+                                         "--screenshot-at-events",
+                                         kFrameEvents};
+  ASSERT_EQ(ProgramRun::RunProgram(args, run.Root(), run.Root() / "run.log"), 0) << run.Log();
   const std::string log = run.Log();
   EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
   fs::remove_all(Kept());
@@ -233,11 +271,11 @@ TEST(PlanningModeHarbourGL, TheDropLinksTheSecondMovesAndTheyStartInOneStep) {
   ASSERT_EQ(corra.size(), 4u) << events;
   ASSERT_EQ(wren.size(), 4u) << events;
   EXPECT_EQ(corra[1], wren[1]) << events;
-  for (const std::string& name : {"Wren Calloway", "Corra Fenn"}) {
+  for (const char* name : {"Wren Calloway", "Corra Fenn"}) {
     SCOPED_TRACE(name);
     size_t at = 0;
     for (const char* order : {" Goto\n", " Goto\n", " command 2\n", " command 18\n"}) {
-      at = events.find(" start " + name + order, at);
+      at = events.find(std::string(" start ") + name + order, at);
       ASSERT_NE(at, std::string::npos) << order << "\n" << events;
       ++at;
     }
@@ -247,8 +285,7 @@ TEST(PlanningModeHarbourGL, TheDropLinksTheSecondMovesAndTheyStartInOneStep) {
 // The dump in the pause holds both queues of move, move, stance and shot; the one after the resume holds
 // them done: each soldier away from where he planned, aiming, and with fewer rounds in his weapon.
 TEST(PlanningModeHarbourGL, TheQueuesWaitInThePauseAndAreWalkedAfterIt) {
-  std::vector<int> frames;
-  const auto dumps = KeptDumps(&frames);
+  const auto dumps = KeptDumps();
   ASSERT_GE(dumps.size(), 2u);
   for (const char* name : {"Wren Calloway", "Corra Fenn"}) {
     SCOPED_TRACE(name);
@@ -274,15 +311,9 @@ TEST(PlanningModeHarbourGL, TheQueuesWaitInThePauseAndAreWalkedAfterIt) {
 // under her blue and her stack blue too; the linked second column stands under its light bar and the first
 // without it, and Corra's path is drawn in green. A frame after the walk shows none of it.
 TEST(PlanningModeHarbourGL, ThePlanIsDrawnInThePauseAndGoneOnceWalked) {
-  std::vector<int> frames;
-  const auto dumps = KeptDumps(&frames);
-  ASSERT_GE(frames.size(), 2u);
   ProgramRun::SPicture before, after;
-  ASSERT_TRUE(LatestShot(frames[0] - 9, frames[0], &before))
-      << "no frame saved in the pause before frame " << frames[0] << ": do the loading screens still present "
-      << kLoadFrames << " frames?";
-  ASSERT_TRUE(LatestShot(frames[1], frames[1] + kAfter, &after))
-      << "no frame saved after frame " << frames[1];
+  ASSERT_TRUE(KeptFrame(0, &before)) << "no frame saved after the link";
+  ASSERT_TRUE(KeptFrame(1, &after)) << "no frame saved in the pause after the walk";
   // The icon cells' numbers as drawn: the cell's colour times twice the soldier's colour (Corra's
   // 40C040), the move's "0" in FF7F7F, the aiming stance's "2" in C9FF7F (its green more than
   // twice is full), the shot's "19" in FF7FD4.
@@ -351,8 +382,7 @@ TEST(PlanningModeHarbourGL, ThePlanIsDrawnInThePauseAndGoneOnceWalked) {
 // own map position, the mean of its soldiers', tells that the rules place them so. The minimap shows the
 // map about its centre at size x zoom pixels over the map's span, turned with the camera.
 TEST(PlanningModeHarbourGL, TheMinimapShowsEachSoldierWhereHeStands) {
-  std::vector<int> frames;
-  const auto dumps = KeptDumps(&frames);
+  const auto dumps = KeptDumps();
   ASSERT_GE(dumps.size(), 2u);
   const auto toMap = [](float x, float z) {
     return std::pair<float, float>{1440.0f + (z - 100.0f) * 0.1f, 1800.0f + (x - 150.0f) * 0.1f};
@@ -361,7 +391,7 @@ TEST(PlanningModeHarbourGL, TheMinimapShowsEachSoldierWhereHeStands) {
   for (size_t d = 0; d < 2; ++d) {
     SCOPED_TRACE(d == 0 ? "in the pause" : "after the walk");
     ProgramRun::SPicture shot;
-    ASSERT_TRUE(LatestShot(frames[d] - 9, frames[d], &shot));
+    ASSERT_TRUE(KeptFrame(d, &shot));
     std::string minimap, squad;
     std::vector<std::pair<std::string, std::pair<float, float>>> soldiers;
     for (const std::string& line : dumps[d]) {
@@ -391,14 +421,16 @@ TEST(PlanningModeHarbourGL, TheMinimapShowsEachSoldierWhereHeStands) {
       const float dx = (at.first - cx) * size * zoom / spanX, dy = (at.second - cy) * size * zoom / spanY;
       const int x = int(std::lround((left + right) * 0.5f + dx * c - dy * s)),
                 y = int(std::lround((top + bottom) * 0.5f + dx * s + dy * c));
-      // A dot: blue or, for the selected, white; the map under it (grey ground, red roofs, green fields,
-      // a pale road, the view's thin lines) is neither. The dot covers most of the box about his point.
+      // A dot: blue or, for the soldier the mouse holds, a light green (the dark green of the fields is
+      // not), each blinking towards white; the map under it (grey ground, red roofs, green fields, a pale
+      // road, the view's thin lines) is none of them. The dot covers most of the box about his point.
       int dot = 0;
       for (int py = y - 3; py <= y + 3; ++py)
         for (int px = x - 3; px <= x + 3; ++px) {
           const uint32_t p = shot.At(px, py);
           const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
-          dot += (b > 120 && b > r + 40) || (r > 230 && g > 230 && b > 230);
+          dot += (b > 120 && b > r + 40) || (g > 150 && g > r + 60 && g > b + 60) ||
+                 (r > 230 && g > 230 && b > 230);
         }
       EXPECT_GE(dot, 30) << "at " << x << ", " << y;
     }

@@ -25,8 +25,7 @@ using ProgramRun::Layout;
 using ProgramRun::Press;
 using ProgramRun::SPicture;
 
-// The sample's templates the screens are made of.
-constexpr int32_t kMainStart = 186, kConfirm = 171, kDialog = 143;
+using namespace ProgramRun::Templates;
 // Where the tutorial's camera shows Orrin's body at the start, as a run of the same start found it.
 constexpr int kOrrinX = 687, kOrrinY = 403;
 

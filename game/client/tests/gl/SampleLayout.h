@@ -1,8 +1,8 @@
 // The sample's template library laid out on the program tests' 1280 x 720 screen: where a script presses
 // an element of a screen, found by the template's id and the element's name, as the library places it.
 //
-//   ProgramRun::Press(script, 186, "MAIN_Options");          // the main menu's Options
-//   const CUIRect list = ProgramRun::Layout().Rect(179, "DLC_ListFrame");
+//   ProgramRun::Press(script, kMainStart, "MAIN_Options");          // the main menu's Options
+//   const CUIRect list = ProgramRun::Layout().Rect(kPackages, "DLC_ListFrame");
 //
 // A screen the code moves (the status panel of the map and the combat screen) is offset by the caller.
 #pragma once
@@ -19,6 +19,36 @@
 #include "game/client/tests/gl/ProgramRun.h"
 
 namespace ProgramRun {
+
+// The ids of the sample's screens the tests open and press, as sample/ui/interface.txt and the files of
+// sample/ui/interface/ declare them (a test takes them in with `using namespace ProgramRun::Templates`).
+namespace Templates {
+inline constexpr int32_t kSavegames = 5;        // options_savegames: the load and save page
+inline constexpr int32_t kOptionsMenu = 7;      // options_menu: the choice of audio, video, gameplay
+inline constexpr int32_t kLaptop = 8;           // laptop: the laptop's desktop
+inline constexpr int32_t kQuickbar = 12;        // quickbar: a soldier's quickbar in a level
+inline constexpr int32_t kStrategicMap = 13;    // strategic_map: the map bar
+inline constexpr int32_t kStatusPanel = 14;     // status_panel: day, balance and Options
+inline constexpr int32_t kAgency = 22;          // laptop_agency: the agency's page of mercenaries
+inline constexpr int32_t kAgencyDetails = 24;   // laptop_agency_details: one mercenary's page
+inline constexpr int32_t kActionButtons = 29;   // action_buttons: a level's action strip
+inline constexpr int32_t kShop = 104;           // laptop_shop: the shop's page
+inline constexpr int32_t kOrderForm = 105;      // laptop_shop_order: the shop's order form
+inline constexpr int32_t kInGameOptions = 139;  // options_ingame: the options in the game
+inline constexpr int32_t kDialog = 143;         // dialog: a call's or a talk's dialogue
+inline constexpr int32_t kLooting = 151;        // looting: the looting overlay
+inline constexpr int32_t kExchange = 153;       // exchange: the item exchange overlay
+inline constexpr int32_t kConfirm = 171;        // options_confirm: the Yes / No question
+inline constexpr int32_t kGameStart = 175;      // game_start: the first campaign's starting team
+inline constexpr int32_t kPreGame = 178;        // options_pregame: the new game's options
+inline constexpr int32_t kPackages = 179;       // options_packages: the level packages
+inline constexpr int32_t kPackageStart5 = 183;  // game_start_package5: level package 5's starting team
+inline constexpr int32_t kPackageStart6 = 184;  // game_start_package6: level package 6's starting team
+inline constexpr int32_t kSecondStart = 185;    // game_start_second: the second campaign's starting team
+inline constexpr int32_t kMainStart = 186;      // main_start: the main menu's buttons
+// Not a template but an image of the library: the harbour's loading picture.
+inline constexpr int32_t kHarbourPicture = 385;
+}  // namespace Templates
 
 class CSampleLayout {
  public:
@@ -75,7 +105,7 @@ inline void Press(CScript& s, int32_t templateId, const std::string& name) {
 // panel's Options, Quit, Yes, then the menu's Quit, each after a fade's pumps.
 enum class EStatusPanel { kTopLeft, kMap };
 inline void QuitFromTheGame(CScript& s, EStatusPanel panel, int fade = 40) {
-  constexpr int32_t kStatusPanel = 14, kInGameOptions = 139, kConfirm = 171, kMainStart = 186;
+  using namespace Templates;
   // The starting team and the combat screen show the status panel at the top left; the map places it 272
   // from the right, 10 from the top.
   const auto [x, y] = Layout().Centre(kStatusPanel, "GLOB_Options");
