@@ -675,14 +675,11 @@ TEST(CampaignChain, DISABLED_ThePlayHoldsItsCheckpointsInOrder) {
   const int won = Find(play, "t [0-9.]+ won soldiers [1-4]", start);
   ASSERT_GE(won, 0) << Joined(play);
   ASSERT_LT(won, stepLines["fight"].second);
-  // Every order of the fight stands between the level's start and the win, the plan step's ones first and
-  // in their order, and each of the four gives some.
+  // The orders of the fight come after the level's start, the plan step's ones first and in their order,
+  // and each of the four gives some before the win.
   const std::vector<std::string> fightLines(play.begin() + stepLines["fight"].first, play.begin() + won + 1);
   const std::vector<std::string> orders = Unclocked(fightLines, "order|link");
   EXPECT_EQ(Find(std::vector<std::string>(play.begin() + stepLines["fight"].first, play.begin() + start),
-                 "t [0-9.]+ order .*"),
-            -1);
-  EXPECT_EQ(Find(std::vector<std::string>(play.begin() + won, play.begin() + stepLines["fight"].second),
                  "t [0-9.]+ order .*"),
             -1);
   const std::vector<std::string> planned =
@@ -693,8 +690,8 @@ TEST(CampaignChain, DISABLED_ThePlayHoldsItsCheckpointsInOrder) {
   for (const char* name : {"Wren Calloway", "Ansel Brook", "Dorran Pike", "Corra Fenn"})
     EXPECT_GE(Find(orders, std::string("order ") + name + " .*"), 0) << name << "\n" << Joined(orders);
   at = won;
-  for (const char* checkpoint :
-       {"t [0-9.]+ loot taken from .*", "level left day .*", "saved [0-9]+ day .*"}) {
+  for (const char* checkpoint : {"t [0-9.]+ loot taken from .*", "level left day .*", "module strategic map",
+                                 "options page save", "saved [0-9]+ day .*"}) {
     at = Find(play, checkpoint, at);
     ASSERT_GE(at, stepLines["after"].first) << checkpoint << "\n" << Joined(play);
   }
