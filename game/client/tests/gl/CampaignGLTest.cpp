@@ -690,7 +690,7 @@ TEST(CampaignChain, DISABLED_ThePlayHoldsItsCheckpointsInOrder) {
   for (const char* name : {"Wren Calloway", "Ansel Brook", "Dorran Pike", "Corra Fenn"})
     EXPECT_GE(Find(orders, std::string("order ") + name + " .*"), 0) << name << "\n" << Joined(orders);
   at = won;
-  for (const char* checkpoint : {"t [0-9.]+ loot taken from .*", "level left day .*", "module strategic map",
+  for (const char* checkpoint : {"t [0-9.]+ loot taken from .*", "module strategic map", "level left day .*",
                                  "options page save", "saved [0-9]+ day .*"}) {
     at = Find(play, checkpoint, at);
     ASSERT_GE(at, stepLines["after"].first) << checkpoint << "\n" << Joined(play);
