@@ -163,6 +163,77 @@ int Find(const std::vector<std::string>& lines, const std::string& pattern, int 
   return -1;
 }
 
+// The relative luminance of a colour, and the contrast of the lightest pixel of an area (its text) against
+// the area's most frequent one (its face).
+double Luminance(uint32_t rgb) {
+  const auto linear = [](uint32_t c) {
+    const double v = double(c & 0xFF) / 255.0;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(rgb >> 16) + 0.7152 * linear(rgb >> 8) + 0.0722 * linear(rgb);
+}
+double TextContrast(const SPicture& p, const CUIRect& area) {
+  std::map<uint32_t, int> counts;
+  double lightest = 0.0;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) {
+      ++counts[p.At(x, y)];
+      lightest = std::max(lightest, Luminance(p.At(x, y)));
+    }
+  uint32_t face = 0;
+  int most = 0;
+  for (const auto& [colour, count] : counts)
+    if (count > most) most = count, face = colour;
+  return (lightest + 0.05) / (Luminance(face) + 0.05);
+}
+// The sum of the channels over an area: a slot holding an item differs from an empty one.
+int64_t ChannelSum(const SPicture& p, const CUIRect& r) {
+  int64_t sum = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      const uint32_t c = p.At(x, y);
+      sum += (c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF);
+    }
+  return sum;
+}
+// The dump's "pack N ..." lines, one a line.
+std::string Packs(const std::vector<std::string>& dump) {
+  std::string text;
+  for (const std::string& line : dump)
+    if (line.rfind("pack ", 0) == 0) text += line + "\n";
+  return text;
+}
+// The places of a soldier's pack line ("e0:201x1 b3:302x30" -> 2).
+size_t Stacks(const std::vector<std::string>& dump, const std::string& id) {
+  const std::string line = Field(dump, "pack " + id);
+  return size_t(std::count(line.begin(), line.end(), ':'));
+}
+// The id of the named soldier in a level's dump, or empty.
+std::string SoldierId(const std::vector<std::string>& dump, const std::string& name) {
+  const std::regex soldier("soldier ([0-9]+) " + name + " side .*");
+  std::smatch match;
+  for (const std::string& line : dump)
+    if (std::regex_match(line, match, soldier)) return match[1];
+  return {};
+}
+
+enum : int32_t { kLooting = 151, kSavegames = 5, kSavegameSlot = 168 };
+
+// The save list's rows before a slot is chosen: the new slot's text on the first row and the newest
+// savegame's date and kind on the second, each readable on its row.
+void ExpectReadableSaveList(const SPicture& list) {
+  const CUIRect rows = Layout().Rect(kSavegames, "LOAD_ListFrame");
+  const CUIRect type = Layout().Rect(kSavegameSlot, "LOADITEM_Type"),
+                date = Layout().Rect(kSavegameSlot, "LOADITEM_Date");
+  const auto inRow = [&](const CUIRect& r, int row) {
+    return CUIRect{int16_t(rows.left + r.left), int16_t(rows.top + 84 * row + r.top),
+                   int16_t(rows.left + r.right), int16_t(rows.top + 84 * row + r.bottom)};
+  };
+  EXPECT_GE(TextContrast(list, inRow(type, 0)), 4.5);
+  EXPECT_GE(TextContrast(list, inRow(date, 1)), 4.5);
+  EXPECT_GE(TextContrast(list, inRow(type, 1)), 4.5);
+}
+
 class CampaignGL : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -313,6 +384,10 @@ TEST_F(CampaignGL, Hires) {
   const CUIRect options = Layout().Rect(kStatusPanel, "GLOB_Options");
   EXPECT_TRUE(ColorNear(FaceOf(mapFrame, options, ProgramRun::kWidth - 272, 10), kFace, 3))
       << std::hex << FaceOf(mapFrame, options, ProgramRun::kWidth - 272, 10);
+  // The map's save list before the new slot is chosen, the first step's savegame below it.
+  const SPicture list = Frame("options page save", 1);
+  ASSERT_FALSE(list.rgb.empty());
+  ExpectReadableSaveList(list);
 }
 
 // The combat screen's portraits' panel and the face of a lit action button.
@@ -494,62 +569,6 @@ TEST_F(CampaignGL, Fight) {
   EXPECT_TRUE(ColorNear(frame.At(200, 80), kPortraitPanel, 8)) << std::hex << frame.At(200, 80);
 }
 
-// The relative luminance of a colour, and the contrast of the lightest pixel of an area (its text) against
-// the area's most frequent one (its face).
-double Luminance(uint32_t rgb) {
-  const auto linear = [](uint32_t c) {
-    const double v = double(c & 0xFF) / 255.0;
-    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * linear(rgb >> 16) + 0.7152 * linear(rgb >> 8) + 0.0722 * linear(rgb);
-}
-double TextContrast(const SPicture& p, const CUIRect& area) {
-  std::map<uint32_t, int> counts;
-  double lightest = 0.0;
-  for (int y = area.top; y < area.bottom; ++y)
-    for (int x = area.left; x < area.right; ++x) {
-      ++counts[p.At(x, y)];
-      lightest = std::max(lightest, Luminance(p.At(x, y)));
-    }
-  uint32_t face = 0;
-  int most = 0;
-  for (const auto& [colour, count] : counts)
-    if (count > most) most = count, face = colour;
-  return (lightest + 0.05) / (Luminance(face) + 0.05);
-}
-// The sum of the channels over an area: a slot holding an item differs from an empty one.
-int64_t ChannelSum(const SPicture& p, const CUIRect& r) {
-  int64_t sum = 0;
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) {
-      const uint32_t c = p.At(x, y);
-      sum += (c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF);
-    }
-  return sum;
-}
-// The dump's "pack N ..." lines, one a line.
-std::string Packs(const std::vector<std::string>& dump) {
-  std::string text;
-  for (const std::string& line : dump)
-    if (line.rfind("pack ", 0) == 0) text += line + "\n";
-  return text;
-}
-// The places of a soldier's pack line ("e0:201x1 b3:302x30" -> 2).
-size_t Stacks(const std::vector<std::string>& dump, const std::string& id) {
-  const std::string line = Field(dump, "pack " + id);
-  return size_t(std::count(line.begin(), line.end(), ':'));
-}
-// The id of the named soldier in a level's dump, or empty.
-std::string SoldierId(const std::vector<std::string>& dump, const std::string& name) {
-  const std::regex soldier("soldier ([0-9]+) " + name + " side .*");
-  std::smatch match;
-  for (const std::string& line : dump)
-    if (std::regex_match(line, match, soldier)) return match[1];
-  return {};
-}
-
-enum : int32_t { kLooting = 151, kSavegames = 5, kSavegameSlot = 168 };
-
 // From the won harbour, by Continue: Corra Fenn chosen by a click on her body and sent by a right click to
 // the ground where a garrison soldier fell; the looting overlay shows what he dropped, "Take all" moves it
 // into her backpack and the close button ends the overlay. The action strip's leave button takes the squad
@@ -619,16 +638,7 @@ TEST_F(CampaignGL, DISABLED_After) {
   // the row, and so the saved games' rows below it.
   const SPicture list = Frame("options page save", 1);
   ASSERT_FALSE(list.rgb.empty());
-  const CUIRect rows = Layout().Rect(kSavegames, "LOAD_ListFrame");
-  const CUIRect type = Layout().Rect(kSavegameSlot, "LOADITEM_Type"),
-                date = Layout().Rect(kSavegameSlot, "LOADITEM_Date");
-  const auto inRow = [&](const CUIRect& r, int row) {
-    return CUIRect{int16_t(rows.left + r.left), int16_t(rows.top + 84 * row + r.top),
-                   int16_t(rows.left + r.right), int16_t(rows.top + 84 * row + r.bottom)};
-  };
-  EXPECT_GE(TextContrast(list, inRow(type, 0)), 4.5);
-  EXPECT_GE(TextContrast(list, inRow(date, 1)), 4.5);
-  EXPECT_GE(TextContrast(list, inRow(type, 1)), 4.5);
+  ExpectReadableSaveList(list);
 }
 
 // Each step headless ends as its window's run did.
