@@ -188,4 +188,29 @@ TEST_F(CampaignContinue, RouteHeadless) {
   EXPECT_EQ(loaded, saved) << Joined(m_folder->Events());
 }
 
+// The play's last save, made from the map's menu after the won harbour was looted and left: started again,
+// Continue loads that world onto the map, the survivors with what they took. Switched off with the step.
+TEST_F(CampaignContinue, DISABLED_AfterHeadless) {
+  std::string saved, loaded;
+  const std::vector<std::string> dump = ContinueStep("after", true, &saved, &loaded);
+  ASSERT_FALSE(dump.empty());
+  EXPECT_EQ(loaded, saved) << Joined(m_folder->Events());
+  EXPECT_EQ(Field(dump, "module"), "strategic map") << Joined(dump);
+  const fs::path chain = fs::path(EF_CAMPAIGN_DIR) / "after";
+  EXPECT_EQ(Field(dump, "roster"), ProgramRun::Lines(ProgramRun::ReadFile(chain / "roster.txt")).at(0));
+  std::string packs;
+  for (const std::string& line : dump)
+    if (line.rfind("pack ", 0) == 0) packs += line + "\n";
+  EXPECT_EQ(packs, ProgramRun::ReadFile(chain / "packs.txt"));
+}
+
+TEST_F(CampaignContinue, DISABLED_AfterWindow) {
+  EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1280x720x24") && D3D9GL::Available(), "the game's window");
+  std::string saved, loaded;
+  const std::vector<std::string> dump = ContinueStep("after", false, &saved, &loaded);
+  ASSERT_FALSE(dump.empty());
+  EXPECT_EQ(loaded, saved) << Joined(m_folder->Events());
+  EXPECT_EQ(Field(dump, "module"), "strategic map") << Joined(dump);
+}
+
 }  // namespace

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <regex>
 
@@ -93,7 +95,8 @@ std::string ContinueFromTheMenu() {
 
 // The checkpoints at which the window run saves a frame ("module-1.png", "module-2.png", ...).
 const char* const kFrameEvents =
-    "module,loaded,hired,travel squad,encounter,level entered,paused,link,won,level left";
+    "module,loaded,hired,travel squad,encounter,level entered,paused,link,won,level left,overlay opened "
+    "looting,options page save";
 
 // The window's run draws the frames it saves (and the one before each) and one in this many besides: the
 // world is the same however many are drawn, and drawing the others on a software rasteriser was most of a
@@ -164,6 +167,77 @@ int Find(const std::vector<std::string>& lines, const std::string& pattern, int 
   for (size_t i = size_t(std::max(from, 0)); i < lines.size(); ++i)
     if (std::regex_match(lines[i], re)) return int(i);
   return -1;
+}
+
+// The relative luminance of a colour, and the contrast of the lightest pixel of an area (its text) against
+// the area's most frequent one (its face).
+double Luminance(uint32_t rgb) {
+  const auto linear = [](uint32_t c) {
+    const double v = double(c & 0xFF) / 255.0;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(rgb >> 16) + 0.7152 * linear(rgb >> 8) + 0.0722 * linear(rgb);
+}
+double TextContrast(const SPicture& p, const CUIRect& area) {
+  std::map<uint32_t, int> counts;
+  double lightest = 0.0;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) {
+      ++counts[p.At(x, y)];
+      lightest = std::max(lightest, Luminance(p.At(x, y)));
+    }
+  uint32_t face = 0;
+  int most = 0;
+  for (const auto& [colour, count] : counts)
+    if (count > most) most = count, face = colour;
+  return (lightest + 0.05) / (Luminance(face) + 0.05);
+}
+// The sum of the channels over an area: a slot holding an item differs from an empty one.
+int64_t ChannelSum(const SPicture& p, const CUIRect& r) {
+  int64_t sum = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      const uint32_t c = p.At(x, y);
+      sum += (c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF);
+    }
+  return sum;
+}
+// The dump's "pack N ..." lines, one a line.
+std::string Packs(const std::vector<std::string>& dump) {
+  std::string text;
+  for (const std::string& line : dump)
+    if (line.rfind("pack ", 0) == 0) text += line + "\n";
+  return text;
+}
+// The places of a soldier's pack line ("e0:201x1 b3:302x30" -> 2).
+size_t Stacks(const std::vector<std::string>& dump, const std::string& id) {
+  const std::string line = Field(dump, "pack " + id);
+  return size_t(std::count(line.begin(), line.end(), ':'));
+}
+// The id of the named soldier in a level's dump, or empty.
+std::string SoldierId(const std::vector<std::string>& dump, const std::string& name) {
+  const std::regex soldier("soldier ([0-9]+) " + name + " side .*");
+  std::smatch match;
+  for (const std::string& line : dump)
+    if (std::regex_match(line, match, soldier)) return match[1];
+  return {};
+}
+
+enum : int32_t { kLooting = 151, kSavegames = 5, kSavegameSlot = 168 };
+
+// The save list's rows before a slot is chosen: the new slot's text on the first row and the newest
+// savegame's date and kind on the second, each readable on its row.
+void ExpectReadableSaveList(const SPicture& list) {
+  const CUIRect rows = Layout().Rect(kSavegames, "LOAD_ListFrame");
+  const CUIRect type = Layout().Rect(kSavegameSlot, "LOADITEM_Type"),
+                date = Layout().Rect(kSavegameSlot, "LOADITEM_Date");
+  const auto inRow = [&](const CUIRect& r, int row) {
+    return CUIRect{int16_t(rows.left + r.left), int16_t(rows.top + 84 * row + r.top),
+                   int16_t(rows.left + r.right), int16_t(rows.top + 84 * row + r.bottom)};
+  };
+  EXPECT_GE(TextContrast(list, inRow(type, 0)), 4.5);
+  EXPECT_GE(TextContrast(list, inRow(date, 1)), 4.5);
+  EXPECT_GE(TextContrast(list, inRow(type, 1)), 4.5);
 }
 
 class CampaignGL : public ::testing::Test {
@@ -316,6 +390,10 @@ TEST_F(CampaignGL, Hires) {
   const CUIRect options = Layout().Rect(kStatusPanel, "GLOB_Options");
   EXPECT_TRUE(ColorNear(FaceOf(mapFrame, options, ProgramRun::kWidth - 272, 10), kFace, 3))
       << std::hex << FaceOf(mapFrame, options, ProgramRun::kWidth - 272, 10);
+  // The map's save list before the new slot is chosen, the first step's savegame below it.
+  const SPicture list = Frame("options page save", 1);
+  ASSERT_FALSE(list.rgb.empty());
+  ExpectReadableSaveList(list);
 }
 
 // The combat screen's portraits' panel and the face of a lit action button.
@@ -497,11 +575,143 @@ TEST_F(CampaignGL, Fight) {
   EXPECT_TRUE(ColorNear(frame.At(200, 80), kPortraitPanel, 8)) << std::hex << frame.At(200, 80);
 }
 
+// From the won harbour, by Continue: Corra Fenn chosen by a click on her body and sent by a right click to
+// the ground where a garrison soldier fell; the looting overlay shows what he dropped, "Take all" moves it
+// into her backpack and the close button ends the overlay. The action strip's leave button takes the squad
+// to the map with what it took; the map's menu saves the game in a new slot, and the menus quit. Switched
+// off: the garrison's sergeant, left out of the harbour level, stays where the garrison met the squad, and
+// the map meets him at once in a second harbour level, where these clicks no longer land (run with
+// --gtest_also_run_disabled_tests).
+TEST_F(CampaignGL, DISABLED_After) {
+  ASSERT_NO_FATAL_FAILURE(PlayStep("after", false));
+  const auto& events = m_run.events;
+  const int loaded = Find(events, "loaded day .*");
+  const int entered = Find(events, "level entered harbour.lvl soldiers [0-9]+", loaded);
+  const int won = Find(events, "t [0-9.]+ won soldiers [1-4]", entered);
+  const int ordered = Find(events, "t [0-9.]+ order Corra Fenn command 12 queue 1", won);
+  const int opened = Find(events, "overlay opened looting", ordered);
+  const int closed = Find(events, "overlay closed looting", opened);
+  const int taken =
+      Find(events, "t [0-9.]+ loot taken from Garrison [A-Za-z]+ stacks [1-9][0-9]* left 0", closed);
+  const int map = Find(events, "module strategic map", taken);
+  const int left = Find(events, "level left day .* mercenaries on the map [1-4] money [0-9]+", map);
+  const int saved = Find(events, "saved [0-9]+ day .*", left);
+  EXPECT_EQ(Find(events, "world hash [0-9a-f]+", saved), saved + 1) << Joined(events);
+  EXPECT_GE(Find(events, "module main menu", saved), 0) << Joined(events);
+  // In the level after the win; the overlay open; closed; on the map; saved; and at the exit.
+  ASSERT_EQ(m_run.dumps.size(), 6u) << Joined(events);
+  const auto &level = m_run.dumps[0], &looted = m_run.dumps[2], &onMap = m_run.dumps[3],
+             &afterSave = m_run.dumps[4];
+  EXPECT_EQ(Field(level, "module"), "combat");
+  const std::string corra = SoldierId(level, "Corra Fenn");
+  ASSERT_FALSE(corra.empty()) << Joined(level);
+  // What she took is in her pack, and still there on the map and in what was saved.
+  EXPECT_GT(Stacks(looted, corra), Stacks(level, corra)) << Joined(looted);
+  EXPECT_EQ(Field(onMap, "module"), "strategic map");
+  EXPECT_EQ(Field(onMap, "pack " + corra), Field(looted, "pack " + corra)) << Joined(onMap);
+  EXPECT_EQ(Packs(onMap), Packs(looted));
+  EXPECT_EQ(Field(onMap, "roster"), Field(level, "roster"));
+  EXPECT_NE(Field(onMap, "squad").find("members "), std::string::npos) << Joined(onMap);
+  EXPECT_EQ(Packs(afterSave), Packs(onMap));
+  // What the saved world holds, for its load by Continue.
+  std::ofstream(ChainFolder("after") / "packs.txt") << Packs(afterSave);
+
+  // The overlay over the level: its dark plate, the fallen's stack in the ground's first place where the
+  // second is empty, and its title, her name and its buttons' texts readable.
+  const SPicture loot = Frame("overlay opened looting", 1);
+  ASSERT_FALSE(loot.rgb.empty());
+  constexpr uint32_t kPlate = 0x202733;
+  const CUIRect frame = Layout().Rect(kLooting, "LOOT_BackgroundFrame");
+  EXPECT_TRUE(ColorNear(loot.At(frame.left + 50, frame.bottom - 40), kPlate, 6))
+      << std::hex << loot.At(frame.left + 50, frame.bottom - 40);
+  const CUIRect first = Layout().Rect(kLooting, "LOOT_ContainerInv");
+  const CUIRect second{int16_t(first.left + 64), first.top, int16_t(first.right + 64), first.bottom};
+  EXPECT_TRUE(
+      ColorNear(loot.At((second.left + second.right) / 2, (second.top + second.bottom) / 2), kFace, 3))
+      << std::hex << loot.At((second.left + second.right) / 2, (second.top + second.bottom) / 2);
+  EXPECT_NE(ChannelSum(loot, first), ChannelSum(loot, second));
+  for (const char* text : {"LOOT_Title", "LOOT_PlayerName", "OVL_TakeAll", "LOOT_CloseButton"})
+    EXPECT_GE(TextContrast(loot, Layout().Rect(kLooting, text)), 4.5) << text;
+
+  // The map after the level: the squad's row in the squad list at its top left, its name readable on the
+  // row's face.
+  const SPicture back = Frame("level left", 1);
+  ASSERT_FALSE(back.rgb.empty());
+  EXPECT_TRUE(ColorNear(back.At(100, 100), kFace, 3)) << std::hex << back.At(100, 100);
+  EXPECT_GE(TextContrast(back, {42, 68, 128, 84}), 4.5);
+
+  // The save list over the map, before a slot is chosen: the new slot's row first, its text readable on
+  // the row, and so the saved games' rows below it.
+  const SPicture list = Frame("options page save", 1);
+  ASSERT_FALSE(list.rgb.empty());
+  ExpectReadableSaveList(list);
+}
+
 // Each step headless ends as its window's run did.
 class CampaignHeadless : public CampaignGL {};
 TEST_F(CampaignHeadless, Team) { PlayStep("team", true); }
 TEST_F(CampaignHeadless, Hires) { PlayStep("hires", true); }
 TEST_F(CampaignHeadless, Fight) { PlayStep("fight", true); }
+TEST_F(CampaignHeadless, DISABLED_After) { PlayStep("after", true); }
+
+// The lines of a level's log after their clock reading ("t 12.5 order ..." -> "order ...").
+std::vector<std::string> Unclocked(const std::vector<std::string>& lines, const std::string& kind) {
+  std::vector<std::string> out;
+  const std::regex clocked("t [0-9.]+ ((?:" + kind + ") .*)");
+  std::smatch match;
+  for (const std::string& line : lines)
+    if (std::regex_match(line, match, clocked)) out.push_back(match[1]);
+  return out;
+}
+
+// The play as its chain of steps left it (each window run's checkpoint log): the four hired, the route, the
+// encounter and the harbour's start; the plans of the plan step given again and the squad's orders until
+// the win; the loot, the level's end and the save on the map, in that order.
+// Switched off with the last step.
+TEST(CampaignChain, DISABLED_ThePlayHoldsItsCheckpointsInOrder) {
+  std::vector<std::string> play;
+  std::map<std::string, std::pair<int, int>> stepLines;
+  for (const char* step : {"team", "hires", "route", "fight", "after"}) {
+    const std::vector<std::string> lines =
+        ProgramRun::Lines(ProgramRun::ReadFile(ChainFolder(step) / "events.txt"));
+    ASSERT_FALSE(lines.empty()) << "the step " << step << " left no checkpoint log in " << ChainFolder(step);
+    stepLines[step] = {int(play.size()), int(play.size() + lines.size())};
+    play.insert(play.end(), lines.begin(), lines.end());
+  }
+  int at = 0;
+  for (const char* checkpoint :
+       {"hired Wren Calloway .*", "hired Ansel Brook .*", "hired Dorran Pike .*", "hired Corra Fenn .*",
+        "travel squad 0 to Saltmere", "encounter day .*", "level entered harbour.lvl .*"}) {
+    at = Find(play, checkpoint, at);
+    ASSERT_GE(at, 0) << checkpoint << "\n" << Joined(play);
+  }
+  ASSERT_GE(at, stepLines["route"].first);
+  // The fight's own run starts in the harbour again.
+  const int start = Find(play, "level entered harbour.lvl .*", stepLines["fight"].first);
+  const int won = Find(play, "t [0-9.]+ won soldiers [1-4]", start);
+  ASSERT_GE(won, 0) << Joined(play);
+  ASSERT_LT(won, stepLines["fight"].second);
+  // The orders of the fight come after the level's start, the plan step's ones first and in their order,
+  // and each of the four gives some before the win.
+  const std::vector<std::string> fightLines(play.begin() + stepLines["fight"].first, play.begin() + won + 1);
+  const std::vector<std::string> orders = Unclocked(fightLines, "order|link");
+  EXPECT_EQ(Find(std::vector<std::string>(play.begin() + stepLines["fight"].first, play.begin() + start),
+                 "t [0-9.]+ order .*"),
+            -1);
+  const std::vector<std::string> planned =
+      Unclocked(ProgramRun::Lines(ProgramRun::ReadFile(ChainFolder("plan") / "events.txt")), "order|link");
+  ASSERT_FALSE(planned.empty());
+  ASSERT_GE(orders.size(), planned.size()) << Joined(orders);
+  EXPECT_EQ(std::vector<std::string>(orders.begin(), orders.begin() + long(planned.size())), planned);
+  for (const char* name : {"Wren Calloway", "Ansel Brook", "Dorran Pike", "Corra Fenn"})
+    EXPECT_GE(Find(orders, std::string("order ") + name + " .*"), 0) << name << "\n" << Joined(orders);
+  at = won;
+  for (const char* checkpoint : {"t [0-9.]+ loot taken from .*", "module strategic map", "level left day .*",
+                                 "options page save", "saved [0-9]+ day .*"}) {
+    at = Find(play, checkpoint, at);
+    ASSERT_GE(at, stepLines["after"].first) << checkpoint << "\n" << Joined(play);
+  }
+}
 
 // The whole play twenty times with each pointer position moved by up to 2 pixels and each wait by up to 2
 // pumps (seeded, so a failing run can be played again): every run ends cleanly, where the unchanged play
