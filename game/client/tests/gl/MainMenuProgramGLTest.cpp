@@ -313,7 +313,7 @@ TEST_F(MainMenuProgramGL, AModifiedDataFileWidensTheBuildText) {
 }
 
 // A register of two savegames offers Continue and Load, and the load page lists both: slots 344 x 80, 84
-// apart from the list's top left (420, 160), the plain widget over the dimmed menu; nothing below them.
+// apart from the list's top left (420, 160), their areas clear at rest over the dimmed menu, as below them.
 TEST_F(MainMenuProgramGL, ASavegameRegisterEnablesContinueAndLoadAndTheLoadPageListsItsSlots) {
   CRunFolder run("menu-savegames");
   SavegameTool::SRegisterEntry first, second;
@@ -354,12 +354,13 @@ TEST_F(MainMenuProgramGL, ASavegameRegisterEnablesContinueAndLoadAndTheLoadPageL
   constexpr int kListTop = 160;
   const uint32_t face = InterfacePixels::Doubled(kPlainTexel);
   for (int x : {440, 700}) {
-    // Below the two slots the list shows what lies behind it; the slots blend the widget over that.
+    // Below the two slots the list shows what lies behind it. A slot's clickable area at rest paints
+    // nothing over its row, so that the row's texts keep their contrast: the plain widget's face would.
     const uint32_t behind = load.At(x, kListTop + 2 * 84 + 70);
     EXPECT_FALSE(Near(behind, Blend(face, kPlainAlpha, behind), 20)) << std::hex << behind;
     for (int slot : {0, 1}) {
       const int y = kListTop + 84 * slot + 70;
-      EXPECT_TRUE(Near(load.At(x, y), Blend(face, kPlainAlpha, behind), 2))
+      EXPECT_TRUE(Near(load.At(x, y), behind, 2))
           << "slot " << slot << " at " << x << std::hex << ": " << load.At(x, y) << " over " << behind;
     }
   }
