@@ -24,9 +24,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using ProgramRun::ChannelSum;
 using ProgramRun::CRunFolder;
 using ProgramRun::Layout;
 using ProgramRun::SPicture;
+using ProgramRun::TextContrast;
 
 // The sample campaign's starting team is the second campaign's screen.
 enum : int32_t { kStatusPanel = 14, kMainStart = 186, kGameStart = 185 };
@@ -169,39 +171,6 @@ int Find(const std::vector<std::string>& lines, const std::string& pattern, int 
   return -1;
 }
 
-// The relative luminance of a colour, and the contrast of the lightest pixel of an area (its text) against
-// the area's most frequent one (its face).
-double Luminance(uint32_t rgb) {
-  const auto linear = [](uint32_t c) {
-    const double v = double(c & 0xFF) / 255.0;
-    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * linear(rgb >> 16) + 0.7152 * linear(rgb >> 8) + 0.0722 * linear(rgb);
-}
-double TextContrast(const SPicture& p, const CUIRect& area) {
-  std::map<uint32_t, int> counts;
-  double lightest = 0.0;
-  for (int y = area.top; y < area.bottom; ++y)
-    for (int x = area.left; x < area.right; ++x) {
-      ++counts[p.At(x, y)];
-      lightest = std::max(lightest, Luminance(p.At(x, y)));
-    }
-  uint32_t face = 0;
-  int most = 0;
-  for (const auto& [colour, count] : counts)
-    if (count > most) most = count, face = colour;
-  return (lightest + 0.05) / (Luminance(face) + 0.05);
-}
-// The sum of the channels over an area: a slot holding an item differs from an empty one.
-int64_t ChannelSum(const SPicture& p, const CUIRect& r) {
-  int64_t sum = 0;
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) {
-      const uint32_t c = p.At(x, y);
-      sum += (c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF);
-    }
-  return sum;
-}
 // The dump's "pack N ..." lines, one a line.
 std::string Packs(const std::vector<std::string>& dump) {
   std::string text;

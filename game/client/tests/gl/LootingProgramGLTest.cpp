@@ -17,6 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using ProgramRun::ChannelSum;
 using ProgramRun::CRunFolder;
 using ProgramRun::CScript;
 using ProgramRun::Layout;
@@ -56,17 +57,6 @@ std::string Joined(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
   return text;
-}
-
-// The sum of the pixels' channels over the rectangle: a slot holding an item differs from an empty one.
-int64_t Sum(const SPicture& p, const CUIRect& r) {
-  int64_t sum = 0;
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) {
-      const uint32_t c = p.At(x, y);
-      sum += (c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF);
-    }
-  return sum;
 }
 
 TEST(LootingProgramGL, TakeAllMovesWhatTheFallenSoldierDroppedIntoTheBackpack) {
@@ -140,11 +130,11 @@ TEST(LootingProgramGL, TakeAllMovesWhatTheFallenSoldierDroppedIntoTheBackpack) {
   // The backpack's three rows of six places, 64 and 52 pixels apart.
   const CUIRect pack{bag.left, bag.top, int16_t(bag.left + 5 * 64 + (bag.right - bag.left)),
                      int16_t(bag.top + 2 * 52 + (bag.bottom - bag.top))};
-  EXPECT_NE(Sum(before, first), Sum(before, second));
-  EXPECT_EQ(Sum(after, first), Sum(after, second));
-  EXPECT_NE(Sum(before, pack), Sum(after, pack));
+  EXPECT_NE(ChannelSum(before, first), ChannelSum(before, second));
+  EXPECT_EQ(ChannelSum(after, first), ChannelSum(after, second));
+  EXPECT_NE(ChannelSum(before, pack), ChannelSum(after, pack));
   // Closed: the level shows again where the overlay's slot was.
-  EXPECT_NE(Sum(closed, second), Sum(after, second));
+  EXPECT_NE(ChannelSum(closed, second), ChannelSum(after, second));
 }
 
 }  // namespace

@@ -19,11 +19,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using ProgramRun::ChannelSum;
 using ProgramRun::CRunFolder;
 using ProgramRun::CScript;
 using ProgramRun::Layout;
 using ProgramRun::Press;
 using ProgramRun::SPicture;
+using ProgramRun::TextContrast;
 
 using namespace ProgramRun::Templates;
 // Where the tutorial's camera shows Orrin's body at the start, as a run of the same start found it.
@@ -71,42 +73,6 @@ std::string Joined(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
   return text;
-}
-
-double Luminance(uint32_t rgb) {
-  auto channel = [](double c) {
-    c /= 255.0;
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * channel(rgb >> 16 & 0xFF) + 0.7152 * channel(rgb >> 8 & 0xFF) +
-         0.0722 * channel(rgb & 0xFF);
-}
-
-// The lightest pixel of the area against its most common colour, the face the text is written on.
-double TextContrast(const SPicture& p, const CUIRect& area) {
-  std::map<uint32_t, int> counts;
-  double lightest = 0.0;
-  for (int y = area.top; y < area.bottom; ++y)
-    for (int x = area.left; x < area.right; ++x) {
-      ++counts[p.At(x, y)];
-      lightest = std::max(lightest, Luminance(p.At(x, y)));
-    }
-  uint32_t face = 0;
-  int most = 0;
-  for (const auto& [colour, count] : counts)
-    if (count > most) most = count, face = colour;
-  return (lightest + 0.05) / (Luminance(face) + 0.05);
-}
-
-// The sum of the pixels' channels over the rectangle.
-int64_t Sum(const SPicture& p, const CUIRect& r) {
-  int64_t sum = 0;
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) {
-      const uint32_t c = p.At(x, y);
-      sum += (c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF);
-    }
-  return sum;
 }
 
 TEST(RecruitingProgramGL, TheTutorialsFishermanHeardOutAndAnsweredJoinsTheSquad) {
@@ -189,7 +155,7 @@ TEST(RecruitingProgramGL, TheTutorialsFishermanHeardOutAndAnsweredJoinsTheSquad)
   // His head, light on the dark plate, where an empty frame would be all plate.
   EXPECT_GE(TextContrast(asking, portrait), 4.5);
   const CUIRect yes = Layout().Rect(kDialog, "DIALOG_Option1");
-  EXPECT_NE(Sum(asking, yes), Sum(gone, yes));
+  EXPECT_NE(ChannelSum(asking, yes), ChannelSum(gone, yes));
 }
 
 }  // namespace

@@ -9,6 +9,10 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+
 #include <string>
 #include <utility>
 
@@ -22,6 +26,40 @@ namespace ProgramRun {
 
 // The ids of the sample's screens the tests open and press, as sample/ui/interface.txt and the files of
 // sample/ui/interface/ declare them (a test takes them in with `using namespace ProgramRun::Templates`).
+// Relative luminance of a colour, as the contrast of texts is measured.
+inline double Luminance(uint32_t rgb) {
+  const auto linear = [](uint32_t c) {
+    const double v = double(c & 0xFF) / 255.0;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(rgb >> 16) + 0.7152 * linear(rgb >> 8) + 0.0722 * linear(rgb);
+}
+// The lightest pixel of the area against its most common colour, the face the text is written on.
+inline double TextContrast(const SPicture& p, const CUIRect& area) {
+  std::map<uint32_t, int> counts;
+  double lightest = 0.0;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) {
+      ++counts[p.At(x, y)];
+      lightest = std::max(lightest, Luminance(p.At(x, y)));
+    }
+  uint32_t face = 0;
+  int most = 0;
+  for (const auto& [colour, count] : counts)
+    if (count > most) most = count, face = colour;
+  return (lightest + 0.05) / (Luminance(face) + 0.05);
+}
+// The sum of the pixels' channels over the rectangle: a slot holding an item differs from an empty one.
+inline int64_t ChannelSum(const SPicture& p, const CUIRect& r) {
+  int64_t sum = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      const uint32_t c = p.At(x, y);
+      sum += (c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF);
+    }
+  return sum;
+}
+
 namespace Templates {
 inline constexpr int32_t kSavegames = 5;        // options_savegames: the load and save page
 inline constexpr int32_t kOptionsMenu = 7;      // options_menu: the choice of audio, video, gameplay
