@@ -10,6 +10,7 @@
 #include "game/game/CWaterEffectRules.h"
 #include "game/game/ground/CDecal.h"
 #include "game/game/ground/CManager.h"
+#include "game/game/tactical/CPresentationRandom.h"
 #include "game/visual/CEffect.h"
 #include "game/visual/CTemplateManager.h"
 #include "platform/win32/WinCrt.h"
@@ -68,7 +69,7 @@ std::unique_ptr<Visual::CEffect> CMoveEffectAction::Apply(const CMatMatrix43& pl
                                                           Ground::CManager* ground) const {
   std::unique_ptr<Visual::CEffect> effect;
   if (effectTemplate != nullptr) {
-    effect = std::make_unique<Visual::CEffect>(effectTemplate, uint32_t(Win32::rand()));
+    effect = std::make_unique<Visual::CEffect>(effectTemplate, uint32_t(Game::BK::PresentationRand()));
     effect->SetNodeFlags(0x100, true);
     effect->ActivatePart("default");
     effect->SetTransform(placement);
@@ -156,7 +157,8 @@ void CMoveEffectRules::LoadText(const std::string& text) {
       if (effectId != 0 && m_templates != nullptr) {
         a->effectTemplate = m_templates->GetEffectTemplate(uint32_t(effectId));
         if (a->effectTemplate != nullptr)
-          a->kept = std::make_unique<Visual::CEffect>(a->effectTemplate, uint32_t(Win32::rand()));
+          a->kept =
+              std::make_unique<Visual::CEffect>(a->effectTemplate, uint32_t(Game::BK::PresentationRand()));
       }
       if (!decal.empty() && m_decals != nullptr) a->decalTemplate = m_decals->FindTemplate(decal);
       m_actions.Add(std::move(a));

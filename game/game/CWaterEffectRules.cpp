@@ -4,6 +4,7 @@
 
 #include "code_shared/base/CBaseStream.h"
 #include "game/game/CEffectTextReader.h"
+#include "game/game/tactical/CPresentationRandom.h"
 #include "game/visual/CEffect.h"
 #include "game/visual/CEffectTemplate.h"
 #include "game/visual/CTemplateManager.h"
@@ -77,7 +78,7 @@ CWaterEffectAction::~CWaterEffectAction() = default;
 
 std::unique_ptr<Visual::CEffect> CWaterEffectAction::Apply(const CMatMatrix43& placement) const {
   if (effectTemplate == nullptr) return nullptr;
-  auto effect = std::make_unique<Visual::CEffect>(effectTemplate, uint32_t(Win32::rand()));
+  auto effect = std::make_unique<Visual::CEffect>(effectTemplate, uint32_t(Game::BK::PresentationRand()));
   effect->SetNodeFlags(0x100, true);
   effect->ActivatePart("default");
   effect->SetTransform(placement);
@@ -142,7 +143,8 @@ void CWaterEffectRules::LoadText(const std::string& text) {
       if (effectId != 0 && m_templates != nullptr) {
         a->effectTemplate = m_templates->GetEffectTemplate(uint32_t(effectId));
         if (a->effectTemplate != nullptr)
-          a->kept = std::make_unique<Visual::CEffect>(a->effectTemplate, uint32_t(Win32::rand()));
+          a->kept =
+              std::make_unique<Visual::CEffect>(a->effectTemplate, uint32_t(Game::BK::PresentationRand()));
       }
       m_actions.Add(std::move(a));
     } else if (code == MakeKeywordCode("mate")) {

@@ -7,6 +7,7 @@
 #include "engine/ui/CUIDisplayQuad3DElement.h"
 #include "game/client/interface/CDesktop.h"
 #include "game/client/interface/CUITemplatesLookup.h"
+#include "game/game/tactical/CPresentationRandom.h"
 #include "platform/win32/WinCrt.h"
 
 namespace Client::Interface {
@@ -43,15 +44,16 @@ void CGlitchEffect::Update(float seconds, const CUIRect& sourceArea) {
   m_time += seconds;
   if (!m_enabled) return;
   for (SBlock& block : m_blocks) block.life -= seconds;
-  if (Win32::rand() % 6 != 1) return;
+  if (Game::BK::PresentationRand() % 6 != 1) return;
   auto dead = std::find_if(m_blocks.begin(), m_blocks.end(), [](const SBlock& b) { return b.life < 0.0f; });
   SBlock& block = dead != m_blocks.end() ? *dead : m_blocks.emplace_back();
-  block.life = float(Win32::rand() % 100) * 0.01f * 2.5f + 1.0f;
-  const float fx = float(Win32::rand() % 20) * 0.05f, fy = float(Win32::rand() % 20) * 0.05f;
+  block.life = float(Game::BK::PresentationRand() % 100) * 0.01f * 2.5f + 1.0f;
+  const float fx = float(Game::BK::PresentationRand() % 20) * 0.05f,
+              fy = float(Game::BK::PresentationRand() % 20) * 0.05f;
   const int width = m_area.right - m_area.left, height = m_area.bottom - m_area.top;
   block.x0 = float(width - 20) * fx;
   block.y0 = float(height - 20) * fy;
-  block.x1 = block.x0 + 12.0f + 4.0f * float(Win32::rand() % 3);
+  block.x1 = block.x0 + 12.0f + 4.0f * float(Game::BK::PresentationRand() % 3);
   block.y1 = block.y0 + 8.0f;
   const int sx = int(float(sourceArea.right - sourceArea.left - 10) * fx);
   const int sy = int(float(sourceArea.bottom - sourceArea.top - 10) * fy);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/game/CDynamicDecalTemplates.h"
+#include "game/game/tactical/CPresentationRandom.h"
 #include "game/visual/terrain/CDynamicDecalList.h"
 #include "game/visual/terrain/CGroundMaterials.h"
 #include "game/visual/terrain/CWorld.h"
@@ -47,7 +48,7 @@ CDecal::CDecal(const CDynamicDecalTemplate& decalTemplate, PatchGround::CWorld* 
     m_state = kDead;
     return;
   }
-  const float r = float(Win32::rand()) / 32767.0f;
+  const float r = float(Game::BK::PresentationRand()) / 32767.0f;
   m_lifetime = m_template.minLifetime + r * (m_template.maxLifetime - m_template.minLifetime);
   if (m_template.maxLifetime < 0.0f) m_lifetime = 3.4028235e38f;
   for (size_t i = 0; i < m_template.items.size() && m_item == nullptr; ++i) {
@@ -55,8 +56,8 @@ CDecal::CDecal(const CDynamicDecalTemplate& decalTemplate, PatchGround::CWorld* 
     if (m_world != nullptr && !item->TestPlacement(*m_world, x, z, minHeight, maxHeight)) continue;
     m_item = item;
     m_itemIndex = uint32_t(i);
-    m_animationIndex =
-        uint32_t(std::floor(double(item->animations.size()) * double(Win32::rand()) / 32768.0));
+    m_animationIndex = uint32_t(
+        std::floor(double(item->animations.size()) * double(Game::BK::PresentationRand()) / 32768.0));
   }
   const CDynamicDecalAnimation* animation = Animation();
   if (animation == nullptr || animation->frames.empty()) {

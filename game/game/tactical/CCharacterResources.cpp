@@ -13,6 +13,7 @@
 #include "engine/scene/CAniAnimation.h"
 #include "engine/scene/CAniSkeleton.h"
 #include "engine/scene/CScnResource.h"
+#include "game/game/tactical/CPresentationRandom.h"
 #include "platform/win32/WinCrt.h"
 #include "platform/win32/WinMessageBox.h"
 
@@ -394,7 +395,7 @@ const CAniAnimation* CCharacterResources::PickPortraitClip(int variant, int kind
                                                            float seconds) const {
   const std::vector<CAniAnimation*>& list = GetPortraitClips(gender, kind, variant);
   if (list.empty()) return nullptr;
-  if (seconds < 0) return list[size_t(Win32::rand()) % list.size()];
+  if (seconds < 0) return list[size_t(Game::BK::PresentationRand()) % list.size()];
   const CAniAnimation* choice = list[0];
   float difference = seconds - (choice ? choice->GetClipDuration() : 0.0f);
   for (size_t i = 1; i < list.size(); ++i) {

@@ -195,12 +195,12 @@ void CCombat::OnCombatItemEvent(Logic::BK::CCombatItem* item) {
     }
     case Logic::BK::ITEMKIND_EMISSION: {
       static constexpr uint32_t kKinds[3] = {46, 47, 48};
-      Spawn(kKinds[Win32::rand() % 3], position);
+      Spawn(kKinds[Game::BK::PresentationRand() % 3], position);
       return;
     }
     case Logic::BK::ITEMKIND_EMISSION_GAS: {
       static constexpr uint32_t kKinds[2] = {50, 51};
-      Spawn(kKinds[Win32::rand() % 2], position);
+      Spawn(kKinds[Game::BK::PresentationRand() % 2], position);
       return;
     }
     case Logic::BK::ITEMKIND_SMOKE_PLUME: {
@@ -215,7 +215,7 @@ void CCombat::OnCombatItemEvent(Logic::BK::CCombatItem* item) {
       const int32_t kind = blast ? blast->GetExplosionKind() : -1;
       if (kind == 0 || kind == 4) {
         Spawn(44, position);
-        const float angle = float(Win32::rand()) / 32767.0f * 6.2831855f;
+        const float angle = float(Game::BK::PresentationRand()) / 32767.0f * 6.2831855f;
         AddDecal(kDecalExplosion, position, angle, 20.0f, 20.0f, false, 0.0f);
       } else if (kind == 1) {
         Spawn(40, position);

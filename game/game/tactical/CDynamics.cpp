@@ -1,6 +1,7 @@
 #include "game/game/tactical/CDynamics.h"
 
 #include "engine/scene/CScnList.h"
+#include "game/game/tactical/CPresentationRandom.h"
 #include "game/visual/CEffect.h"
 #include "game/visual/CTemplateManager.h"
 #include "platform/win32/WinCrt.h"
@@ -32,7 +33,8 @@ CDynamics::~CDynamics() = default;
 void CDynamics::AddInstance(uint32_t kind) {
   Slot slot;
   slot.kind = kind;
-  slot.effect = std::make_unique<Visual::CEffect>(m_templates[kind], uint32_t(Win32::rand() % 10000));
+  slot.effect =
+      std::make_unique<Visual::CEffect>(m_templates[kind], uint32_t(Game::BK::PresentationRand() % 10000));
   slot.effect->SetNodeFlags(0x100, true);
   m_free[kind].push_back(uint32_t(m_slots.size()));
   m_slots.push_back(std::move(slot));

@@ -134,7 +134,7 @@ CPlayer::CPlayer(const CPlayerCreation& creation)
   if (creation.templates)
     for (int i = 0; i < kStatusEffects; ++i)
       if (Visual::CEffectTemplate* t = creation.templates->GetEffectTemplate(kStatusEffectTemplates[i]))
-        m_statusEffects[i] = new Visual::CEffect(t, uint32_t(Win32::rand() % 10000));
+        m_statusEffects[i] = new Visual::CEffect(t, uint32_t(Game::BK::PresentationRand() % 10000));
   const CAniSkeleton& skeleton = m_display->GetSkeletonPose()->GetSkeleton();
   for (const char* name : kSampleBoneNames) {
     const int32_t bone = skeleton.FindBone(CAniSkeleton::NameChecksum(name));

@@ -11,10 +11,10 @@ namespace Game::BK {
 class CPresentationRandom {
  public:
   CPresentationRandom() {
-    if (s_depth++ == 0) m_rules = Win32::ExchangeRandState(s_state);
+    if (s_depth++ == 0) Win32::BeginStandInRand(s_state);
   }
   ~CPresentationRandom() {
-    if (--s_depth == 0) s_state = Win32::ExchangeRandState(m_rules);
+    if (--s_depth == 0) s_state = Win32::EndStandInRand();
   }
   // The presentation's sequence from its start: a level entered twice is presented alike.
   static void Restart() { s_state = 1; }
@@ -24,7 +24,12 @@ class CPresentationRandom {
  private:
   static inline thread_local unsigned int s_state = 1;
   static inline thread_local int s_depth = 0;
-  unsigned int m_rules = 0;
 };
+
+// One draw of the presentation's own: a voice, an effect's seed, a picture chosen for a screen.
+inline int PresentationRand() {
+  const CPresentationRandom presentation;
+  return Win32::rand();
+}
 
 }  // namespace Game::BK

@@ -1,5 +1,6 @@
 #include "game/game/tactical/CWorldMarker.h"
 
+#include "game/game/tactical/CPresentationRandom.h"
 #include "game/visual/CEffect.h"
 #include "game/visual/CTemplateManager.h"
 #include "platform/win32/WinCrt.h"
@@ -12,7 +13,8 @@ CWorldMarker::CWorldMarker(const CMatMatrix43& placement, uint32_t kind, Visual:
     : m_kind(kind), m_placement(placement) {
   Visual::CEffectTemplate* t =
       templates != nullptr && kind < kKindCount ? templates->GetEffectTemplate(kTemplateIds[kind]) : nullptr;
-  if (t != nullptr) m_effect = std::make_unique<Visual::CEffect>(t, uint32_t(Win32::rand() % 10000));
+  if (t != nullptr)
+    m_effect = std::make_unique<Visual::CEffect>(t, uint32_t(Game::BK::PresentationRand() % 10000));
 }
 
 CWorldMarker::~CWorldMarker() = default;

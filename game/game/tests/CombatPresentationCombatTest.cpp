@@ -65,6 +65,17 @@ TEST(CombatPresentationCombat, ThePresentationDrawsFromItsOwnSequence) {
   // Four draws of one sequence: no two neighbours repeat one another as a restarted sequence would.
   EXPECT_NE(shown[3], shown[0]);
   EXPECT_NE(shown[2], shown[1]);
+  // What a save reads and a load sets is the rules' state, also while the presentation holds the generator.
+  Win32::srand(11);
+  const int rulesFirst = Win32::rand();
+  Win32::srand(11);
+  {
+    const Game::BK::CPresentationRandom holding;
+    EXPECT_EQ(Win32::DefaultRandState(), 11u);
+    Win32::rand();
+    Win32::SetDefaultRandState(11u);
+  }
+  EXPECT_EQ(Win32::rand(), rulesFirst);
   // A level entered again restarts the presentation's sequence: it is shown alike each time.
   Game::BK::CPresentationRandom::Restart();
   const int restartedFirst = [] {

@@ -11,6 +11,7 @@
 
 #include "engine/sound/testing/CSndMainRecording.h"
 #include "game/game/tactical/CAudio.h"
+#include "game/game/tactical/CPresentationRandom.h"
 #include "platform/win32/WinCrt.h"
 
 namespace {
@@ -159,12 +160,16 @@ TEST_F(GameAudioTest, APickIsReducedIntoTheListAndPlaysOnceFromNow) {
     for (size_t i = 0; i < clicked->Size(); ++i)
       if (i != c.index) EXPECT_FALSE(clicked->entries[i].first->IsPlaying()) << c.pick << " " << i;
   }
-  // A random pick draws from the runtime's generator.
+  // A random pick is the presentation's draw: the rules' sequence stands where it was.
   Win32::srand(1);
-  const int draw = Win32::rand();
+  const int rulesNext = Win32::rand();
+  Game::BK::CPresentationRandom::Restart();
+  const int draw = Game::BK::PresentationRand();
+  Game::BK::CPresentationRandom::Restart();
   Win32::srand(1);
   EXPECT_FLOAT_EQ(audio.PlayVoice(12, 0, -1), 1.5f);
   EXPECT_TRUE(clicked->entries[size_t(draw % 7)].first->IsPlaying());
+  EXPECT_EQ(Win32::rand(), rulesNext);
   // The pick lands on a recording that still plays: nothing more is played.
   EXPECT_EQ(Game::BK::PickSound(size_t(draw % 7), clicked), nullptr);
 }

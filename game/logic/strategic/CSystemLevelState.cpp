@@ -24,12 +24,13 @@
 #include "game/logic/tactical/CVehicle.h"
 #include "game/logic/tactical/CVehicleTank.h"
 #include "game/logic/tactical/CVehicleTargetDummy.h"
+#include "platform/win32/WinCrtState.h"
 
 namespace Logic::BK {
 
 namespace {
 
-constexpr uint8_t kLevelStateVersion = 5;
+constexpr uint8_t kLevelStateVersion = 6;
 constexpr int32_t kLevelStateDoorClosed = 2;
 constexpr int32_t kLevelStateDoorOpen = 1;
 constexpr int32_t kLevelStateDoorMoving = 4;
@@ -126,6 +127,9 @@ bool CSystem::SaveLevelState(CBaseStreamOut& out) {
   for (CCombatItem* door : doors) out << uint8_t(door->GetState() != kLevelStateDoorClosed ? 1 : 0);
 
   ok = WriteObject(out, combat.GetHumanKnowledge()) && ok;
+  // The rules' draws from the C runtime generator (strikes, bullets' spread, the crowd's agents) go on
+  // after a load where they stood at the save, so a loaded fight is fought as the saved one would have been.
+  out << uint32_t(Win32::DefaultRandState());
   return ok;
 }
 
@@ -271,8 +275,12 @@ bool CSystem::LoadLevelState(CBaseStreamIn& in) {
     combat.GetHumanKnowledge().Reset();
     if (!ReadObject(in, combat.GetHumanKnowledge())) return false;
   }
+  uint32_t generator = 0;
+  if (version >= 6) in >> generator;
   // The level state is the savegame's last record: bytes after it mean a damaged file.
-  return !in.HasFailed() && in.Remaining() == 0;
+  if (in.HasFailed() || in.Remaining() != 0) return false;
+  if (version >= 6) Win32::SetDefaultRandState(generator);
+  return true;
 }
 
 }  // namespace Logic::BK

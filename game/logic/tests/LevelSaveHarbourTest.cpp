@@ -41,6 +41,8 @@
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/logic/tests/CRecordingNetwork.h"
 #include "game/logic/tests/SampleHarbourEntry.h"
+#include "platform/win32/WinCrt.h"
+#include "platform/win32/WinCrtState.h"
 #include "tools/levelwriter/CLevelDescription.h"
 
 using namespace Logic::BK;
@@ -363,6 +365,25 @@ TEST_F(levelSaveHarbour, ARunningLevelSavedAndLoadedIsTheLevelThatWasSaved) {
     EXPECT_TRUE(differ.first == again.end())
         << "first difference at byte " << (differ.first - again.begin()) << " of " << again.size();
   }
+}
+
+// The fight saved while it is on and loaded in a fresh game draws from the C runtime generator (strikes,
+// the bullets' spread) where the saved one stood, whatever the process drew between: a savegame's fight does
+// not hang on what the program did before it was loaded.
+TEST_F(levelSaveHarbour, ALoadedFightDrawsOnFromWhereTheSaveStood) {
+  auto source = EnterFromWorld();
+  ASSERT_NE(source, nullptr);
+  if (HasFatalFailure()) return;
+  source->Update(0.0f, false, 0);
+  for (int step = 0; step < 90; ++step) source->Update(1.0f / 30.0f, false, 0);
+  const std::vector<uint8_t> saved = SaveBytes(*source);
+  const unsigned int atSave = Win32::DefaultRandState();
+  for (int step = 0; step < 240; ++step) source->Update(1.0f / 30.0f, false, 0);
+  ASSERT_NE(Win32::DefaultRandState(), atSave) << "the fight drew from the generator";
+  for (int i = 0; i < 17; ++i) Win32::rand();
+  auto loaded = LoadInFreshRoot(saved);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(Win32::DefaultRandState(), atSave);
 }
 
 TEST_F(levelSaveHarbour, AMercenaryOnTheMapInsideTheLevelsSectorSeesTheLevel) {

@@ -7,6 +7,7 @@
 #include "game/client/interface/elements/CPortraitRenderer.h"
 #include "game/client/interface/inventory/CPlayerInventoryDragDropContainer.h"
 #include "game/client/interface/inventory/CPlayerInventorySlot.h"
+#include "game/game/tactical/CPresentationRandom.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/logic/data/CItemDescription.h"
 #include "game/logic/strategic/CWorldCharacter.h"
@@ -139,7 +140,7 @@ bool CInventoryPanel::RemovePieces(int32_t position, int32_t count) {
 
 void CInventoryPanel::RenderPortrait() {
   if (!m_redraw || !m_portrait || !m_game || !m_game->GetCharacterResources()) return;
-  m_portrait->Render(*m_game->GetCharacterResources(), float(Win32::rand() % 100) * 0.01f);
+  m_portrait->Render(*m_game->GetCharacterResources(), float(Game::BK::PresentationRand() % 100) * 0.01f);
   m_redraw = false;
 }
 

@@ -17,6 +17,7 @@
 #include "game/client/interface/inventory/CPlayerItemAccessInventory.h"
 #include "game/client/interface/inventory/CPlayerMercItem.h"
 #include "game/client/interface/inventory/ItemMoveSound.h"
+#include "game/game/tactical/CPresentationRandom.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/logic/data/CItemDescription.h"
 #include "game/logic/data/CLocationDefinition.h"
@@ -565,7 +566,7 @@ bool CPlayerCharacter::DropToRemove(int32_t position) {
   m_removed.push_back(taken);
   ApplyChanges();
   RefreshNumbers();
-  PlaySound(56 + Win32::rand() % 2);
+  PlaySound(56 + Game::BK::PresentationRand() % 2);
   return true;
 }
 
@@ -661,7 +662,7 @@ bool CPlayerCharacter::OnCommand(bool secondary, int32_t command, int32_t parame
         m_removeArea->m_removed.clear();
         ApplyChanges();
         RefreshNumbers();
-        PlaySound(56 + Win32::rand() % 2);
+        PlaySound(56 + Game::BK::PresentationRand() % 2);
       }
       return true;
     case kSheetSlotCommand: {

@@ -1,6 +1,7 @@
 #include "game/client/interface/inventory/ItemMoveSound.h"
 
 #include "engine/ui/CUIWindow.h"
+#include "game/game/tactical/CPresentationRandom.h"
 #include "game/logic/data/CItemDescription.h"
 #include "platform/win32/WinCrt.h"
 
@@ -8,7 +9,7 @@ namespace Client::Interface {
 
 namespace {
 
-int32_t Pick(int32_t first, int count) { return first + Win32::rand() % count; }
+int32_t Pick(int32_t first, int count) { return first + Game::BK::PresentationRand() % count; }
 
 }  // namespace
 

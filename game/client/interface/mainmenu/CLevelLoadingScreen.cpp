@@ -8,6 +8,7 @@
 #include "game/client/interface/CDesktop.h"
 #include "game/client/interface/CUITemplatesLookup.h"
 #include "game/game/tactical/CAudio.h"
+#include "game/game/tactical/CPresentationRandom.h"
 #include "platform/win32/WinCrt.h"
 
 namespace Client::Interface {
@@ -57,7 +58,7 @@ void CLevelLoadingScreen::Prepare(const std::u16string& title) {
   m_steps.Clear();
   m_title = title;
   m_elements.SetText(0, title);
-  const int32_t picture = kPictures[Win32::rand() % 4];
+  const int32_t picture = kPictures[Game::BK::PresentationRand() % 4];
   if (const CUITemplates* templates = m_owner ? m_owner->GetTemplates() : nullptr) {
     if (const CUIStyleImage* image = CUITemplatesLookup::GetImage(picture, *templates)) {
       m_elements.SetImage(2, image->texture, image->source);
