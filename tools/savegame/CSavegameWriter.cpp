@@ -98,6 +98,7 @@ std::vector<uint8_t> WriteLevelState(const SLevelStateRecord& r) {
     out.insert(out.end(), r.doors.begin(), r.doors.end());
   }
   if (r.version >= 5) out.insert(out.end(), r.knowledge.begin(), r.knowledge.end());
+  if (r.version >= 6) PutSavegameValue(out, r.generator);
   return out;
 }
 

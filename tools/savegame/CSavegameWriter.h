@@ -55,6 +55,7 @@ struct SLevelStateRecord {
   std::vector<uint8_t> aiEntries;
   std::vector<uint8_t> doors;      // one byte per door (version 4 and later)
   std::vector<uint8_t> knowledge;  // the player side's tagged knowledge object (version 5 and later)
+  uint32_t generator = 1;          // the rules' C runtime generator state (version 6 and later)
 };
 
 // Version 2 and later store no vehicles here.

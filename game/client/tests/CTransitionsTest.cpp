@@ -372,7 +372,7 @@ TEST_F(TransitionsTest, ADamagedLevelPartIsRefusedOrEndsInTheMainMenuWithItsMess
   ASSERT_NE(idAt, bytes.end());
   const size_t nameOffset = size_t(nameAt - bytes.begin());
   const size_t idOffset = size_t(idAt - bytes.begin());
-  ASSERT_EQ(bytes[idOffset - 5], 5);  // the level state's version
+  ASSERT_EQ(bytes[idOffset - 5], 6);  // the level state's version
 
   struct SCase {
     const char* what;
@@ -387,7 +387,7 @@ TEST_F(TransitionsTest, ADamagedLevelPartIsRefusedOrEndsInTheMainMenuWithItsMess
          b[idOffset + 1] = char(999 >> 8);
        },
        false},
-      {"newer level state", [&](std::vector<char>& b) { b[idOffset - 5] = 6; }, false},
+      {"newer level state", [&](std::vector<char>& b) { b[idOffset - 5] = 7; }, false},
       {"a byte after it", [&](std::vector<char>& b) { b.push_back(0); }, false},
   };
   for (const SCase& c : cases) {

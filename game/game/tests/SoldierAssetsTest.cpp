@@ -14,6 +14,7 @@
 #include "game/game/tactical/CAnimationSetTable.h"
 #include "game/game/tactical/CCharacterResources.h"
 #include "game/game/tactical/CPlayerAnimation.h"
+#include "game/game/tactical/CPresentationRandom.h"
 #include "game/game/tests/SoldierAssetsFixture.h"
 #include "game/visual/CAnimation.h"
 #include "game/visual/CAnimationTemplate.h"
@@ -275,11 +276,15 @@ TEST_F(SoldierAssetsResources, PortraitClipPicksTheClosestShorterClip) {
   EXPECT_EQ(r.PickPortraitClip(0, 0, 2, 1.0f), nullptr);  // no child clips
   EXPECT_EQ(r.PickPortraitClip(0, 11, 0, 1.0f), nullptr);
   EXPECT_EQ(r.PickPortraitClip(-1, 0, 0, 1.0f), nullptr);
-  // Negative seconds: the C library generator's pick.
+  // Negative seconds: the presentation's pick, which leaves the rules' sequence where it stood.
   Win32::srand(5);
-  const int expected = Win32::rand() % 3;
+  const int rulesNext = Win32::rand();
+  Game::BK::CPresentationRandom::Restart();
+  const int expected = Game::BK::PresentationRand() % 3;
+  Game::BK::CPresentationRandom::Restart();
   Win32::srand(5);
   EXPECT_EQ(r.PickPortraitClip(0, 0, 0, -1.0f), r.GetPortraitClips(0, 0, 0)[size_t(expected)]);
+  EXPECT_EQ(Win32::rand(), rulesNext);
 }
 
 // ---------------------------------------------------------------------------------------------------

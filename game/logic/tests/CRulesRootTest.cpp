@@ -1282,14 +1282,14 @@ TEST_F(CSavegameTest, ALoadedAISoldiersBrainComesBackAtTheLevelItWasSavedAt) {
 }
 
 TEST_F(CSavegameTest, OlderAndDamagedLevelStatesKeepTheLevelFilesPartsOrFail) {
-  // No soldiers: two zero counts, then the vehicles, doors and knowledge.
+  // No soldiers: two zero counts, then the vehicles, doors, knowledge and the rules' generator.
   {
     auto root = MakeGame();
     EnterHarbourWithDoors(*root);
     const std::vector<uint8_t> bytes = LevelStateBytes(*root);
     ASSERT_GE(bytes.size(), 9u);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 9),
-              (std::vector<uint8_t>{5, 0, 0, 0, 0, 0, 0, 0, 0}));
+              (std::vector<uint8_t>{6, 0, 0, 0, 0, 0, 0, 0, 0}));
   }
   struct SCase {
     const char* what;
@@ -1308,13 +1308,13 @@ TEST_F(CSavegameTest, OlderAndDamagedLevelStatesKeepTheLevelFilesPartsOrFail) {
   SavegameTool::PutLevelStateSoldierHead(missing.localEntries, 999, 0, 0, 0, 0);
   missing.localEntries.resize(missing.localEntries.size() + 16, 0);
   SavegameTool::SLevelStateRecord newer;
-  newer.version = 6;
+  newer.version = 7;
   const SCase cases[] = {
       {"v1", v1, true, {2, 2, 2}},
       {"wrong door count", wrongDoors, true, {2, 2, 2}},
       {"door count", rightDoors, true, {1, 2, 1}},
       {"missing character", missing, false, {2, 2, 2}},
-      {"v6", newer, false, {2, 2, 2}},
+      {"v7", newer, false, {2, 2, 2}},
   };
   for (const SCase& c : cases) {
     auto root = MakeGame();
