@@ -952,6 +952,7 @@ class CRulesRunner {
     m_network->Update(dt);
     const bool clockMoves = level && InLevel() && !m_game->IsPlayerPaused();
     if (clockMoves) m_clock += dt;
+    if (m_options.levelClock) *m_options.levelClock = m_clock;
     if (m_audio) m_audio->NoteLevelClock(m_clock, clockMoves);
     if (level && InLevel()) WatchCombat();
     LogSteps();

@@ -130,6 +130,8 @@ struct SRunOptions {
   bool mouse = false;
   // Called after every level step with the rules root (benchmarks and tests).
   std::function<void(Logic::BK::CSystem&)> afterStep;
+  // Given: set to the level clock after every step, before afterStep (what a test's callbacks time by).
+  float* levelClock = nullptr;
   // Called once each time a level has been entered, before the scenario's next statement.
   std::function<void(Logic::BK::CSystem&)> onLevelEntered;
   // Called right after the first Save() wrote its file, and right after loadBytes were loaded.

@@ -15,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -548,68 +549,99 @@ TEST(SeedsRunTest, TheLogTellsWhyEachAISoldierDidWhatItDid) {
 // Over the assault's six seeds, every garrison soldier who comes into contact with the squad and is still on
 // his feet three seconds later has fired (or set about it), struck or moved in those seconds: nobody stands
 // idle in the fight, whether he was reloading when he saw the squad or has no line from where he stands. The
-// first exchange is what is looked at: the scenario is played to its orders at 20 s.
-TEST(RulesRunScenarioTest, GarrisonSoldiersInContactFireOrMoveWithinThreeSeconds) {
-  RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
+// first exchange is what is looked at: the steps up to the scenario's orders at 20 s, watched in the shared
+// runs of the six seeds (the sample's own is the assault's).
+const char* const kGarrisonSeedRuns[] = {"Assault", "Seed11", "Seed23", "Seed37", "Seed59", "Seed4242"};
+
+// The finding: "judged N", then a line for each soldier who stood idle.
+void WatchTheGarrisonsFirstExchange(RulesRun::SRunOptions& options, std::string& finding) {
+  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
   const auto cut =
       std::find_if(scenario.statements.begin(), scenario.statements.end(), [](const RulesRun::SStatement& s) {
         return s.keyword == "At" && !s.numbers.empty() && s.numbers[0] >= 20.0f;
       });
-  ASSERT_NE(cut, scenario.statements.end());
-  scenario.statements.erase(cut + 1, scenario.statements.end());
+  if (cut == scenario.statements.end()) {
+    finding = "no orders at 20 s in harbour-assault.txt";
+    return;
+  }
   constexpr int kWindow = 180;  // three seconds of level steps
   // Shots fired and blows struck, as the character's statistics count them.
   constexpr int32_t kShotsFired = 7, kMeleeAttacks = 0;
-  for (uint32_t seed : {0u, 11u, 23u, 37u, 59u, 4242u}) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    struct SWatch {
-      int contactStep = -1;
-      CMatVector3 contactAt;
-      int32_t shotsAtContact = 0;
-      bool acted = false, judged = false;
-    };
+  struct SWatch {
+    int contactStep = -1;
+    CMatVector3 contactAt;
+    int32_t shotsAtContact = 0;
+    bool acted = false, judged = false;
+  };
+  struct SSeen {
     std::map<int32_t, SWatch> watched;
     std::vector<std::string> idle;
     size_t judged = 0;
     int step = 0;
-    RulesRun::SRunOptions options;
-    options.seed = seed;
-    options.afterStep = [&](Logic::BK::CSystem& rules) {
-      ++step;
-      for (const auto& [id, player] : rules.GetLevelInstance()->GetCombat().GetPlayers()) {
-        if (player->GetSide() != 2) continue;
-        SWatch& w = watched[id];
-        if (w.judged) continue;
-        const int32_t shots = player->GetCharacter().statistics.Get(kShotsFired) +
-                              player->GetCharacter().statistics.Get(kMeleeAttacks);
-        if (w.contactStep < 0) {
-          if (player->GetAlertLevel() != Logic::BK::ALERT_ENEMY_CONTACT) continue;
-          w.contactStep = step;
-          w.contactAt = player->GetPosition();
-          w.shotsAtContact = shots;
-        }
-        if (player->GetCharacter().flags & (Logic::BK::CHARFLAG_DEAD | Logic::BK::CHARFLAG_DYING)) {
-          w.judged = true;  // fell within the three seconds: not judged
-          continue;
-        }
-        // An attack under way counts: a soldier shot at while he aims takes longer to get his shot off.
-        const bool attacking =
-            player->GetAction() && player->GetAction()->GetType() == Logic::BK::ACTION_ATTACK;
-        w.acted = w.acted || attacking || shots > w.shotsAtContact ||
-                  (player->GetPosition() - w.contactAt).Length() > 2.0f;
-        if (step - w.contactStep < kWindow) continue;
-        w.judged = true;
-        ++judged;
-        if (!w.acted)
-          idle.push_back(player->GetCharacter().name + " " + std::to_string(id) + " in contact from step " +
-                         std::to_string(w.contactStep));
+    float clock = 0.0f;
+    bool over = false;
+  };
+  auto seen = std::make_shared<SSeen>();
+  if (options.levelClock == nullptr) options.levelClock = &seen->clock;
+  const float* clock = options.levelClock;
+  const float until = cut->numbers[0];
+  finding = "judged 0\n";
+  SharedRun::AfterStep(options, [&finding, seen, clock, until](Logic::BK::CSystem& rules) {
+    if (seen->over || rules.GetLevelInstance() == nullptr) return;
+    // The step that reaches the orders' time is the last one watched.
+    seen->over = *clock >= until;
+    const int step = ++seen->step;
+    for (const auto& [id, player] : rules.GetLevelInstance()->GetCombat().GetPlayers()) {
+      if (player->GetSide() != 2) continue;
+      SWatch& w = seen->watched[id];
+      if (w.judged) continue;
+      const int32_t shots = player->GetCharacter().statistics.Get(kShotsFired) +
+                            player->GetCharacter().statistics.Get(kMeleeAttacks);
+      if (w.contactStep < 0) {
+        if (player->GetAlertLevel() != Logic::BK::ALERT_ENEMY_CONTACT) continue;
+        w.contactStep = step;
+        w.contactAt = player->GetPosition();
+        w.shotsAtContact = shots;
       }
-    };
-    const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, options);
-    ASSERT_TRUE(result.ok) << result.error;
-    EXPECT_GE(judged, 1u) << JoinRulesRunLog(result.log);
-    for (const std::string& soldier : idle)
-      ADD_FAILURE() << soldier << " neither fired nor moved\n" << JoinRulesRunLog(result.log);
+      if (player->GetCharacter().flags & (Logic::BK::CHARFLAG_DEAD | Logic::BK::CHARFLAG_DYING)) {
+        w.judged = true;  // fell within the three seconds: not judged
+        continue;
+      }
+      // An attack under way counts: a soldier shot at while he aims takes longer to get his shot off.
+      const bool attacking =
+          player->GetAction() && player->GetAction()->GetType() == Logic::BK::ACTION_ATTACK;
+      w.acted = w.acted || attacking || shots > w.shotsAtContact ||
+                (player->GetPosition() - w.contactAt).Length() > 2.0f;
+      if (step - w.contactStep < kWindow) continue;
+      w.judged = true;
+      ++seen->judged;
+      if (!w.acted)
+        seen->idle.push_back(player->GetCharacter().name + " " + std::to_string(id) +
+                             " in contact from step " + std::to_string(w.contactStep));
+    }
+    finding = "judged " + std::to_string(seen->judged) + "\n";
+    for (const std::string& soldier : seen->idle) finding += soldier + "\n";
+  });
+}
+
+[[maybe_unused]] const bool kGarrisonProbes = [] {
+  for (const char* key : kGarrisonSeedRuns)
+    SharedRun::AddProbe(key, "garrison", WatchTheGarrisonsFirstExchange);
+  return true;
+}();
+
+TEST(SeedsRunTest, GarrisonSoldiersInContactFireOrMoveWithinThreeSeconds) {
+  for (const char* key : kGarrisonSeedRuns) {
+    SCOPED_TRACE(key);
+    READ_SHARED_RUN(run, key);
+    std::istringstream finding(run.Finding("garrison"));
+    std::string word;
+    size_t judged = 0;
+    ASSERT_TRUE(finding >> word >> judged && word == "judged") << run.Finding("garrison");
+    EXPECT_GE(judged, 1u) << JoinRulesRunLog(run.result.log);
+    finding >> std::ws;
+    for (std::string soldier; std::getline(finding, soldier);)
+      ADD_FAILURE() << soldier << " neither fired nor moved\n" << JoinRulesRunLog(run.result.log);
   }
 }
 

@@ -58,6 +58,7 @@ TEST(CombatScreenProgramGL,
   std::ofstream(root / "input.txt") << script;
   std::string frames;
   for (int n = 400; n <= 3000; n += 100) frames += (frames.empty() ? "" : ",") + std::to_string(n);
+  // The checks read the world and the saved frames: one frame in 600 of the others is drawn.
   const std::vector<std::string> args = {EF_GAME_PROGRAM,
                                          "--frames",
                                          "4000",
@@ -72,7 +73,9 @@ TEST(CombatScreenProgramGL,
                                          "--log-events",
                                          (root / "events.log").string(),
                                          "--dump-state",
-                                         (root / "state.txt").string()};
+                                         (root / "state.txt").string(),
+                                         "--draw-stride",
+                                         "600"};
   ASSERT_EQ(ProgramRun::RunProgram(args, root, root / "run.log"), 0) << run.Log();
   const std::string events = ProgramRun::ReadFile(root / "events.log");
   const std::string dumps = ProgramRun::ReadFile(root / "state.txt");

@@ -129,6 +129,8 @@ TEST_F(LaptopProgramGL, TheStartingTeamsLaptopHiresByTheAgencysCallsAndReadsAMai
   ASSERT_EQ(driver.size(), 3u);
 
   CRunFolder run("laptop-hires");
+  // The checks read the world and the saved frames: the frames between need not be drawn.
+  run.DrawStride(600);
   CScript s;
   s.Idle(kSettle);
   Press(s, kMainStart, "MAIN_NewGame");
@@ -217,6 +219,8 @@ TEST_F(LaptopProgramGL, TheMapsLaptopHiresTheOtherTwoAndTheWorldEqualsTheDrivers
       "Fenn\")\n");
   ASSERT_EQ(driver.size(), 5u);
   CRunFolder run("laptop-four");
+  // The checks read the world and the saved frames: the frames between need not be drawn.
+  run.DrawStride(600);
   run.PutSavegames(EF_LAPTOP_MAP_SAVES_DIR);
   CScript s;
   s.Idle(kSettle);
@@ -242,6 +246,8 @@ TEST_F(LaptopProgramGL, TheMapsLaptopHiresTheOtherTwoAndTheWorldEqualsTheDrivers
 // one unit, the order form, express delivery, sent; the world has the order on its way, paid.
 TEST_F(LaptopProgramGL, TheShopSendsAnExpressOrderWhereASquadHoldsABase) {
   CRunFolder run("laptop-shop");
+  // The checks read the world and the saved frames: the frames between need not be drawn.
+  run.DrawStride(600);
   run.PutSavegames(EF_LAPTOP_SAVES_DIR);
   CScript s;
   s.Idle(kSettle);

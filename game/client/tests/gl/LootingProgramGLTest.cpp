@@ -63,6 +63,8 @@ TEST(LootingProgramGL, TakeAllMovesWhatTheFallenSoldierDroppedIntoTheBackpack) {
   EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1280x720x24") && D3D9GL::Available(), "the game's window");
   ASSERT_TRUE(Layout().Loaded());
   CRunFolder run("looting");
+  // The checks read the world and the saved frames: the frames between need not be drawn.
+  run.DrawStride(600);
   run.PutSavegames(EF_LOOT_SAVES_DIR);
   CScript s;
   s.Idle(300);

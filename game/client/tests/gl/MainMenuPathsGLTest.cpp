@@ -109,6 +109,8 @@ class MainMenuPathsGL : public ::testing::Test {
 // Options lead back to the menu ("Quit", "Yes"); Quit ends the program with 0.
 TEST_F(MainMenuPathsGL, FreshFoldersOfferNoSavegameAndEveryOtherButtonLeadsOnAndBack) {
   CRunFolder run("paths-fresh");
+  // The checks read the world and the saved frames: the frames between need not be drawn.
+  run.DrawStride(600);
   CScript s;
   s.Idle(kSettle);
   const int menuFrame = s.Pumps();
@@ -212,6 +214,8 @@ TEST_F(MainMenuPathsGL, FreshFoldersOfferNoSavegameAndEveryOtherButtonLeadsOnAnd
 // flat picture); the first soldier's key selects him and a right click on open ground moves him there.
 TEST_F(MainMenuPathsGL, TheTutorialIsDrawnAndARightClickOnOpenGroundMovesTheSelectedSoldier) {
   CRunFolder run("paths-tutorial");
+  // The checks read the world and the saved frames: the frames between need not be drawn.
+  run.DrawStride(600);
   CScript s;
   s.Idle(kSettle);
   PressStart(s, "MAIN_PlayTutorial");
@@ -278,6 +282,8 @@ TEST_F(MainMenuPathsGL, TheTutorialIsDrawnAndARightClickOnOpenGroundMovesTheSele
 // sanitizer build finds nothing when the package's archives are let go).
 TEST_F(MainMenuPathsGL, ALevelPackageStartsOnItsStartingTeamScreen) {
   CRunFolder run("paths-packages");
+  // The checks read the world and the saved frames: the frames between need not be drawn.
+  run.DrawStride(600);
   CScript s;
   s.Idle(kSettle);
   PressStart(s, "MAIN_LevelPackages");
@@ -325,6 +331,8 @@ void ExpectTheDriversSavegameOnTheMap(const CRunFolder& run, const std::vector<s
 // loads it onto the map with its roster and money.
 TEST_F(MainMenuPathsGL, ContinueLoadsTheDriversSavegame) {
   CRunFolder run("paths-continue");
+  // The checks read the world and the saved frames: the frames between need not be drawn.
+  run.DrawStride(600);
   run.PutSavegames(EF_DRIVER_SAVES_DIR);
   CScript s;
   s.Idle(kSettle);
@@ -345,6 +353,8 @@ TEST_F(MainMenuPathsGL, ContinueLoadsTheDriversSavegame) {
 // The same savegame by Load game: its page lists it; a click on its slot, Load and Yes load it.
 TEST_F(MainMenuPathsGL, LoadGameListsAndLoadsTheDriversSavegame) {
   CRunFolder run("paths-load");
+  // The checks read the world and the saved frames: the frames between need not be drawn.
+  run.DrawStride(600);
   run.PutSavegames(EF_DRIVER_SAVES_DIR);
   CScript s;
   s.Idle(kSettle);

@@ -97,6 +97,7 @@ TEST(PlanningModeProgramGL, TwoSoldiersLinkedOrdersStartTogetherAndThePlanLeaves
   std::ofstream(root / "input.txt") << script;
   std::string frames;
   for (int n = 800; n <= 2800; n += 25) frames += (frames.empty() ? "" : ",") + std::to_string(n);
+  // The checks read the world and the saved frames: one frame in 600 of the others is drawn.
   const std::vector<std::string> args = {EF_GAME_PROGRAM,
                                          "--frames",
                                          "4000",
@@ -111,7 +112,9 @@ TEST(PlanningModeProgramGL, TwoSoldiersLinkedOrdersStartTogetherAndThePlanLeaves
                                          "--log-events",
                                          (root / "events.log").string(),
                                          "--dump-state",
-                                         (root / "state.txt").string()};
+                                         (root / "state.txt").string(),
+                                         "--draw-stride",
+                                         "600"};
   ASSERT_EQ(ProgramRun::RunProgram(args, root, root / "run.log"), 0) << run.Log();
   const std::string events = ProgramRun::ReadFile(root / "events.log");
   const std::string dumps = ProgramRun::ReadFile(root / "state.txt");

@@ -238,11 +238,16 @@ class CRunFolder {
                                      (m_root / "state.txt").string()};
     if (!list.empty())
       args.insert(args.end(), {"--screenshot", (m_root / "shots").string(), "--screenshot-frames", list});
+    if (m_drawStride > 0) args.insert(args.end(), {"--draw-stride", std::to_string(m_drawStride)});
     return RunProgram(args, m_root, m_root / "run.log");
   }
+  // The runs after it draw one frame in n besides the saved ones (the game's own default without it): a run
+  // whose checks read the world and no picture but the saved ones spends its time on the game, not drawing.
+  void DrawStride(int n) { m_drawStride = n; }
 
  private:
   fs::path m_root;
+  int m_drawStride = 0;
 };
 
 // The samples of a 16-bit stereo capture as values in -1 .. 1, left and right interleaved; empty when the

@@ -79,6 +79,8 @@ TEST(RecruitingProgramGL, TheTutorialsFishermanHeardOutAndAnsweredJoinsTheSquad)
   EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1280x720x24") && D3D9GL::Available(), "the game's window");
   ASSERT_TRUE(Layout().Loaded());
   CRunFolder run("recruiting");
+  // The checks read the world and the saved frames: the frames between need not be drawn.
+  run.DrawStride(600);
   CScript s;
   s.Idle(300);
   Press(s, kMainStart, "MAIN_PlayTutorial");

@@ -61,6 +61,8 @@ TEST(StrategicScreenProgramGL, TheSquadOrderedOnToTheHarbourMeetsItsGarrisonAndT
   EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1280x720x24") && D3D9GL::Available(), "the game's window");
   ASSERT_TRUE(ProgramRun::Layout().Loaded()) << "the sample's template library is built with the tests";
   CRunFolder run("strategic-screen");
+  // The checks read the world and the saved frames: the frames between need not be drawn.
+  run.DrawStride(600);
   run.PutSavegames(EF_MARCH_SAVES_DIR);
   CScript s;
   s.Idle(kSettle);
@@ -188,6 +190,8 @@ TEST(StrategicScreenProgramGL, ThePanelsEnterSavesAndStartsTheSectorsLevel) {
   EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1280x720x24") && D3D9GL::Available(), "the game's window");
   ASSERT_TRUE(ProgramRun::Layout().Loaded()) << "the sample's template library is built with the tests";
   CRunFolder run("strategic-enter");
+  // The checks read the world and the saved frames: the frames between need not be drawn.
+  run.DrawStride(600);
   run.PutSavegames(EF_MARCH_SAVES_DIR);
   CScript s;
   s.Idle(kSettle);

@@ -1,4 +1,4 @@
-// A grenade's blast in the harbour assault's window: the frame a moment into it against the same frame drawn
+// A grenade's blast in the harbour assault: the frame a moment into it against the same frame drawn
 // with the effects off. The blast's time and place come from the driver's assault (its probe "first
 // explosion").
 #include <gtest/gtest.h>
@@ -49,14 +49,19 @@ bool BlastTime(float& at, std::string& error) {
   return true;
 }
 
-// The window run's frame at that time through the game's own camera (as --frames-at saves it), which follows
-// the soldier of the last order, with the effects on and off.
+// The frame at that time through the game's own camera, which follows the soldier of the last order, with
+// the effects on and off: saved as --frames-at saves it without a window, every frame drawn on the recording
+// device and the saved one (with the one before it) on the GL face, which comes out as the window's frame
+// (WindowRunTest.AFrameSavedWithoutAWindowIsTheWindowsFrame) at a fraction of the window's cost.
 bool BlastRun(SharedRun::SPlay& play, bool effects, std::string& error) {
   float at = 0.0f;
   if (!BlastTime(at, error)) return false;
   play.options.effects = effects;
   play.options.levelTimeLimit = at + 0.2f;
-  return WindowFrameRun(play, {at});
+  play.options.present = true;
+  play.options.outFolder = play.folder;
+  play.options.framesAt = {at};
+  return true;
 }
 
 bool BlastFrame(const SharedRun::SRun& run, SBlastFrame& frame, std::string& error) {

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -23,6 +25,8 @@
 #include "platform/d3d9/gl/D3D9GL.h"
 #include "tools/rulesrun/CRulesRun.h"
 #include "tools/rulesrun/tests/gl/HarbourQuayLight.h"
+#include "tools/rulesrun/tests/gl/WindowFrameRun.h"
+#include "tools/rulesrun/tests/shared/SharedRun.h"
 
 // The GL drivers' allocations are not the game's: no leak check in this program.
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
@@ -42,75 +46,142 @@ struct SPicture {
   CMatVector3 eye, target;  // the Picture statement's camera
 };
 
-// Plays harbour-view.txt on the sample sources of a folder (empty: the tree's own sample) once per process
-// and folder; each picture is written under test-output and loaded back.
-const std::vector<SPicture>& HarbourPictures(const std::string& sampleFolder, std::string& error) {
-  struct SPlayed {
+// The scenario's pictures in its order, by the names its Picture statements give them.
+const char* const kPictureNames[] = {"harbour-ground.png", "harbour.png", "harbour-night.png"};
+
+// harbour-view.txt's statements, its pictures saved into the run's folder under their own names. Without the
+// invariant check, as the command plays it (the driver's own tests check this scenario).
+bool HarbourViewRun(SharedRun::SPlay& play) {
+  play.options.check = false;
+  for (RulesRun::SStatement& s : play.scenario.statements)
+    if (s.keyword == "Picture") s.words[0] = play.folder + "/" + s.words[0];
+  return true;
+}
+
+// The same on a copy of the tree's sample sources changed by change (false with the reason when it
+// cannot be), up to the day's picture of the basin: the water's tests read that one alone. The copy is
+// removed once the run is played.
+bool ChangedDayRun(SharedRun::SPlay& play, const char* name, std::string& error,
+                   const std::function<bool(const std::string& folder, std::string& error)>& change) {
+  const std::string folder = (std::filesystem::temp_directory_path() /
+                              ("ef_harbour_" + std::string(name) + "_" + std::to_string(::getpid())))
+                                 .string();
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  std::filesystem::copy(RulesRun::DefaultSampleFolder(), folder, std::filesystem::copy_options::recursive,
+                        ec);
+  if (ec) return error = "cannot copy the sample to " + folder + ": " + ec.message(), false;
+  play.after.push_back([folder](const RulesRun::SRunResult&) {
+    std::error_code removed;
+    std::filesystem::remove_all(folder, removed);
+  });
+  if (!change(folder, error)) return false;
+  play.options.sampleFolder = folder;
+  std::vector<RulesRun::SStatement>& statements = play.scenario.statements;
+  const auto day = std::find_if(statements.begin(), statements.end(), [](const RulesRun::SStatement& s) {
+    return s.keyword == "Picture" && s.words[0] == kPictureNames[1];
+  });
+  if (day == statements.end()) return error = "no picture " + std::string(kPictureNames[1]), false;
+  statements.erase(day + 1, statements.end());
+  return HarbourViewRun(play);
+}
+
+}  // namespace
+
+SHARED_RUN_IF(HarbourView, EF_REQUIRE_GL_RUN(),
+              {"harbour-view.txt", [](SharedRun::SPlay& play, std::string&) { return HarbourViewRun(play); }})
+// Without its environment cube: the cube's file missing from the data.
+SHARED_RUN_IF(HarbourViewNoCube, EF_REQUIRE_GL_RUN(),
+              {"harbour-view.txt", [](SharedRun::SPlay& play, std::string& error) {
+                 return ChangedDayRun(play, "nocube", error, [](const std::string& folder, std::string& why) {
+                   std::error_code ec;
+                   if (!std::filesystem::remove(folder + "/images/dds/environment_cube_01.txt", ec))
+                     return why = "no environment cube in the sample", false;
+                   return true;
+                 });
+               }})
+// The water with no reflection at all: a Fresnel term of 0.
+SHARED_RUN_IF(HarbourViewUnreflected, EF_REQUIRE_GL_RUN(),
+              {"harbour-view.txt", [](SharedRun::SPlay& play, std::string& error) {
+                 return ChangedDayRun(
+                     play, "unreflected", error, [](const std::string& folder, std::string& why) {
+                       const std::string water = folder + "/configs/water/harbour.txt";
+                       std::ifstream in(water, std::ios::binary);
+                       std::stringstream text;
+                       text << in.rdbuf();
+                       std::string changed = text.str();
+                       const size_t at = changed.find("\nFresnel ");
+                       if (at == std::string::npos) return why = water + " has no Fresnel line", false;
+                       changed.replace(at + 1, changed.find('\n', at + 1) - at - 1, "Fresnel 0 0 1");
+                       in.close();
+                       std::ofstream(water, std::ios::binary | std::ios::trunc) << changed;
+                       return true;
+                     });
+               }})
+
+namespace {
+
+// The pictures a shared run of harbour-view.txt saved, loaded once per process and run, with the cameras
+// their statements gave; a picture the run did not take stays empty.
+const std::vector<SPicture>& HarbourPictures(const std::string& key, std::string& error) {
+  struct SLoaded {
     std::vector<SPicture> pictures;
     std::string failure;
   };
-  static std::map<std::string, SPlayed> played;
-  const bool first = played.find(sampleFolder) == played.end();
-  SPlayed& run = played[sampleFolder];
-  std::vector<SPicture>& pictures = run.pictures;
-  std::string& failure = run.failure;
+  static std::map<std::string, SLoaded> loaded;
+  const bool first = loaded.find(key) == loaded.end();
+  SLoaded& run = loaded[key];
   if (first) {
+    run.pictures.resize(std::size(kPictureNames));
+    const SharedRun::SRun& played = SharedRun::Get(key);
+    if (!played.found)
+      run.failure = key + ": " + played.error;
+    else if (!played.result.ok)
+      run.failure = key + ": " + played.result.error;
     std::ifstream in(RulesRun::DefaultSampleFolder() + "/scenarios/harbour-view.txt", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     RulesRun::SScenario scenario;
-    std::vector<std::string> paths;
-    std::vector<std::pair<CMatVector3, CMatVector3>> cameras;
-    if (!RulesRun::ParseScenario(text.str(), scenario, failure)) return error = failure, pictures;
-    const std::string own =
-        sampleFolder.empty() ? "" : "_" + std::filesystem::path(sampleFolder).filename().string();
-    for (RulesRun::SStatement& s : scenario.statements)
-      if (s.keyword == "Picture") {
-        // Named by the test as well: each test may run in its own process at the same time.
-        const std::string name =
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + own + "_" +
-            s.words[0].substr(0, s.words[0].rfind('.'));
-        s.words[0] = TestPicturePath("HarbourPictureGLTest", name.c_str());
-        paths.push_back(s.words[0]);
-        cameras.push_back({CMatVector3(s.numbers[0], s.numbers[1], s.numbers[2]),
-                           CMatVector3(s.numbers[3], s.numbers[4], s.numbers[5])});
-      }
-    RulesRun::SRunOptions options;
-    options.sampleFolder = sampleFolder;
-    const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, options);
-    if (!result.ok) return error = failure = result.error, pictures;
-    for (size_t p = 0; p < paths.size(); ++p) {
-      const std::string& path = paths[p];
-      SPicture picture;
-      picture.eye = cameras[p].first;
-      picture.target = cameras[p].second;
+    std::string parsed;
+    if (run.failure.empty() && !RulesRun::ParseScenario(text.str(), scenario, parsed)) run.failure = parsed;
+    for (const RulesRun::SStatement& s : scenario.statements) {
+      if (!run.failure.empty() || s.keyword != "Picture") continue;
+      const auto name = std::find(std::begin(kPictureNames), std::end(kPictureNames), s.words[0]);
+      if (name == std::end(kPictureNames)) continue;
+      const std::string path = played.folder + "/" + s.words[0];
+      if (!std::filesystem::exists(path)) continue;
+      SPicture& picture = run.pictures[size_t(name - std::begin(kPictureNames))];
+      picture.eye = CMatVector3(s.numbers[0], s.numbers[1], s.numbers[2]);
+      picture.target = CMatVector3(s.numbers[3], s.numbers[4], s.numbers[5]);
       int channels = 0;
       stbi_uc* data = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 3);
-      if (data == nullptr) return error = failure = "cannot read " + path, pictures;
+      if (data == nullptr) {
+        run.failure = "cannot read " + path;
+        continue;
+      }
       picture.pixels.resize(size_t(picture.width) * size_t(picture.height));
       for (size_t i = 0; i < picture.pixels.size(); ++i)
         picture.pixels[i] =
             (uint32_t(data[3 * i]) << 16) | (uint32_t(data[3 * i + 1]) << 8) | data[3 * i + 2];
       stbi_image_free(data);
-      pictures.push_back(std::move(picture));
     }
   }
-  error = failure;
-  return pictures;
+  error = run.failure;
+  return run.pictures;
 }
 
 // The combat screen's minimap in the pictures' bottom left corner: its own picture covers the level there.
 bool UnderMiniMap(int x, int y) { return x < 262 && y >= 412; }
 
-// Picture i of the scenario's three, 800 x 600; null, with the failure recorded, when it is not there.
-const SPicture* ScenarioPicture(size_t i, const std::string& sampleFolder = "") {
+// Picture i of the scenario's three as the shared run saved it, 800 x 600; null, with the failure recorded,
+// when it is not there.
+const SPicture* ScenarioPicture(size_t i, const std::string& key = "HarbourView") {
   std::string error;
-  const std::vector<SPicture>& pictures = HarbourPictures(sampleFolder, error);
+  const std::vector<SPicture>& pictures = HarbourPictures(key, error);
   EXPECT_TRUE(error.empty()) << error;
-  EXPECT_EQ(pictures.size(), 3u);
-  if (!error.empty() || pictures.size() != 3u) return nullptr;
-  EXPECT_EQ(pictures[i].width, 800);
-  EXPECT_EQ(pictures[i].height, 600);
+  if (!error.empty()) return nullptr;
+  EXPECT_EQ(pictures[i].width, 800) << key << " " << kPictureNames[i];
+  EXPECT_EQ(pictures[i].height, 600) << key << " " << kPictureNames[i];
   return pictures[i].width == 800 && pictures[i].height == 600 ? &pictures[i] : nullptr;
 }
 
@@ -286,49 +357,15 @@ TEST(HarbourPictureGLTest, TheDayWaterMirrorsTheSkyOfTheEnvironmentCube) {
   EXPECT_EQ(underMap, 0) << "the water shows through the minimap";
 }
 
-namespace {
-
-// A copy of the tree's sample sources in a folder of its own, changed by the caller; removed with the object.
-struct SSampleCopy {
-  explicit SSampleCopy(const std::string& name) {
-    folder =
-        (std::filesystem::temp_directory_path() / ("ef_harbour_" + name + "_" + std::to_string(::getpid())))
-            .string();
-    std::filesystem::remove_all(folder);
-    std::filesystem::copy(RulesRun::DefaultSampleFolder(), folder, std::filesystem::copy_options::recursive);
-  }
-  ~SSampleCopy() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
-  std::string folder;
-};
-
-}  // namespace
-
 // Without its environment cube (the cube's file missing from the data) the day water reflects only what
 // its planar reflection holds. Where the cube's sky was the whole reflection, the water now shows exactly
 // what the same water shows with no reflection at all (a Fresnel term of 0); none of it is black, as all of
 // it was while a missing cube mirrored black.
 TEST(HarbourPictureGLTest, WithoutItsEnvironmentCubeTheDayWaterShowsItselfUnreflected) {
   EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1024x768x24") && D3D9GL::Available(), "the GL face");
-  SSampleCopy noCube("nocube"), unreflected("unreflected");
-  std::filesystem::remove(noCube.folder + "/images/dds/environment_cube_01.txt");
-  {
-    const std::string water = unreflected.folder + "/configs/water/harbour.txt";
-    std::ifstream in(water, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string changed = text.str();
-    const size_t at = changed.find("\nFresnel ");
-    ASSERT_NE(at, std::string::npos);
-    changed.replace(at + 1, changed.find('\n', at + 1) - at - 1, "Fresnel 0 0 1");
-    in.close();
-    std::ofstream(water, std::ios::binary | std::ios::trunc) << changed;
-  }
   const SPicture* mirrored = ScenarioPicture(1);
-  const SPicture* bare = ScenarioPicture(1, noCube.folder);
-  const SPicture* plain = ScenarioPicture(1, unreflected.folder);
+  const SPicture* bare = ScenarioPicture(1, "HarbourViewNoCube");
+  const SPicture* plain = ScenarioPicture(1, "HarbourViewUnreflected");
   ASSERT_TRUE(mirrored && bare && plain);
   const uint32_t sky = Rgb({150 / 255.0f * 0.3f, 178 / 255.0f * 0.3f, 210 / 255.0f * 0.3f});
   auto at = [](const SPicture& p, int x, int y) { return p.pixels[size_t(y) * size_t(p.width) + size_t(x)]; };
