@@ -189,8 +189,8 @@ TEST_F(CampaignContinue, RouteHeadless) {
 }
 
 // The play's last save, made from the map's menu after the won harbour was looted and left: started again,
-// Continue loads that world onto the map, the survivors with what they took. Switched off with the step.
-TEST_F(CampaignContinue, DISABLED_AfterHeadless) {
+// Continue loads that world onto the map, the survivors with what they took.
+TEST_F(CampaignContinue, AfterHeadless) {
   std::string saved, loaded;
   const std::vector<std::string> dump = ContinueStep("after", true, &saved, &loaded);
   ASSERT_FALSE(dump.empty());
@@ -204,7 +204,7 @@ TEST_F(CampaignContinue, DISABLED_AfterHeadless) {
   EXPECT_EQ(packs, ProgramRun::ReadFile(chain / "packs.txt"));
 }
 
-TEST_F(CampaignContinue, DISABLED_AfterWindow) {
+TEST_F(CampaignContinue, AfterWindow) {
   EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1280x720x24") && D3D9GL::Available(), "the game's window");
   std::string saved, loaded;
   const std::vector<std::string> dump = ContinueStep("after", false, &saved, &loaded);

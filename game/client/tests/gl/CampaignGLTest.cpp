@@ -544,14 +544,11 @@ TEST_F(CampaignGL, Fight) {
   EXPECT_TRUE(ColorNear(frame.At(200, 80), kPortraitPanel, 8)) << std::hex << frame.At(200, 80);
 }
 
-// From the won harbour, by Continue: Corra Fenn chosen by a click on her body and sent by a right click to
+// From the won harbour, by Continue: Corra Fenn chosen by her number key and sent by a right click to
 // the ground where a garrison soldier fell; the looting overlay shows what he dropped, "Take all" moves it
 // into her backpack and the close button ends the overlay. The action strip's leave button takes the squad
-// to the map with what it took; the map's menu saves the game in a new slot, and the menus quit. Switched
-// off: the garrison's sergeant, left out of the harbour level, stays where the garrison met the squad, and
-// the map meets him at once in a second harbour level, where these clicks no longer land (run with
-// --gtest_also_run_disabled_tests).
-TEST_F(CampaignGL, DISABLED_After) {
+// to the map with what it took; the map's menu saves the game in a new slot, and the menus quit.
+TEST_F(CampaignGL, After) {
   ASSERT_NO_FATAL_FAILURE(PlayStep("after", false));
   const auto& events = m_run.events;
   const int loaded = Find(events, "loaded day .*");
@@ -621,7 +618,7 @@ class CampaignHeadless : public CampaignGL {};
 TEST_F(CampaignHeadless, Team) { PlayStep("team", true); }
 TEST_F(CampaignHeadless, Hires) { PlayStep("hires", true); }
 TEST_F(CampaignHeadless, Fight) { PlayStep("fight", true); }
-TEST_F(CampaignHeadless, DISABLED_After) { PlayStep("after", true); }
+TEST_F(CampaignHeadless, After) { PlayStep("after", true); }
 
 // The lines of a level's log after their clock reading ("t 12.5 order ..." -> "order ...").
 std::vector<std::string> Unclocked(const std::vector<std::string>& lines, const std::string& kind) {
@@ -636,8 +633,7 @@ std::vector<std::string> Unclocked(const std::vector<std::string>& lines, const 
 // The play as its chain of steps left it (each window run's checkpoint log): the four hired, the route, the
 // encounter and the harbour's start; the plans of the plan step given again and the squad's orders until
 // the win; the loot, the level's end and the save on the map, in that order.
-// Switched off with the last step.
-TEST(CampaignChain, DISABLED_ThePlayHoldsItsCheckpointsInOrder) {
+TEST(CampaignChain, ThePlayHoldsItsCheckpointsInOrder) {
   std::vector<std::string> play;
   std::map<std::string, std::pair<int, int>> stepLines;
   for (const char* step : {"team", "hires", "route", "fight", "after"}) {
