@@ -90,7 +90,7 @@ TEST(PlanningModeProgramGL, TwoSoldiersLinkedOrdersStartTogetherAndThePlanLeaves
   const std::string script =
       Pumps(300) + Click(210, 433) + Click(550, 400) + Pumps(400) + Key("SPACE") + Pumps(20) +
       Click(kMazzorX, kMazzorY) + RightClick(800, 420) + RightClick(880, 390) + Click(kRuskellX, kRuskellY) +
-      RightClick(700, 430) + RightClick(760, 450) + Pumps(20) + Drag(second, mazzorRow, second, ruskellRow) +
+      RightClick(700, 430) + RightClick(760, 440) + Pumps(20) + Drag(second, mazzorRow, second, ruskellRow) +
       Pumps(30) + Key("F12") + Key("SPACE") + Pumps(360) + Key("F12") + Click(206, 27) + Pumps(40) +
       Click(640, 390) + Pumps(40) + Click(550, 400) + Pumps(80) + Click(210, 483) + Pumps(30);
   const fs::path root = run.Root();
