@@ -2,10 +2,22 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <memory>
 
 namespace Win32 {
+
+namespace {
+// A whole number in [lowest, highest] and nothing else, as the numeric options take it.
+bool ParseWholeNumber(const std::string& value, long lowest, long highest, long* out) {
+  char* end = nullptr;
+  const long number = std::strtol(value.c_str(), &end, 10);
+  if (value.empty() || *end != '\0' || number < lowest || number > highest) return false;
+  *out = number;
+  return true;
+}
+}  // namespace
 
 bool ParseFrameList(const std::string& text, std::vector<int64_t>* frames, std::string* error) {
   frames->clear();
@@ -148,35 +160,26 @@ LaunchOptions ParseLaunchOptions(int argc, const char* const* argv) {
         continue;
       }
       if (argument == "--steam-port") {
-        char* end = nullptr;
-        const long port = std::strtol(value.c_str(), &end, 10);
-        if (value.empty() || *end != '\0' || port < 1 || port > 65535) {
+        if (!ParseWholeNumber(value, 1, 65535, &options.steamPort)) {
           options.valid = false;
           options.error = "--steam-port needs a port, not '" + value + "'";
           return options;
         }
-        options.steamPort = port;
         continue;
       }
       if (argument == "--draw-stride") {
-        char* end = nullptr;
-        const long stride = std::strtol(value.c_str(), &end, 10);
-        if (value.empty() || *end != '\0' || stride < 1 || stride > 1000000) {
+        if (!ParseWholeNumber(value, 1, 1000000, &options.drawStride)) {
           options.valid = false;
           options.error = "--draw-stride needs a count of frames from 1, not '" + value + "'";
           return options;
         }
-        options.drawStride = stride;
         continue;
       }
-      char* end = nullptr;
-      const long frames = std::strtol(value.c_str(), &end, 10);
-      if (value.empty() || *end != '\0' || frames < 0) {
+      if (!ParseWholeNumber(value, 0, LONG_MAX, &options.frames)) {
         options.valid = false;
         options.error = "--frames needs a count, not '" + value + "'";
         return options;
       }
-      options.frames = frames;
     } else {
       if (!options.commandLine.empty()) options.commandLine += ' ';
       options.commandLine += argument;
