@@ -100,11 +100,6 @@ const char* const kFrameEvents =
     "module,loaded,hired,travel squad,encounter,level entered,paused,link,won,level left,overlay opened "
     "looting,options page save";
 
-// The window's run draws the frames it saves (and the one before each) and one in this many besides: the
-// world is the same however many are drawn, and drawing the others on a software rasteriser was most of a
-// long step's time.
-constexpr int kDrawStride = 600;
-
 // The pumps the loading screens of a step may take besides its script's.
 constexpr long kLoadingMargin = 600;
 
@@ -136,7 +131,7 @@ SRun Play(const CRunFolder& run, const std::string& script, long pumps, bool hea
   else
     args.insert(args.end(), {"--frames", std::to_string(pumps + 300 + kLoadingMargin), "--screenshot",
                              (run.Root() / "shots").string(), "--screenshot-at-events", kFrameEvents,
-                             "--draw-stride", std::to_string(kDrawStride)});
+                             "--draw-stride", std::to_string(ProgramRun::kDrawStride)});
   SRun result;
   result.exit = ProgramRun::RunProgram(args, run.Root(), run.Root() / "run.log");
   result.events = run.Events();

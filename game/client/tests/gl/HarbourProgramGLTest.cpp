@@ -32,9 +32,6 @@ using namespace ProgramRun::Templates;
 // The start-up to the menu, a fade, and a level's loading from a savegame; the level after the fight, where
 // nothing moves, needs less once loaded (its loading takes pumps of its own, which the script waits out).
 constexpr int kSettle = 400, kFade = 40, kLoad = 700, kLoadWon = 200;
-// The runs save no picture and read the world alone, which is the same however many frames are drawn: one
-// in this many is.
-constexpr int kDrawStride = 600;
 
 std::string Joined(const std::vector<std::string>& lines) {
   std::string text;
@@ -164,7 +161,7 @@ fs::path LookedDump() { return fs::path(EF_HARBOUR_SAVES_DIR) / "won-looked.txt"
 TEST_F(HarbourProgramGL, TheLevelAfterTheFightLoadsWithTheSquadAndTheFallen) {
   const CScript start = AfterTheFight();
   CRunFolder run("harbour-won-look");
-  run.DrawStride(kDrawStride);
+  run.DrawStride(ProgramRun::kDrawStride);
   run.PutSavegames(Saves("won"));
   ASSERT_EQ(run.Run(start, {}, SampleData(), start.Pumps() + 20), 0) << run.Log();
   const auto dumps = run.Dumps();
@@ -262,7 +259,7 @@ TEST_F(HarbourProgramGL, TheFallenAreLootedTheGrenadeChangesHandsAndASaveKeepsBo
   s.Key("F12");
 
   CRunFolder run("harbour-won");
-  run.DrawStride(kDrawStride);
+  run.DrawStride(ProgramRun::kDrawStride);
   run.PutSavegames(Saves("won"));
   ASSERT_EQ(run.Run(s, {}, SampleData(), s.Pumps() + 20), 0) << run.Log();
   const std::vector<std::string> events = run.Events();
@@ -309,7 +306,7 @@ TEST_F(HarbourProgramGL, TheMidFightSavegamePlaysOnAndTheEventLogTellsTheSquadsW
   s.Idle(450);
   s.Key("F12");
   CRunFolder run("harbour-midfight");
-  run.DrawStride(kDrawStride);
+  run.DrawStride(ProgramRun::kDrawStride);
   run.PutSavegames(Saves("midfight"));
   ASSERT_EQ(run.Run(s, {}, SampleData(), s.Pumps() + 20), 0) << run.Log();
   const std::vector<std::string> events = run.Events();

@@ -130,7 +130,7 @@ TEST_F(LaptopProgramGL, TheStartingTeamsLaptopHiresByTheAgencysCallsAndReadsAMai
 
   CRunFolder run("laptop-hires");
   // The checks read the world and the saved frames: the frames between need not be drawn.
-  run.DrawStride(600);
+  run.DrawStride(ProgramRun::kDrawStride);
   CScript s;
   s.Idle(kSettle);
   Press(s, kMainStart, "MAIN_NewGame");
@@ -220,7 +220,7 @@ TEST_F(LaptopProgramGL, TheMapsLaptopHiresTheOtherTwoAndTheWorldEqualsTheDrivers
   ASSERT_EQ(driver.size(), 5u);
   CRunFolder run("laptop-four");
   // The checks read the world and the saved frames: the frames between need not be drawn.
-  run.DrawStride(600);
+  run.DrawStride(ProgramRun::kDrawStride);
   run.PutSavegames(EF_LAPTOP_MAP_SAVES_DIR);
   CScript s;
   s.Idle(kSettle);
@@ -247,7 +247,7 @@ TEST_F(LaptopProgramGL, TheMapsLaptopHiresTheOtherTwoAndTheWorldEqualsTheDrivers
 TEST_F(LaptopProgramGL, TheShopSendsAnExpressOrderWhereASquadHoldsABase) {
   CRunFolder run("laptop-shop");
   // The checks read the world and the saved frames: the frames between need not be drawn.
-  run.DrawStride(600);
+  run.DrawStride(ProgramRun::kDrawStride);
   run.PutSavegames(EF_LAPTOP_SAVES_DIR);
   CScript s;
   s.Idle(kSettle);

@@ -64,7 +64,7 @@ TEST(LootingProgramGL, TakeAllMovesWhatTheFallenSoldierDroppedIntoTheBackpack) {
   ASSERT_TRUE(Layout().Loaded());
   CRunFolder run("looting");
   // The checks read the world and the saved frames: the frames between need not be drawn.
-  run.DrawStride(600);
+  run.DrawStride(ProgramRun::kDrawStride);
   run.PutSavegames(EF_LOOT_SAVES_DIR);
   CScript s;
   s.Idle(300);

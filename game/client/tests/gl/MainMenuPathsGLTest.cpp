@@ -110,7 +110,7 @@ class MainMenuPathsGL : public ::testing::Test {
 TEST_F(MainMenuPathsGL, FreshFoldersOfferNoSavegameAndEveryOtherButtonLeadsOnAndBack) {
   CRunFolder run("paths-fresh");
   // The checks read the world and the saved frames: the frames between need not be drawn.
-  run.DrawStride(600);
+  run.DrawStride(ProgramRun::kDrawStride);
   CScript s;
   s.Idle(kSettle);
   const int menuFrame = s.Pumps();
@@ -215,7 +215,7 @@ TEST_F(MainMenuPathsGL, FreshFoldersOfferNoSavegameAndEveryOtherButtonLeadsOnAnd
 TEST_F(MainMenuPathsGL, TheTutorialIsDrawnAndARightClickOnOpenGroundMovesTheSelectedSoldier) {
   CRunFolder run("paths-tutorial");
   // The checks read the world and the saved frames: the frames between need not be drawn.
-  run.DrawStride(600);
+  run.DrawStride(ProgramRun::kDrawStride);
   CScript s;
   s.Idle(kSettle);
   PressStart(s, "MAIN_PlayTutorial");
@@ -283,7 +283,7 @@ TEST_F(MainMenuPathsGL, TheTutorialIsDrawnAndARightClickOnOpenGroundMovesTheSele
 TEST_F(MainMenuPathsGL, ALevelPackageStartsOnItsStartingTeamScreen) {
   CRunFolder run("paths-packages");
   // The checks read the world and the saved frames: the frames between need not be drawn.
-  run.DrawStride(600);
+  run.DrawStride(ProgramRun::kDrawStride);
   CScript s;
   s.Idle(kSettle);
   PressStart(s, "MAIN_LevelPackages");
@@ -332,7 +332,7 @@ void ExpectTheDriversSavegameOnTheMap(const CRunFolder& run, const std::vector<s
 TEST_F(MainMenuPathsGL, ContinueLoadsTheDriversSavegame) {
   CRunFolder run("paths-continue");
   // The checks read the world and the saved frames: the frames between need not be drawn.
-  run.DrawStride(600);
+  run.DrawStride(ProgramRun::kDrawStride);
   run.PutSavegames(EF_DRIVER_SAVES_DIR);
   CScript s;
   s.Idle(kSettle);
@@ -354,7 +354,7 @@ TEST_F(MainMenuPathsGL, ContinueLoadsTheDriversSavegame) {
 TEST_F(MainMenuPathsGL, LoadGameListsAndLoadsTheDriversSavegame) {
   CRunFolder run("paths-load");
   // The checks read the world and the saved frames: the frames between need not be drawn.
-  run.DrawStride(600);
+  run.DrawStride(ProgramRun::kDrawStride);
   run.PutSavegames(EF_DRIVER_SAVES_DIR);
   CScript s;
   s.Idle(kSettle);

@@ -114,7 +114,7 @@ TEST(PlanningModeProgramGL, TwoSoldiersLinkedOrdersStartTogetherAndThePlanLeaves
                                          "--dump-state",
                                          (root / "state.txt").string(),
                                          "--draw-stride",
-                                         "600"};
+                                         std::to_string(ProgramRun::kDrawStride)};
   ASSERT_EQ(ProgramRun::RunProgram(args, root, root / "run.log"), 0) << run.Log();
   const std::string events = ProgramRun::ReadFile(root / "events.log");
   const std::string dumps = ProgramRun::ReadFile(root / "state.txt");

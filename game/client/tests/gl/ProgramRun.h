@@ -25,6 +25,10 @@ namespace ProgramRun {
 namespace fs = std::filesystem;
 
 constexpr int kWidth = 1280, kHeight = 720;
+// A run whose checks read the world and the frames it saves draws one frame in this many besides those (and
+// the one before each): the world is the same however many are drawn, and drawing the others on a software
+// rasteriser was most of a run's time.
+constexpr int kDrawStride = 600;
 
 struct SPicture {
   int number = 0;

@@ -34,7 +34,7 @@ TEST(QuickbarProgramGL, ANameStripChoosesTheSoldierTheNextOrderGoesTo) {
   EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1280x720x24") && D3D9GL::Available(), "the game's window");
   CRunFolder run("quickbar-strip");
   // The checks read the world and the saved frames: the frames between need not be drawn.
-  run.DrawStride(600);
+  run.DrawStride(ProgramRun::kDrawStride);
   // The menu's Tutorial and Yes; the second quickbar's strip, a move; the third's, a move.
   CScript s;
   s.Idle(300);

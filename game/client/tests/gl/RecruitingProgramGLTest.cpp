@@ -80,7 +80,7 @@ TEST(RecruitingProgramGL, TheTutorialsFishermanHeardOutAndAnsweredJoinsTheSquad)
   ASSERT_TRUE(Layout().Loaded());
   CRunFolder run("recruiting");
   // The checks read the world and the saved frames: the frames between need not be drawn.
-  run.DrawStride(600);
+  run.DrawStride(ProgramRun::kDrawStride);
   CScript s;
   s.Idle(300);
   Press(s, kMainStart, "MAIN_PlayTutorial");

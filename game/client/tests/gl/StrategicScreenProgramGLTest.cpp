@@ -62,7 +62,7 @@ TEST(StrategicScreenProgramGL, TheSquadOrderedOnToTheHarbourMeetsItsGarrisonAndT
   ASSERT_TRUE(ProgramRun::Layout().Loaded()) << "the sample's template library is built with the tests";
   CRunFolder run("strategic-screen");
   // The checks read the world and the saved frames: the frames between need not be drawn.
-  run.DrawStride(600);
+  run.DrawStride(ProgramRun::kDrawStride);
   run.PutSavegames(EF_MARCH_SAVES_DIR);
   CScript s;
   s.Idle(kSettle);
@@ -191,7 +191,7 @@ TEST(StrategicScreenProgramGL, ThePanelsEnterSavesAndStartsTheSectorsLevel) {
   ASSERT_TRUE(ProgramRun::Layout().Loaded()) << "the sample's template library is built with the tests";
   CRunFolder run("strategic-enter");
   // The checks read the world and the saved frames: the frames between need not be drawn.
-  run.DrawStride(600);
+  run.DrawStride(ProgramRun::kDrawStride);
   run.PutSavegames(EF_MARCH_SAVES_DIR);
   CScript s;
   s.Idle(kSettle);

@@ -144,7 +144,7 @@ class WorldMapViewProgramGL : public ::testing::Test {
 TEST_F(WorldMapViewProgramGL, TheWheelZoomsAboutTheCentreAndADragPansByThePanSpeed) {
   CRunFolder run("worldmap-view");
   // The checks read the world and the saved frames: the frames between need not be drawn.
-  run.DrawStride(600);
+  run.DrawStride(ProgramRun::kDrawStride);
   run.PutSavegames(EF_DRIVER_SAVES_DIR);
   CScript s;
   s.Idle(kSettle);
@@ -233,7 +233,7 @@ namespace {
 TEST_F(WorldMapViewProgramGL, TheTutorialsMinimapShowsItsPictureAndTheSoldiers) {
   CRunFolder run("worldmap-minimap");
   // The checks read the world and the saved frames: the frames between need not be drawn.
-  run.DrawStride(600);
+  run.DrawStride(ProgramRun::kDrawStride);
   CScript s;
   s.Idle(kSettle);
   Press(s, kMainStart, "MAIN_PlayTutorial");
