@@ -53,6 +53,7 @@ class CampaignContinue : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(Layout().Loaded()) << "the sample's template library is built with the tests";
+    ASSERT_EQ(ProgramRun::CampaignMissing(), "");
   }
 
   // Continues the savegames the step's window run left, headless or in the window: the run's state dump
@@ -78,9 +79,9 @@ class CampaignContinue : public ::testing::Test {
           number > upTo)
         fs::remove(entry.path());
     }
-    std::vector<std::string> args = {EF_GAME_PROGRAM,
+    std::vector<std::string> args = {ProgramRun::CampaignProgram(),
                                      "--data",
-                                     fs::absolute(EF_SAMPLE_DATA_DIR).string(),
+                                     ProgramRun::CampaignData(),
                                      "--input-script",
                                      EF_CONTINUE_SCRIPT,
                                      "--log-events",
@@ -153,7 +154,7 @@ TEST_F(CampaignContinue, TwoDumpsOfAPausedMapSeeOneWorld) {
   for (int look = 0; look < 2; ++look) script += "wait 60\nkey F12 down\nPUMP\nkey F12 up\nPUMP\n";
   std::ofstream(m_folder->Root() / "input.txt") << script;
   const int exit = ProgramRun::RunProgram(
-      {EF_GAME_PROGRAM, "--headless", "--data", fs::absolute(EF_SAMPLE_DATA_DIR).string(), "--input-script",
+      {ProgramRun::CampaignProgram(), "--headless", "--data", ProgramRun::CampaignData(), "--input-script",
        (m_folder->Root() / "input.txt").string(), "--dump-state", (m_folder->Root() / "state.txt").string()},
       m_folder->Root(), m_folder->Root() / "run.log");
   ASSERT_EQ(exit, 0) << m_folder->Log();

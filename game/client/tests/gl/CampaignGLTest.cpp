@@ -114,12 +114,13 @@ struct SRun {
 // Plays the script in the folder, in the window (saving the checkpoints' frames) or headless. Headless the
 // program ends by itself 300 pumps after the script; the window's run is bounded as long (pumps a loading
 // screen waits do not move the script on, hence the margin).
-SRun Play(const CRunFolder& run, const std::string& script, long pumps, bool headless) {
+SRun Play(const CRunFolder& run, const std::string& script, long pumps, bool headless,
+          const char* frameEvents = kFrameEvents) {
   const fs::path scriptPath = run.Root() / "campaign.input";
   std::ofstream(scriptPath) << script;
-  std::vector<std::string> args = {EF_GAME_PROGRAM,
+  std::vector<std::string> args = {ProgramRun::CampaignProgram(),
                                    "--data",
-                                   fs::absolute(EF_SAMPLE_DATA_DIR).string(),
+                                   ProgramRun::CampaignData(),
                                    "--input-script",
                                    scriptPath.string(),
                                    "--log-events",
@@ -130,7 +131,7 @@ SRun Play(const CRunFolder& run, const std::string& script, long pumps, bool hea
     args.insert(args.begin() + 1, "--headless");
   else
     args.insert(args.end(), {"--frames", std::to_string(pumps + 300 + kLoadingMargin), "--screenshot",
-                             (run.Root() / "shots").string(), "--screenshot-at-events", kFrameEvents,
+                             (run.Root() / "shots").string(), "--screenshot-at-events", frameEvents,
                              "--draw-stride", std::to_string(ProgramRun::kDrawStride)});
   SRun result;
   result.exit = ProgramRun::RunProgram(args, run.Root(), run.Root() / "run.log");
@@ -209,12 +210,15 @@ class CampaignGL : public ::testing::Test {
   void SetUp() override {
     EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1280x720x24") && D3D9GL::Available(), "the game's window");
     ASSERT_TRUE(Layout().Loaded()) << "the sample's template library is built with the tests";
+    ASSERT_EQ(ProgramRun::CampaignMissing(), "");
   }
 
   // Plays the step in the window (saving the checkpoints' frames) or headless, from fresh folders or the
   // step before's savegames. The window's run leaves its savegames, its checkpoint log and its last state
   // dump for the next step and for the headless twin, which must end alike: the same log, the same hash.
-  void PlayStep(const std::string& name, bool headless) {
+  // A window's run saves the frames of the checkpoints named (all of kFrameEvents unless given): a saved
+  // frame is drawn whole and written out, about a third of a second on one processor without a GPU.
+  void PlayStep(const std::string& name, bool headless, const char* frameEvents = kFrameEvents) {
     const int index = StepIndex(name);
     ASSERT_GE(index, 0) << "campaign.input has no step " << name;
     const SStep& step = Steps()[size_t(index)];
@@ -228,7 +232,7 @@ class CampaignGL : public ::testing::Test {
           << "the step " << previous << " left no savegames in " << before;
       m_folder->PutSavegames(before / "saves");
     }
-    m_run = Play(*m_folder, script, pumps, headless);
+    m_run = Play(*m_folder, script, pumps, headless, frameEvents);
     ASSERT_EQ(m_run.exit, 0) << m_run.log;
     EXPECT_EQ(m_run.log.find("AddressSanitizer"), std::string::npos) << m_run.log;
     EXPECT_EQ(m_run.log.find("runtime error"), std::string::npos) << m_run.log;
@@ -508,7 +512,8 @@ TEST_F(CampaignGL, Plan) {
 // him, the view moved by the arrow keys; the garrison falls and the win is logged while three of the squad
 // stand; once the harbour is at peace the game menu saves the won level, and the menu leaves the game.
 TEST_F(CampaignGL, Fight) {
-  ASSERT_NO_FATAL_FAILURE(PlayStep("fight", false));
+  // The fight pauses every second: only the win's frame is read.
+  ASSERT_NO_FATAL_FAILURE(PlayStep("fight", false, "won"));
   const auto& events = m_run.events;
   const int loaded = Find(events, "loaded day .*");
   const int entered = Find(events, "level entered harbour.lvl soldiers 10", loaded);

@@ -109,6 +109,24 @@ inline int WaitProgram(pid_t pid, int seconds) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// The program the campaign's runs play and its sample data: the optimised build's when the test is given
+// them (EF_CAMPAIGN_PROGRAM, EF_CAMPAIGN_DATA), else this build's own.
+inline std::string CampaignProgram() {
+  const char* given = std::getenv("EF_CAMPAIGN_PROGRAM");
+  return given && *given ? given : EF_GAME_PROGRAM;
+}
+inline std::string CampaignData() {
+  const char* given = std::getenv("EF_CAMPAIGN_DATA");
+  return given && *given ? std::string(given) : fs::absolute(EF_SAMPLE_DATA_DIR).string();
+}
+// Why the campaign's program or data cannot be played, or empty.
+inline std::string CampaignMissing() {
+  if (!fs::is_regular_file(CampaignProgram()) || !fs::is_directory(CampaignData()))
+    return "the campaign's program " + CampaignProgram() + " or its data " + CampaignData() +
+           " is not built (scripts/build release GameBKEmberfall sample_content)";
+  return {};
+}
+
 // Runs the program to its end: its exit code, or -1 when it could not start or did not end within the
 // time limit (a click that missed its button leaves a run going).
 constexpr int kTimeoutSeconds = 300;
