@@ -75,6 +75,10 @@ struct GLImage {
   bool levelsStale = false;
   // The sampling parameters last set on it (wrap s, t, r, min and mag filter; 0: not yet set).
   GLint sampling[5] = {};
+  // As a target, face by face: the frame it was last used in, and whether that frame's first use of it was
+  // a clear of the whole of it (then it holds that frame's drawing alone).
+  int64_t targetFrame[6] = {-1, -1, -1, -1, -1, -1};
+  bool frameLocal[6] = {};
 };
 
 struct GLBuffer {
@@ -372,7 +376,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
 
   void Clear(DeviceState& state, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override {
     Image* target = TargetImage(state);
-    if (!g_drawing && target == m_backBuffer) return;
+    if (LeftOut(target, TargetFace(state), WholeClear(state, target, flags))) return;
     if (!BindTarget(target, DepthImage(state), TargetFace(state))) return;
     const D3DVIEWPORT9& vp = state.viewport;
     (++g_counters.stateChanges, gl.glEnable)(GL_SCISSOR_TEST);
@@ -404,7 +408,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
 
   void Draw(DeviceState& state, const DrawRecord& draw) override {
     Image* target = TargetImage(state);
-    if (!g_drawing && target == m_backBuffer) return;
+    if (LeftOut(target, TargetFace(state), SamplesOnlyLeftOut(state))) return;
     if (!BindTarget(target, DepthImage(state), TargetFace(state))) return;
     Program* program = ProgramFor(state.vertexShader, state.pixelShader);
     if (!program) return;
@@ -505,6 +509,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
 
   void Present() override {
     PresentBackBuffer();
+    ++m_frame;
     // Whether the next frame is drawn. The one before a saved frame is drawn too: what a frame leaves in
     // the targets (a copy of the back buffer among them) is there for the next. The device counts this
     // present after the face: to it the next frame is two presents ahead.
@@ -530,7 +535,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
 
   void StretchRect(Image* source, UINT sourceFace, const RECT& sr, Image* dest, UINT destFace, const RECT& dr,
                    bool linear) override {
-    if (!g_drawing && dest == m_backBuffer) return;
+    if (LeftOut(dest, destFace, IsLeftOut(source))) return;
     GLuint from = FramebufferFor(source, nullptr, sourceFace), to = FramebufferFor(dest, nullptr, destFace);
     if (!from || !to) return;
     (++g_counters.stateChanges, gl.glBindFramebuffer)(GL_READ_FRAMEBUFFER, from);
@@ -673,6 +678,49 @@ class CGLRenderer : public D3D9Rec::Renderer {
     UINT face = 0;
     D3D9Rec::SurfaceFaceLevel(state.renderTargets[0], &face, nullptr);
     return face;
+  }
+
+  // Whether a clear, draw or copy into the target is left out. On a frame nobody sees, the back buffer is
+  // not drawn, nor a target whose first use in the frame makes it anew (`fresh`): a clear of the whole of
+  // it, or a copy or draw of what is left out itself. It holds that frame's drawing alone, which the next
+  // frame anybody sees (and the one before it) draws again. A target the frame draws on over what it held
+  // is drawn, so that what the game keeps there stays whole.
+  bool LeftOut(Image* target, UINT face, bool fresh) {
+    if (g_drawing || !target) return false;
+    if (target == m_backBuffer) return true;
+    GLImage& data = Texture(target);
+    const UINT f = face < 6 ? face : 0;
+    if (data.targetFrame[f] != m_frame) {
+      data.targetFrame[f] = m_frame;
+      data.frameLocal[f] = fresh;
+    }
+    return data.frameLocal[f];
+  }
+  // Whether LeftOut has left the image out in this frame.
+  bool IsLeftOut(Image* image) {
+    if (g_drawing || !image) return false;
+    if (image == m_backBuffer) return true;
+    const auto it = m_images.find(image);
+    return it != m_images.end() && it->second.targetFrame[0] == m_frame && it->second.frameLocal[0];
+  }
+  // Whether the draw samples textures and every one of them is left out in this frame.
+  bool SamplesOnlyLeftOut(const DeviceState& state) {
+    if (g_drawing) return false;
+    bool any = false;
+    for (DWORD unit = 0; unit < D3DSAMPLER_COUNT; ++unit) {
+      Image* image = D3D9Rec::ImageOf(state.textures[unit]);
+      if (!image) continue;
+      if (!IsLeftOut(image)) return false;
+      any = true;
+    }
+    return any;
+  }
+  // Whether the clear sets every pixel of the target's colour.
+  static bool WholeClear(const DeviceState& state, Image* target, DWORD flags) {
+    if (!target || !(flags & D3DCLEAR_TARGET) || target->planes.empty()) return false;
+    const D3DVIEWPORT9& vp = state.viewport;
+    return vp.X == 0 && vp.Y == 0 && vp.Width >= target->planes[0].width &&
+           vp.Height >= target->planes[0].height;
   }
 
   void MarkDrawn(Image* target) {
@@ -1164,6 +1212,8 @@ class CGLRenderer : public D3D9Rec::Renderer {
   SDL_GLContext m_context = nullptr;
   GLuint m_vao = 0;
   Image* m_backBuffer = nullptr;
+  // Frames presented; a target's first use in each is what LeftOut decides by.
+  int64_t m_frame = 0;
   Image* m_depthBuffer = nullptr;
   UINT m_width = 0, m_height = 0;
   std::map<Image*, GLImage> m_images;

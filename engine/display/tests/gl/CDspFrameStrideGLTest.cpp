@@ -8,7 +8,10 @@
 #include <set>
 #include <string>
 
+#include "engine/display/CDspTexture.h"
 #include "engine/display/CDspView.h"
+#include "engine/display/dx9/CDspRenderStateDX9.h"
+#include "engine/display/tests/ViewScene.h"
 #include "engine/display/tests/gl/DisplayGLHarness.h"
 #include "platform/d3d9/gl/D3D9GL.h"
 #include "platform/d3d9/recording/D3D9RecScreenshots.h"
@@ -87,6 +90,61 @@ TEST_F(FrameStrideGLTest, AFrameAskedForAheadIsDrawnWithTheOneBeforeIt) {
     EXPECT_EQ(Frame(Colour(frame)), drawn.count(frame) != 0) << "frame " << frame;
   D3D9Rec::SaveNamedFramesIn("");
   EXPECT_TRUE(std::filesystem::exists(folder / "settled.png"));
+}
+
+// A frame left undrawn leaves out a target it makes anew (cleared whole, or drawn from one so made) and
+// draws on a target it paints over what it held: what the game keeps there from frame to frame stays whole.
+TEST_F(FrameStrideGLTest, AnUndrawnFrameLeavesOutTheTargetsItMakesAnewAndDrawsOnTheOthers) {
+  CDspRendertargetTexture cleared(kSize, kSize, 0, false, false), fromCleared(kSize, kSize, 0, false, false),
+      kept(kSize, kSize, 0, false, false);
+  view_scene::Painter painter(display);
+  const int plain = painter.Shader(false, view_scene::kPlainVertices),
+            constant = painter.Shader(true, view_scene::kConstantPixels),
+            textured = painter.Shader(true, view_scene::kTexturedPixels);
+  view_scene::Vertex whole[4], top[4];
+  view_scene::Painter::Rectangle(whole, -1, 1, 1, -1);
+  view_scene::Painter::Rectangle(top, -1, 1, 1, 0);
+  CDspRenderStateDX9* rs = CDspRenderStateDX9::Get();
+  D3D9GL::DrawEveryNthFrame(100);
+  for (const bool drawn : {true, false}) {
+    SCOPED_TRACE(drawn ? "the first frame, drawn" : "the second, undrawn");
+    ASSERT_TRUE(display->BeginFrame());
+    CDspView* view = display->CreateScreenView(4, 1);
+    ASSERT_TRUE(view->Begin(1, true, true));
+    rs->SetBlendMode(0, 0, 0.0f);
+    rs->SetCullMode(0);
+    rs->SetDepthMode(0);
+    const uint64_t before = D3D9GL::GetCounters().draws;
+    CDspTextures::Get()->SetRenderTarget(cleared.GetHandle(), 0);
+    display->GetDevice()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    painter.Color(0, 1, 0);
+    painter.Quad(view, whole, plain, constant);
+    CDspTextures::Get()->SetRenderTarget(fromCleared.GetHandle(), 0);
+    rs->SetTexture(0, &cleared);
+    painter.Quad(view, whole, plain, textured);
+    rs->SetTexture(0, nullptr);
+    EXPECT_EQ(D3D9GL::GetCounters().draws - before, drawn ? 2u : 0u);
+    // The kept target: black everywhere the first frame, red over its top half from the second.
+    CDspTextures::Get()->SetRenderTarget(kept.GetHandle(), 0);
+    painter.Color(drawn ? 0.0f : 1.0f, 0, 0);
+    painter.Quad(view, drawn ? whole : top, plain, constant);
+    EXPECT_EQ(D3D9GL::GetCounters().draws - before, drawn ? 3u : 1u);
+    view->End(nullptr, true);
+    EXPECT_TRUE(display->EndFrame());
+    view->Release();
+  }
+  int copy = -1;
+  ASSERT_TRUE(CDspTextures::Get()->Create(0, kSize, kSize, 0x04, &copy, 0, 1));
+  ASSERT_TRUE(CDspTextures::Get()->Copy(kept.GetHandle(), copy, 0, 0, 0));
+  CDspTextureLock lock;
+  ASSERT_TRUE(CDspTextures::Get()->Lock(copy, &lock, true));
+  uint32_t above = 0, below = 0;
+  std::memcpy(&above, lock.bits + size_t(2) * lock.pitch + 8 * 4, 4);
+  std::memcpy(&below, lock.bits + size_t(13) * lock.pitch + 8 * 4, 4);
+  CDspTextures::Get()->Unlock(copy);
+  CDspTextures::Get()->Release(copy);
+  EXPECT_TRUE(ColorNear(above, 0xFF0000, 2)) << std::hex << above;
+  EXPECT_TRUE(ColorNear(below, 0x000000, 2)) << std::hex << below;
 }
 
 }  // namespace
