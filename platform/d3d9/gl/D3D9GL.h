@@ -28,8 +28,9 @@ bool Available();
 
 // Off, the face keeps the recording device's log, state and resources but draws, clears, copies into and
 // presents nothing of the back buffer on GL: frames nobody looks at cost no rasterising of the picture.
-// Drawing into textures goes on (what the game keeps in them from frame to frame stays whole); back on, the
-// next draws re-send the whole state.
+// Nor of a texture the frame makes anew (its first use in the frame clears the whole of it, or copies or
+// draws from what is left out alone); drawing on a texture over what it held goes on, so that what the game
+// keeps there from frame to frame stays whole. Back on, the next draws re-send the whole state.
 void SetDrawing(bool on);
 bool IsDrawing();
 // From now on the face draws one frame in every `stride` presents and the frames saved as pictures with the
