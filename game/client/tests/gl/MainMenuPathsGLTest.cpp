@@ -285,11 +285,14 @@ TEST_F(MainMenuPathsGL, ALevelPackageStartsOnItsStartingTeamScreen) {
   // The checks read the world and the saved frames: the frames between need not be drawn.
   run.DrawStride(ProgramRun::kDrawStride);
   CScript s;
+  // The list's page in its frame when it opens, the pointer over the first package already.
+  run.FrameEvents("options page packages");
   s.Idle(kSettle);
   PressStart(s, "MAIN_LevelPackages");
-  s.Idle(kFade);
   // The list's first package lies at the list frame's top left.
   const CUIRect list = Layout().Rect(kPackages, "DLC_ListFrame");
+  s.Move(list.left + 240, list.top + 120);
+  s.Idle(kFade);
   s.Click(list.left + 240, list.top + 120);
   s.Idle(10);
   Press(s, kPackages, "DLC_ButtonStart");
@@ -300,6 +303,15 @@ TEST_F(MainMenuPathsGL, ALevelPackageStartsOnItsStartingTeamScreen) {
   QuitFromTheGame(s, EStatusPanel::kTopLeft);
   ASSERT_EQ(run.Run(s, {}, SampleData(), Bound(s)), 0) << run.Log();
 
+  // The package under the pointer: its name and text read over its highlight.
+  SPicture hovered;
+  ASSERT_TRUE(ProgramRun::LoadPicture(run.EventShot("options page packages", 1), 0, &hovered));
+  for (const char* text : {"DLC_Name", "DLC_Text"}) {
+    const CUIRect r = Layout().Rect(kPackageItem, text);
+    const CUIRect at{int16_t(list.left + r.left), int16_t(list.top + r.top), int16_t(list.left + r.right),
+                     int16_t(list.top + r.bottom)};
+    EXPECT_GE(TextContrast(hovered, at), 4.5) << text;
+  }
   const std::vector<std::string> events = run.Events();
   const int page = Find(events, "options page packages");
   ASSERT_GE(page, 0) << Joined(events);

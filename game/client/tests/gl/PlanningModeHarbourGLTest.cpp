@@ -220,24 +220,8 @@ TEST(PlanningModeHarbourRun, PlansInThePausedHarbourAndResumes) {
   s.Key("F12");
   s.Idle(kHold);
   ProgramRun::QuitFromTheGame(s, ProgramRun::EStatusPanel::kTopLeft);
-  const fs::path scriptPath = run.Root() / "input.txt";
-  std::ofstream(scriptPath) << s.Text();
-  const std::vector<std::string> args = {EF_GAME_PROGRAM,
-                                         "--frames",
-                                         std::to_string(s.Pumps() + kLoadingMargin),
-                                         "--data",
-                                         fs::absolute(EF_SAMPLE_DATA_DIR).string(),
-                                         "--input-script",
-                                         scriptPath.string(),
-                                         "--log-events",
-                                         (run.Root() / "events.txt").string(),
-                                         "--dump-state",
-                                         (run.Root() / "state.txt").string(),
-                                         "--screenshot",
-                                         (run.Root() / "shots").string(),
-                                         "--screenshot-at-events",
-                                         kFrameEvents};
-  ASSERT_EQ(ProgramRun::RunProgram(args, run.Root(), run.Root() / "run.log"), 0) << run.Log();
+  run.FrameEvents(kFrameEvents);
+  ASSERT_EQ(run.Run(s, {}, fs::absolute(EF_SAMPLE_DATA_DIR), s.Pumps() + kLoadingMargin), 0) << run.Log();
   const std::string log = run.Log();
   EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
   fs::remove_all(Kept());

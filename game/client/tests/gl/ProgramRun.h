@@ -9,6 +9,7 @@
 
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -261,15 +262,28 @@ class CRunFolder {
     if (!list.empty())
       args.insert(args.end(), {"--screenshot", (m_root / "shots").string(), "--screenshot-frames", list});
     if (m_drawStride > 0) args.insert(args.end(), {"--draw-stride", std::to_string(m_drawStride)});
+    if (!m_frameEvents.empty()) {
+      if (list.empty()) args.insert(args.end(), {"--screenshot", (m_root / "shots").string()});
+      args.insert(args.end(), {"--screenshot-at-events", m_frameEvents});
+    }
     return RunProgram(args, m_root, m_root / "run.log");
   }
   // The runs after it draw one frame in n besides the saved ones (the game's own default without it): a run
   // whose checks read the world and no picture but the saved ones spends its time on the game, not drawing.
   void DrawStride(int n) { m_drawStride = n; }
+  // The runs after it also save a frame at each of the named checkpoints ("module,level entered"), as
+  // "NAME-K.png" (spaces as '-') for the K-th: EventShot finds it.
+  void FrameEvents(const std::string& names) { m_frameEvents = names; }
+  fs::path EventShot(const std::string& name, int k) const {
+    std::string file = name;
+    std::replace(file.begin(), file.end(), ' ', '-');
+    return m_root / "shots" / (file + "-" + std::to_string(k) + ".png");
+  }
 
  private:
   fs::path m_root;
   int m_drawStride = 0;
+  std::string m_frameEvents;
 };
 
 // The samples of a 16-bit stereo capture as values in -1 .. 1, left and right interleaved; empty when the

@@ -80,6 +80,7 @@ inline constexpr int32_t kConfirm = 171;        // options_confirm: the Yes / No
 inline constexpr int32_t kGameStart = 175;      // game_start: the first campaign's starting team
 inline constexpr int32_t kPreGame = 178;        // options_pregame: the new game's options
 inline constexpr int32_t kPackages = 179;       // options_packages: the level packages
+inline constexpr int32_t kPackageItem = 190;    // package_coast: a package's entry in their list
 inline constexpr int32_t kPackageStart5 = 183;  // game_start_package5: level package 5's starting team
 inline constexpr int32_t kPackageStart6 = 184;  // game_start_package6: level package 6's starting team
 inline constexpr int32_t kSecondStart = 185;    // game_start_second: the second campaign's starting team
