@@ -133,16 +133,9 @@ TEST_F(FrameStrideGLTest, AnUndrawnFrameLeavesOutTheTargetsItMakesAnewAndDrawsOn
     EXPECT_TRUE(display->EndFrame());
     view->Release();
   }
-  int copy = -1;
-  ASSERT_TRUE(CDspTextures::Get()->Create(0, kSize, kSize, 0x04, &copy, 0, 1));
-  ASSERT_TRUE(CDspTextures::Get()->Copy(kept.GetHandle(), copy, 0, 0, 0));
-  CDspTextureLock lock;
-  ASSERT_TRUE(CDspTextures::Get()->Lock(copy, &lock, true));
-  uint32_t above = 0, below = 0;
-  std::memcpy(&above, lock.bits + size_t(2) * lock.pitch + 8 * 4, 4);
-  std::memcpy(&below, lock.bits + size_t(13) * lock.pitch + 8 * 4, 4);
-  CDspTextures::Get()->Unlock(copy);
-  CDspTextures::Get()->Release(copy);
+  const std::vector<uint32_t> read = ReadTargetPixels(kept, kSize);
+  ASSERT_FALSE(read.empty());
+  const uint32_t above = read[size_t(2) * kSize + 8], below = read[size_t(13) * kSize + 8];
   EXPECT_TRUE(ColorNear(above, 0xFF0000, 2)) << std::hex << above;
   EXPECT_TRUE(ColorNear(below, 0x000000, 2)) << std::hex << below;
 }

@@ -231,16 +231,9 @@ TEST_F(GLFaceTest, RenderTargetsKeepRowsTopDown) {
   display->EndFrame();
   view->Release();
   // Read the target back through a system-memory copy.
-  int copy = -1;
-  ASSERT_TRUE(CDspTextures::Get()->Create(0, kSize, kSize, 0x04, &copy, 0, 1));
-  ASSERT_TRUE(CDspTextures::Get()->Copy(target.GetHandle(), copy, 0, 0, 0));
-  CDspTextureLock lock;
-  ASSERT_TRUE(CDspTextures::Get()->Lock(copy, &lock, true));
-  uint32_t top, bottom;
-  std::memcpy(&top, lock.bits + size_t(4) * lock.pitch + 16 * 4, 4);
-  std::memcpy(&bottom, lock.bits + size_t(27) * lock.pitch + 16 * 4, 4);
-  CDspTextures::Get()->Unlock(copy);
-  CDspTextures::Get()->Release(copy);
+  const std::vector<uint32_t> read = ReadTargetPixels(target, kSize);
+  ASSERT_FALSE(read.empty());
+  const uint32_t top = read[size_t(4) * kSize + 16], bottom = read[size_t(27) * kSize + 16];
   EXPECT_TRUE(Near(top, 0xFF0000, 2)) << std::hex << top;
   EXPECT_TRUE(Near(bottom, 0x000000, 2)) << std::hex << bottom;
   // Sampled onto the screen, the red half stays on top.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cmake/GLTestHarness.h"
+#include "engine/display/CDspTexture.h"
 #include "engine/display/CDspView.h"
 #include "engine/display/dx9/CDspMainDX9.h"
 #include "platform/d3d9/D3D9.h"
@@ -32,6 +33,24 @@ inline CDspMainDX9* StartDisplayOnGLFace(int width, int height) {
   if (!D3D9GL::Install(options) || !CDspMain::Create(nullptr, nullptr, false)) return nullptr;
   auto* display = static_cast<CDspMainDX9*>(CDspMain::Get());
   return display->Initialize(CDspDisplaySettings()) ? display : nullptr;
+}
+
+// The pixels (0xAARRGGBB) of a square render target texture of size x size, read back through a
+// system-memory copy, rows from the top; empty when it cannot be read.
+inline std::vector<uint32_t> ReadTargetPixels(CDspTexture& target, int size) {
+  std::vector<uint32_t> pixels;
+  int copy = -1;
+  if (!CDspTextures::Get()->Create(0, size, size, 0x04, &copy, 0, 1)) return pixels;
+  CDspTextureLock lock;
+  if (CDspTextures::Get()->Copy(target.GetHandle(), copy, 0, 0, 0) &&
+      CDspTextures::Get()->Lock(copy, &lock, true)) {
+    pixels.resize(size_t(size) * size);
+    for (int y = 0; y < size; ++y)
+      std::memcpy(&pixels[size_t(y) * size], lock.bits + size_t(y) * lock.pitch, size_t(size) * 4);
+    CDspTextures::Get()->Unlock(copy);
+  }
+  CDspTextures::Get()->Release(copy);
+  return pixels;
 }
 
 inline void StopDisplayOnGLFace() {
