@@ -34,6 +34,7 @@
 #include "game/visual/bk/CSystem.h"
 #include "platform/d3d9/recording/D3D9RecScreenshots.h"
 #include "platform/win32/WinEntry.h"
+#include "platform/win32/WinKernel.h"
 #include "platform/win32/WinMessageBox.h"
 
 namespace Client {
@@ -43,6 +44,17 @@ std::string g_dataPath;
 
 // How long the start sequence waits for the network layer before it goes on without it.
 constexpr int kMaxNetworkWaits = 100000;
+
+// A scripted run repeats its play: the tick count a shot's deviation is seeded from follows the level's own
+// clock rather than the program's, so a level continued from its savegame is fought alike in a program
+// that played on to it and in one started afresh.
+Game::BK::CSystem* g_scriptedGame = nullptr;
+Win32::TickCountHook g_programTicks = nullptr;
+
+uint32_t ScriptedTickCount() {
+  Logic::BK::CSystem* rules = g_scriptedGame ? g_scriptedGame->GetRules() : nullptr;
+  return rules ? rules->LevelTickCount() : 0;
+}
 
 }  // namespace
 
@@ -78,6 +90,10 @@ CSystem::CSystem(const std::string& gameFolder, CCursor* cursor, const std::stri
 
   m_game = std::make_unique<Game::BK::CSystem>(m_rootPath, gameFolder, m_cursor, m_network);
   m_game->Init(0);
+  if (Win32::IsFixedClock()) {
+    g_scriptedGame = m_game.get();
+    g_programTicks = Win32::SetTickCountHook(ScriptedTickCount);
+  }
   m_host = std::make_unique<CInterfaceHost>(m_rootPath, gameFolder, m_game.get(), m_cursor, m_fadeQuad.get(),
                                             this);
   // The videos lie loose in the data folder, as the intro's do.
@@ -91,6 +107,10 @@ CSystem::CSystem(const std::string& gameFolder, CCursor* cursor, const std::stri
 }
 
 CSystem::~CSystem() {
+  if (g_scriptedGame != nullptr && g_scriptedGame == m_game.get()) {
+    Win32::SetTickCountHook(g_programTicks);
+    g_scriptedGame = nullptr;
+  }
   m_game.reset();
   m_loading.reset();
   m_host.reset();

@@ -106,7 +106,10 @@ class CSystem : public Interface::CDesktopCallbacks, public CDspPostRender {
   std::unique_ptr<CInterfaceHost> m_host;
   std::unique_ptr<CLoadingScreen> m_loading;
   std::unique_ptr<Game::BK::CSystem> m_game;
-  uint32_t m_frame = 100;
+  // The frames of the level being played: its soldiers' staggered pose refresh, which sight and hits read,
+  // counts from its start, so a level continued from its savegame plays alike whatever was played before.
+  static constexpr uint32_t kFirstFrame = 100;
+  uint32_t m_frame = kFirstFrame;
   float m_transitionTimer = 0.0f;
   std::unique_ptr<CFadeQuad> m_fadeQuad;
   bool m_playedIntro = false;

@@ -102,7 +102,7 @@ bool CSystem::RunStartLevel(const std::string& name, CBaseStreamIn* savedLevel) 
   // A loaded level is the one that was saved, its first frame long run: this one holds the rules, or the
   // soldiers would see, hear and plan once more what the save already holds.
   m_game->SetPaused(savedLevel != nullptr || m_game->IsPlayerPaused());
-  ++m_frame;
+  m_frame = kFirstFrame + 1;
   // The first frame of a level runs with no time passing, so nothing moves before the fade.
   m_game->Update(0.0f, 100000.0f, m_frame, 1);
   m_game->SetPaused(m_game->IsPlayerPaused());

@@ -32,7 +32,7 @@ CSndSound* AddRecording(const std::string& path, CSoundList& list, bool is3D, in
 CSndSound* PickSound(int pick, const CSoundList* list) {
   if (list == nullptr || list->entries.empty()) return nullptr;
   const int count = static_cast<int>(list->entries.size());
-  if (pick == -1) pick = Game::BK::PresentationRand();
+  if (pick == -1) pick = Game::BK::CSoundRandom::Next();
   // Reduced into 0..count-1 also for picks below -1.
   const int index = ((pick % count) + count) % count;
   CSndSound* sound = list->entries[size_t(index)].first;

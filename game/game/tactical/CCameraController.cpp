@@ -14,6 +14,7 @@ CCameraController::CCameraController(CCursor* cursor) : m_cursor(cursor) {
   m_view.fov = kFieldOfView;
   ResetDistance();
   m_view.orbit = m_control;
+  m_madeRandom = m_random;
 }
 
 void CCameraController::ResetDistance() {

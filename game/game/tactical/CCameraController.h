@@ -56,6 +56,8 @@ class CCameraController {
 
   // Wanted distance back to the start, a random yaw.
   void ResetDistance();
+  // The next random yaws as the first level's: where the draws stood when the camera was made.
+  void RestartYaws() { m_random = m_madeRandom; }
   // keepCurrent: the target point travels to the point; else it is there at once.
   void SetTarget(const CMatVector3& point, bool keepCurrent);
   // On a soldier: the camera goes there and remembers the soldier by his id; the player moving the view
@@ -109,6 +111,7 @@ class CCameraController {
   float m_viewLimit = 1000.0f;
   float m_baseViewLimit = 600.0f;
   std::minstd_rand m_random;
+  std::minstd_rand m_madeRandom;
 };
 
 }  // namespace Game::BK

@@ -395,7 +395,7 @@ const CAniAnimation* CCharacterResources::PickPortraitClip(int variant, int kind
                                                            float seconds) const {
   const std::vector<CAniAnimation*>& list = GetPortraitClips(gender, kind, variant);
   if (list.empty()) return nullptr;
-  if (seconds < 0) return list[size_t(Game::BK::PresentationRand()) % list.size()];
+  if (seconds < 0) return list[size_t(Game::BK::CInterfaceRandom::Next()) % list.size()];
   const CAniAnimation* choice = list[0];
   float difference = seconds - (choice ? choice->GetClipDuration() : 0.0f);
   for (size_t i = 1; i < list.size(); ++i) {

@@ -32,4 +32,23 @@ inline int PresentationRand() {
   return Win32::rand();
 }
 
+// Sequences of their own for draws whose outcome the soldiers never show: which clip a portrait idles in,
+// which recording a voice plays. Apart from the level's presentation, so that when a screen was built or
+// whether a voice was heard never moves what the soldiers are drawn doing, whose poses the rules read: a
+// level continued from its savegame looks and plays alike in any program.
+template <int Kind>
+class CSideRandom {
+ public:
+  static void Restart() { s_state = 1; }
+  static int Next() {
+    s_state = s_state * 214013u + 2531011u;
+    return static_cast<int>((s_state >> 16) & Win32::kRandMax);
+  }
+
+ private:
+  static inline thread_local unsigned int s_state = 1;
+};
+using CInterfaceRandom = CSideRandom<0>;
+using CSoundRandom = CSideRandom<1>;
+
 }  // namespace Game::BK

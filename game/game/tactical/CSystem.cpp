@@ -71,6 +71,7 @@
 #include "game/visual/bk/CSystem.h"
 #include "game/visual/terrain/CMain.h"
 #include "game/visual/terrain/CWorld.h"
+#include "platform/win32/WinKernel.h"
 #include "platform/win32/WinMessageBox.h"
 
 namespace Game::BK {
@@ -277,6 +278,10 @@ void CSystem::OnInitLevel(CBaseProgress* progress, const std::string& name) {
   }
   m_tacticalOptions->Reset();
   m_cameraPlaced = false;
+  // A repeatable play (a scripted one) sees each level from where a program started for it would: the
+  // clicks that follow land on the same soldiers whatever levels were played before.
+  uint32_t repeatable = 0;
+  if (Win32::GetRepeatableSeed(&repeatable)) m_cameraController.RestartYaws();
   Visual::CLevel* visual = m_visual ? m_visual->GetLevel() : nullptr;
   if (m_bkVisual) m_bkVisual->PrepareBuildingGroups();
   PatchGround::CWorld* terrain = m_visual ? m_visual->GetTerrain().GetWorld() : nullptr;

@@ -160,16 +160,21 @@ TEST_F(GameAudioTest, APickIsReducedIntoTheListAndPlaysOnceFromNow) {
     for (size_t i = 0; i < clicked->Size(); ++i)
       if (i != c.index) EXPECT_FALSE(clicked->entries[i].first->IsPlaying()) << c.pick << " " << i;
   }
-  // A random pick is the presentation's draw: the rules' sequence stands where it was.
+  // A random pick is the sounds' own draw: the rules' sequence and the level's presentation stand where
+  // they were.
   Win32::srand(1);
   const int rulesNext = Win32::rand();
   Game::BK::CPresentationRandom::Restart();
-  const int draw = Game::BK::PresentationRand();
+  const int presentationNext = Game::BK::PresentationRand();
+  Game::BK::CSoundRandom::Restart();
+  const int draw = Game::BK::CSoundRandom::Next();
+  Game::BK::CSoundRandom::Restart();
   Game::BK::CPresentationRandom::Restart();
   Win32::srand(1);
   EXPECT_FLOAT_EQ(audio.PlayVoice(12, 0, -1), 1.5f);
   EXPECT_TRUE(clicked->entries[size_t(draw % 7)].first->IsPlaying());
   EXPECT_EQ(Win32::rand(), rulesNext);
+  EXPECT_EQ(Game::BK::PresentationRand(), presentationNext);
   // The pick lands on a recording that still plays: nothing more is played.
   EXPECT_EQ(Game::BK::PickSound(size_t(draw % 7), clicked), nullptr);
 }

@@ -276,15 +276,20 @@ TEST_F(SoldierAssetsResources, PortraitClipPicksTheClosestShorterClip) {
   EXPECT_EQ(r.PickPortraitClip(0, 0, 2, 1.0f), nullptr);  // no child clips
   EXPECT_EQ(r.PickPortraitClip(0, 11, 0, 1.0f), nullptr);
   EXPECT_EQ(r.PickPortraitClip(-1, 0, 0, 1.0f), nullptr);
-  // Negative seconds: the presentation's pick, which leaves the rules' sequence where it stood.
+  // Negative seconds: the screens' own pick, which leaves the rules' sequence and the level's presentation
+  // where they stood.
   Win32::srand(5);
   const int rulesNext = Win32::rand();
   Game::BK::CPresentationRandom::Restart();
-  const int expected = Game::BK::PresentationRand() % 3;
+  const int presentationNext = Game::BK::PresentationRand();
+  Game::BK::CInterfaceRandom::Restart();
+  const int expected = Game::BK::CInterfaceRandom::Next() % 3;
+  Game::BK::CInterfaceRandom::Restart();
   Game::BK::CPresentationRandom::Restart();
   Win32::srand(5);
   EXPECT_EQ(r.PickPortraitClip(0, 0, 0, -1.0f), r.GetPortraitClips(0, 0, 0)[size_t(expected)]);
   EXPECT_EQ(Win32::rand(), rulesNext);
+  EXPECT_EQ(Game::BK::PresentationRand(), presentationNext);
 }
 
 // ---------------------------------------------------------------------------------------------------

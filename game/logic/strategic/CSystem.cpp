@@ -75,6 +75,7 @@ void CSystem::Update(float dt, bool paused, int32_t) {
   m_levelInstance->UpdateBodyPoints();
   m_army->Update(paused, dt, &m_levelInstance->GetCombat());
   if (paused) return;
+  m_levelSeconds += dt;
   if (m_moveEntities) m_moveEntities->Update(dt);
   m_levelInstance->Update(dt);
   if (CLevelWorldSync* sync = m_levelInstance->GetWorldSync()) sync->Sync();
@@ -108,6 +109,8 @@ void CSystem::EnterLevel(const std::string& levelName) {
 
 void CSystem::InitLevelFromWorld() {
   m_loadedRandom.reset();
+  m_levelSeconds = 0.0;
+  m_levelTickReadings = 0;
   // A running clock ends at 1; a paused one stays paused.
   if (m_world) {
     while (m_world->compression >= 2) m_world->compression /= 2;
@@ -140,6 +143,8 @@ void CSystem::InitLevelFromWorld() {
 }
 
 bool CSystem::InitLevelFromSavegame(CBaseStreamIn& in) {
+  m_levelSeconds = 0.0;
+  m_levelTickReadings = 0;
   if (m_world) {
     while (m_world->compression >= 2) m_world->compression /= 2;
   }

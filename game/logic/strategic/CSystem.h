@@ -98,6 +98,9 @@ class CSystem : public Logic::CSystem {
   bool IsTutorial() const { return m_tutorial; }
   bool IsAo() const { return m_ao; }
   bool IsStandard() const { return m_standard; }
+  // The milliseconds the level has run since it was entered or loaded, and one more with each reading:
+  // a tick count that a level loaded from its savegame reads alike whatever the program did before.
+  uint32_t LevelTickCount() { return uint32_t(m_levelSeconds * 1000.0) + ++m_levelTickReadings; }
 
  private:
   struct SReadRoot;
@@ -115,6 +118,8 @@ class CSystem : public Logic::CSystem {
   // The generator as the loaded savegame left it, kept until its level is built: the level's static
   // population draws again what the saved game drew before it was saved.
   std::optional<CBaseRandom> m_loadedRandom;
+  double m_levelSeconds = 0.0;
+  uint32_t m_levelTickReadings = 0;
   std::unique_ptr<CSavegames> m_savegames;
   std::unique_ptr<CLevelInfo> m_levelInfo;
   std::unique_ptr<CSystemLevelInstance> m_levelInstance;

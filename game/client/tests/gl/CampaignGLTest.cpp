@@ -54,7 +54,8 @@ long PumpsOf(const std::string& line) {
 }
 
 // The script's steps in their order; the lines before the first step line belong to none. A line "#> X"
-// is X in the step's own run, a comment in the whole play.
+// is X in the step's own run, a comment in the whole play: the menu's Quit that ends a step's own run where
+// the whole play clicks "Continue" instead.
 std::vector<SStep> ReadSteps(const std::string& text) {
   std::vector<SStep> steps;
   const std::string mark = "# step ", own = "#> ";
@@ -88,7 +89,11 @@ int StepIndex(const std::string& name) {
 // Where a step leaves the savegames of its window run for the next one.
 fs::path ChainFolder(const std::string& step) { return fs::path(EF_CAMPAIGN_DIR) / step; }
 
-// A later step begins where the savegames of the one before stand: the menu's "Continue".
+// A later step's own run starts the program afresh: the start-up's loading screen and the fade into the
+// main menu, where the step's own first lines click "Continue" as the whole play does.
+constexpr long kStartUpPumps = 300;
+
+// The main menu's "Continue" after the start-up: a savegame of the soak's plays loaded again.
 std::string ContinueFromTheMenu() {
   const auto [x, y] = Layout().Centre(kMainStart, "MAIN_ContinueGame");
   return "# Continue from the savegames of the step before.\nwait 300\nmove " + std::to_string(x) + " " +
@@ -222,8 +227,9 @@ class CampaignGL : public ::testing::Test {
     const int index = StepIndex(name);
     ASSERT_GE(index, 0) << "campaign.input has no step " << name;
     const SStep& step = Steps()[size_t(index)];
-    const std::string script = (index > 0 ? ContinueFromTheMenu() : std::string()) + step.text;
-    const long pumps = step.pumps + (index > 0 ? 322 : 0);
+    const std::string script =
+        (index > 0 ? "wait " + std::to_string(kStartUpPumps) + "\n" : std::string()) + step.text;
+    const long pumps = step.pumps + (index > 0 ? kStartUpPumps : 0);
     m_folder = std::make_unique<CRunFolder>("campaign-" + name + (headless ? "-headless" : ""));
     if (index > 0) {
       const std::string previous = step.from.empty() ? Steps()[size_t(index - 1)].name : step.from;
@@ -351,7 +357,7 @@ TEST_F(CampaignGL, Hires) {
   for (const std::string& line : m_run.dumps[0]) squads += line.rfind("squad ", 0) == 0;
   EXPECT_EQ(squads, 1) << Joined(m_run.dumps[0]);
   EXPECT_NE(Field(m_run.dumps[0], "squad").find("members 4"), std::string::npos) << Joined(m_run.dumps[0]);
-  EXPECT_EQ(Field(m_run.dumps.back(), "module"), "strategic map");
+  EXPECT_EQ(Field(m_run.dumps[1], "module"), "strategic map");
   // The map after Continue shows its status panel where the first step's map did.
   const SPicture mapFrame = Frame("module", 2);
   ASSERT_FALSE(mapFrame.rgb.empty());
@@ -507,16 +513,16 @@ TEST_F(CampaignGL, Plan) {
 }
 
 // From the harbour's savegame, by Continue: the plans again, then the four fight the garrison by clicks
-// alone, round by round in pauses: each chosen by his number key and sent at a soldier of the garrison by a
-// right click with the shift key (attack until he falls), some first by a right click on the ground short of
-// him, the view moved by the arrow keys; the garrison falls and the win is logged while three of the squad
-// stand; once the harbour is at peace the game menu saves the won level, and the menu leaves the game.
+// alone in two pauses: each chosen by his number key and sent at a soldier of the garrison by a right click
+// with the shift key on his body (attack until he falls), the view moved by the arrow keys; the garrison
+// falls and the win is logged while the squad stands; once the harbour is at peace the game menu saves the
+// won level, and the menu leaves the game.
 TEST_F(CampaignGL, Fight) {
-  // The fight pauses every second: only the win's frame is read.
+  // Its checks read the win's frame alone.
   ASSERT_NO_FATAL_FAILURE(PlayStep("fight", false, "won"));
   const auto& events = m_run.events;
   const int loaded = Find(events, "loaded day .*");
-  const int entered = Find(events, "level entered harbour.lvl soldiers 10", loaded);
+  const int entered = Find(events, "level entered harbour.lvl soldiers 6", loaded);
   const int paused = Find(events, "t [0-9.]+ paused", entered);
   EXPECT_GE(Find(events, "t [0-9.]+ order [A-Za-z ]+ Attack queue 1", paused), 0) << Joined(events);
   const int won = Find(events, "t [0-9.]+ won soldiers [1-4]", paused);
@@ -679,9 +685,9 @@ TEST(CampaignChain, ThePlayHoldsItsCheckpointsInOrder) {
 }
 
 // The whole play twenty times with each pointer position moved by up to 2 pixels and each wait by up to 2
-// pumps (seeded, so a failing run can be played again): every run ends cleanly, where the unchanged play
-// ends or with the program's line naming a click that found no target, and every savegame it leaves loads
-// by Continue.
+// pumps (seeded, so a failing run can be played again): every run ends cleanly, in the win and the rest of
+// the play after it (the loot, the level left, the save, the menu) or with the program's line naming a
+// click that found no target, and every savegame it leaves loads by Continue.
 class CampaignSoak : public CampaignGL {};
 
 // The script with its moves and waits jittered by the generator.
@@ -705,7 +711,16 @@ std::string Jittered(const std::string& text, std::mt19937& random) {
   return out;
 }
 
-TEST_F(CampaignSoak, TwentyJitteredPlaysEndWhereThePlayEnds) {
+// Whether the play's log holds, in order, the win with the squad standing and what the play does after it.
+bool EndsInTheWin(const std::vector<std::string>& events) {
+  int at = Find(events, "t [0-9.]+ won soldiers [1-4]");
+  for (const char* checkpoint :
+       {"t [0-9.]+ loot taken from .*", "level left day .*", "saved [0-9]+ day .*", "module main menu"})
+    if (at >= 0) at = Find(events, checkpoint, at);
+  return at >= 0;
+}
+
+TEST_F(CampaignSoak, TwentyJitteredPlaysEndInTheWin) {
   // The whole play as the file stands, its steps' own lines left as comments.
   const std::string whole = ProgramRun::ReadFile(EF_CAMPAIGN_SCRIPT);
   long pumps = 0;
@@ -720,6 +735,7 @@ TEST_F(CampaignSoak, TwentyJitteredPlaysEndWhereThePlayEnds) {
     reference = Play(run, whole, pumps, true);
     ASSERT_EQ(reference.exit, 0) << reference.log;
     ASSERT_FALSE(reference.dumps.empty());
+    ASSERT_TRUE(EndsInTheWin(reference.events)) << Joined(reference.events);
   }
   const std::string endModule = Field(reference.dumps.back(), "module");
   const std::string endRoster = Field(reference.dumps.back(), "roster");
@@ -735,15 +751,16 @@ TEST_F(CampaignSoak, TwentyJitteredPlaysEndWhereThePlayEnds) {
     ASSERT_EQ(r.exit, 0) << r.log;
     EXPECT_EQ(r.log.find("AddressSanitizer"), std::string::npos) << r.log;
     ASSERT_FALSE(r.dumps.empty()) << Joined(r.events);
-    const bool same =
-        Field(r.dumps.back(), "module") == endModule && Field(r.dumps.back(), "roster") == endRoster;
+    const bool same = EndsInTheWin(r.events) && Field(r.dumps.back(), "module") == endModule &&
+                      Field(r.dumps.back(), "roster") == endRoster;
     std::smatch click;
     const bool named = std::regex_search(r.log, click, missedClick);
     alike += same;
     missed += named;
     if (named) namedClicks += "  run " + std::to_string(k) + ": " + click.str() + "\n";
     EXPECT_TRUE(same || named) << "ended in " << Field(r.dumps.back(), "module") << " with "
-                               << Field(r.dumps.back(), "roster") << " and no click named\n"
+                               << Field(r.dumps.back(), "roster")
+                               << ", not after the win, and no click named\n"
                                << Joined(r.events);
     // Whatever the run saved loads again.
     if (!fs::is_directory(run.DocumentsFolder())) continue;
@@ -758,8 +775,8 @@ TEST_F(CampaignSoak, TwentyJitteredPlaysEndWhereThePlayEnds) {
     EXPECT_GE(Find(loaded.events, "loaded .*"), 0) << Joined(loaded.events) << loaded.log;
   }
   std::printf(
-      "campaign soak, seed %u: %d of 20 runs ended where the play ends, %d named a click that found "
-      "no target\n%s",
+      "campaign soak, seed %u: %d of 20 runs ended in the win and the play after it, %d named a click "
+      "that found no target\n%s",
       seed, alike, missed, namedClicks.c_str());
 }
 
