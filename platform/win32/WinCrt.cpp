@@ -30,9 +30,11 @@ unsigned int DefaultRandState() { return g_standIn ? g_waiting : g_holdrand; }
 
 void SetDefaultRandState(unsigned int state) { (g_standIn ? g_waiting : g_holdrand) = state; }
 
-int rand() {
-  g_holdrand = g_holdrand * 214013u + 2531011u;
-  return static_cast<int>((g_holdrand >> 16) & kRandMax);
+int RandFrom(unsigned int& state) {
+  state = state * 214013u + 2531011u;
+  return static_cast<int>((state >> 16) & kRandMax);
 }
+
+int rand() { return RandFrom(g_holdrand); }
 
 }  // namespace Win32

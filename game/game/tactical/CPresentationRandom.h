@@ -40,10 +40,7 @@ template <int Kind>
 class CSideRandom {
  public:
   static void Restart() { s_state = 1; }
-  static int Next() {
-    s_state = s_state * 214013u + 2531011u;
-    return static_cast<int>((s_state >> 16) & Win32::kRandMax);
-  }
+  static int Next() { return Win32::RandFrom(s_state); }
 
  private:
   static inline thread_local unsigned int s_state = 1;

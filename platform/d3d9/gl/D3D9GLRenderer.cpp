@@ -75,8 +75,8 @@ struct GLImage {
   bool levelsStale = false;
   // The sampling parameters last set on it (wrap s, t, r, min and mag filter; 0: not yet set).
   GLint sampling[5] = {};
-  // As a target, face by face: the frame it was last used in, and whether that frame's first use of it was
-  // a clear of the whole of it (then it holds that frame's drawing alone).
+  // As a target, face by face: the frame it was last used in, and whether that frame's first use of it made
+  // it anew (then it holds that frame's drawing alone).
   int64_t targetFrame[6] = {-1, -1, -1, -1, -1, -1};
   bool frameLocal[6] = {};
 };
@@ -376,7 +376,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
 
   void Clear(DeviceState& state, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override {
     Image* target = TargetImage(state);
-    if (LeftOut(target, TargetFace(state), WholeClear(state, target, flags))) return;
+    if (LeftOut(target, TargetFace(state), [&] { return WholeClear(state, target, flags); })) return;
     if (!BindTarget(target, DepthImage(state), TargetFace(state))) return;
     const D3DVIEWPORT9& vp = state.viewport;
     (++g_counters.stateChanges, gl.glEnable)(GL_SCISSOR_TEST);
@@ -408,7 +408,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
 
   void Draw(DeviceState& state, const DrawRecord& draw) override {
     Image* target = TargetImage(state);
-    if (LeftOut(target, TargetFace(state), SamplesOnlyLeftOut(state))) return;
+    if (LeftOut(target, TargetFace(state), [&] { return SamplesOnlyLeftOut(state); })) return;
     if (!BindTarget(target, DepthImage(state), TargetFace(state))) return;
     Program* program = ProgramFor(state.vertexShader, state.pixelShader);
     if (!program) return;
@@ -535,7 +535,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
 
   void StretchRect(Image* source, UINT sourceFace, const RECT& sr, Image* dest, UINT destFace, const RECT& dr,
                    bool linear) override {
-    if (LeftOut(dest, destFace, IsLeftOut(source))) return;
+    if (LeftOut(dest, destFace, [&] { return IsLeftOut(source); })) return;
     GLuint from = FramebufferFor(source, nullptr, sourceFace), to = FramebufferFor(dest, nullptr, destFace);
     if (!from || !to) return;
     (++g_counters.stateChanges, gl.glBindFramebuffer)(GL_READ_FRAMEBUFFER, from);
@@ -684,19 +684,20 @@ class CGLRenderer : public D3D9Rec::Renderer {
   // not drawn, nor a target whose first use in the frame makes it anew (`fresh`): a clear of the whole of
   // it, or a copy or draw of what is left out itself. It holds that frame's drawing alone, which the next
   // frame anybody sees (and the one before it) draws again. A target the frame draws on over what it held
-  // is drawn, so that what the game keeps there stays whole.
-  bool LeftOut(Image* target, UINT face, bool fresh) {
+  // is drawn, so that what the game keeps there stays whole. `fresh` is asked at the first use alone.
+  template <class Fresh>
+  bool LeftOut(Image* target, UINT face, const Fresh& fresh) {
     if (g_drawing || !target) return false;
     if (target == m_backBuffer) return true;
     GLImage& data = Texture(target);
     const UINT f = face < 6 ? face : 0;
     if (data.targetFrame[f] != m_frame) {
       data.targetFrame[f] = m_frame;
-      data.frameLocal[f] = fresh;
+      data.frameLocal[f] = fresh();
     }
     return data.frameLocal[f];
   }
-  // Whether LeftOut has left the image out in this frame.
+  // Whether LeftOut has left the image out in this frame (a cube by its first face).
   bool IsLeftOut(Image* image) {
     if (g_drawing || !image) return false;
     if (image == m_backBuffer) return true;

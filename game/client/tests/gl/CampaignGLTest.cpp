@@ -267,11 +267,8 @@ class CampaignGL : public ::testing::Test {
 
   // The window run's frame saved after the checkpoint's count-th line of its kind.
   SPicture Frame(const std::string& checkpoint, int count) const {
-    std::string file = checkpoint;
-    std::replace(file.begin(), file.end(), ' ', '-');
     SPicture p;
-    EXPECT_TRUE(ProgramRun::LoadPicture(
-        m_folder->Root() / "shots" / (file + "-" + std::to_string(count) + ".png"), count, &p))
+    EXPECT_TRUE(ProgramRun::LoadPicture(m_folder->EventShot(checkpoint, count), count, &p))
         << checkpoint << " " << count;
     return p;
   }
