@@ -72,6 +72,9 @@ CSystem::~CSystem() {
 
 void CSystem::Update(float dt, bool paused, int32_t) {
   if (!m_levelInstance) return;
+  // What read the tick count since the last running step (the screens, each frame of a pause) counts no
+  // more: the step's own readings follow.
+  if (!paused) m_levelTickReadings = 0;
   m_levelInstance->UpdateBodyPoints();
   m_army->Update(paused, dt, &m_levelInstance->GetCombat());
   if (paused) return;

@@ -98,8 +98,9 @@ class CSystem : public Logic::CSystem {
   bool IsTutorial() const { return m_tutorial; }
   bool IsAo() const { return m_ao; }
   bool IsStandard() const { return m_standard; }
-  // The milliseconds the level has run since it was entered or loaded, and one more with each reading:
-  // a tick count that a level loaded from its savegame reads alike whatever the program did before.
+  // The milliseconds the level has run since it was entered or loaded, and one more with each reading
+  // since its last running step: a tick count that a level loaded from its savegame reads alike whatever
+  // the program did before, and however long the player kept it paused (the screens read it meanwhile).
   uint32_t LevelTickCount() { return uint32_t(m_levelSeconds * 1000.0) + ++m_levelTickReadings; }
 
  private:

@@ -243,6 +243,31 @@ TEST_F(CRulesRootTest, EnteringALevelStepsCompressionDownToOne) {
   }
 }
 
+// A level's tick count (what a scripted run seeds a shot's deviation from) reads the same in a running
+// step however long the level was paused before it and whatever read the count meanwhile.
+TEST_F(CRulesRootTest, TheLevelTickCountOfARunningStepDoesNotHangOnThePauseBeforeIt) {
+  const auto afterPause = [this](int pausedFrames, int readingsEachFrame) {
+    auto root = Make();
+    root->SelectContent(nullptr, false, false);
+    root->NewGame();
+    root->NewLevel(nullptr);
+    root->EnterLevel("harbour.lvl");
+    root->Update(0.1f, false, 0);
+    for (int frame = 0; frame < pausedFrames; ++frame) {
+      for (int k = 0; k < readingsEachFrame; ++k) root->LevelTickCount();
+      root->Update(0.1f, true, 0);
+    }
+    root->Update(0.1f, false, 0);
+    return std::pair<uint32_t, uint32_t>{root->LevelTickCount(), root->LevelTickCount()};
+  };
+  const auto straight = afterPause(0, 0);
+  EXPECT_EQ(straight.first, 201u);  // 0.2 s run, first reading of the step
+  EXPECT_EQ(straight.second, straight.first + 1);
+  for (const auto& [frames, readings] : {std::pair{1, 1}, {30, 3}, {32, 5}})
+    EXPECT_EQ(afterPause(frames, readings), straight)
+        << frames << " paused frames, " << readings << " readings each";
+}
+
 TEST_F(CRulesRootTest, UpdateRunsOnlyWithALevelAndStopsAfterTheArmyWhilePaused) {
   auto root = Make();
   root->SelectContent(nullptr, false, false);
