@@ -26,7 +26,8 @@ class CHeadlessKeyboard : public CKeyboard {
       --devices.keyboardReadFailures;
       return devices.keyboardReadResult;
     }
-    std::memcpy(keys, devices.keys, 256);
+    for (int i = 0; i < 256; ++i) keys[i] = devices.keys[i] | devices.keysPressed[i];
+    std::memset(devices.keysPressed, 0, sizeof devices.keysPressed);
     return kOk;
   }
 };
@@ -46,6 +47,8 @@ class CHeadlessMouse : public CMouse {
   int32_t GetState(MouseState* state) override {
     HeadlessDevices& devices = Headless();
     *state = devices.mouse;
+    for (int i = 0; i < 8; ++i) state->buttons[i] |= devices.buttonsPressed[i];
+    std::memset(devices.buttonsPressed, 0, sizeof devices.buttonsPressed);
     devices.mouse.x = devices.mouse.y = devices.mouse.z = 0;
     return kOk;
   }

@@ -52,10 +52,16 @@ void SetInputFactory(InputFactory factory);
 
 // The headless face: what the next reads answer. Key and button bytes stay as set; motion and wheel are
 // consumed by the mouse read. Failure counters make that many next calls answer the given result.
+// A key or button set down is read down at least once, even when it is set up again before the next read:
+// a scripted key posts a message, and the pump that delivers it lets the script step on within the same
+// frame, so a press of one pump would otherwise be released before any frame saw it (the windowed face
+// keeps such presses in the same way).
 struct HeadlessDevices {
   uint8_t keys[256] = {};
   MouseState mouse;
-  int keyboardReadFailures = 0;  // reads answering keyboardReadResult
+  uint8_t keysPressed[256] = {};   // down since the last keyboard read
+  uint8_t buttonsPressed[8] = {};  // down since the last mouse read
+  int keyboardReadFailures = 0;    // reads answering keyboardReadResult
   int32_t keyboardReadResult = kErrInputLost;
   int keyboardAcquireFailures = 0;  // acquires answering kErrInputLost
   int mouseAcquireFailures = 0;
@@ -63,8 +69,14 @@ struct HeadlessDevices {
   int keyboardUnacquires = 0;
   int mouseAcquires = 0;
 
-  void SetKey(uint8_t code, bool down) { keys[code] = down ? 0x80 : 0; }
-  void SetButton(int index, bool down) { mouse.buttons[index] = down ? 0x80 : 0; }
+  void SetKey(uint8_t code, bool down) {
+    keys[code] = down ? 0x80 : 0;
+    if (down) keysPressed[code] = 0x80;
+  }
+  void SetButton(int index, bool down) {
+    mouse.buttons[index] = down ? 0x80 : 0;
+    if (down) buttonsPressed[index] = 0x80;
+  }
   void Reset() { *this = HeadlessDevices(); }
 };
 HeadlessDevices& Headless();

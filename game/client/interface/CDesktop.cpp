@@ -338,7 +338,12 @@ void CDesktop::ShowToolTip(const std::u16string& text, int32_t, int32_t) {
 bool CDesktop::Update(CUIControls& input, float seconds) {
   if (m_worldInput[0] && m_overlay != nullptr) {
     m_worldInput[0] = false;
-    if (input.GetCounter(kEscapeKey) < 0 && !m_overlay->HasOpenDialog()) CloseOverlay();
+    if (input.GetCounter(kEscapeKey) < 0 && !m_overlay->HasOpenDialog()) {
+      CloseOverlay();
+      // This frame's input was the overlay's: the screen under it must not take the same release as its
+      // own Escape (the map would drop its selection and panels).
+      input.m_handled = true;
+    }
   }
   m_frameSeconds = seconds;
   m_pointer = {int16_t(input.m_cursor.x - input.m_origin.x), int16_t(input.m_cursor.y - input.m_origin.y)};

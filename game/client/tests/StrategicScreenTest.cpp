@@ -276,6 +276,47 @@ TEST_F(StrategicScreenTest, KeysSelectSquadsAndEscapeClosesThePanels) {
   EXPECT_EQ(desktop->sounds.front(), 11);
 }
 
+// Escape over an overlay closes the overlay and nothing more: the map under it keeps its selection and
+// panel, whether the key was held for one frame or several.
+TEST_F(StrategicScreenTest, EscapeThatClosesAnOverlayLeavesTheMapsSelection) {
+  ShowMap();
+  Logic::BK::CWorldObjectNPCSquad* garrison = Location(1).garrison;
+  ASSERT_NE(garrison, nullptr);
+  for (const int held : {1, 4}) {
+    SCOPED_TRACE(held);
+    map->SelectWorldObject(garrison);
+    Frame();
+    ASSERT_TRUE(map->GetTroopWindow()->IsVisible());
+    for (const int overlay : {kOverlayLaptop, kOverlayOptions}) {
+      SCOPED_TRACE(overlay);
+      desktop->OpenOverlay(overlay);
+      for (int i = 0; i < 30; ++i) {
+        desktop->m_worldInput[0] = true;  // as the host sets it each frame
+        Frame();
+      }
+      desktop->sounds.clear();
+      for (int frame = 1; frame <= held + 1; ++frame) {
+        input.m_keys[48] = frame <= held ? frame : -1;
+        desktop->m_worldInput[0] = true;
+        Frame();
+      }
+      input.m_keys[48] = 0;
+      desktop->m_worldInput[0] = true;
+      Frame();
+      EXPECT_EQ(desktop->GetOverlay(), nullptr);
+      EXPECT_EQ(map->GetSelected(), garrison);
+      EXPECT_TRUE(map->GetTroopWindow()->IsVisible());
+      EXPECT_EQ(desktop->sounds, std::vector<int32_t>{11});  // the overlay's closing, once
+    }
+  }
+  // The next Escape is the map's own again.
+  input.m_keys[48] = -1;
+  Frame();
+  input.m_keys[48] = 0;
+  EXPECT_EQ(map->GetSelected(), nullptr);
+  EXPECT_FALSE(map->GetTroopWindow()->IsVisible());
+}
+
 TEST_F(StrategicScreenTest, ATroopThatDisbandsLosesSelectionAndPanelInTheSameFrame) {
   ShowMap();
   Logic::BK::CWorldObjectNPCSquad* garrison = Location(1).garrison;

@@ -175,6 +175,58 @@ TEST(InputScriptTest, EachPumpAppliesTheStepsUpToTheNextPumpThenTheFrameLimitClo
   DInput::Headless().Reset();
 }
 
+// The program's frame: its pump takes messages until none is left, then the devices are read once. A key
+// posts a message, so the pump that delivers it runs the script once more in the same frame; a press of one
+// pump is still read down by one frame, and a button pressed and released within one pump too.
+TEST(InputScriptTest, AShortPressIsReadDownByOneFrame) {
+  struct Case {
+    const char* script;
+    const char* escape;  // per frame: 'x' read down, '.' up
+    const char* left;
+  };
+  const Case cases[] = {
+      {"key ESCAPE down\nwait 1\nkey ESCAPE up\nwait 4\n", "x...", "...."},
+      {"key ESCAPE down\nwait 2\nkey ESCAPE up\nwait 4\n", "x...", "...."},
+      {"key ESCAPE down\nwait 3\nkey ESCAPE up\nwait 4\n", "xx..", "...."},
+      {"down L\nup L\nwait 4\n", "....", "x..."},
+      {"down L\nPUMP\nup L\nwait 4\n", "....", "x..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    Win32::WindowScript::Reset();
+    DInput::Headless().Reset();
+    Win32::WNDCLASSA wc;
+    wc.lpfnWndProc = &Proc;
+    wc.lpszClassName = "FrameClass";
+    ASSERT_TRUE(Win32::RegisterClassA(wc));
+    ASSERT_NE(
+        Win32::CreateWindowExA(0, "FrameClass", "", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr),
+        nullptr);
+    CInputScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse(c.script, &error)) << error;
+    Win32::WindowScript::SetIdleHook([&script] { script.OnIdlePump(); });
+    std::unique_ptr<DInput::CInput> input(DInput::CreateInput());
+    std::unique_ptr<DInput::CKeyboard> keyboard(input->CreateKeyboard());
+    std::unique_ptr<DInput::CMouse> mouse(input->CreateMouse());
+    std::string escape, left;
+    for (int frame = 0; frame < 4; ++frame) {
+      Win32::MSG msg;
+      while (Win32::PeekMessageA(&msg, true)) Win32::DispatchMessageA(&msg);
+      uint8_t keys[256];
+      DInput::MouseState state;
+      ASSERT_EQ(keyboard->GetState(keys), DInput::kOk);
+      ASSERT_EQ(mouse->GetState(&state), DInput::kOk);
+      escape += keys[1] & 0x80 ? 'x' : '.';
+      left += state.buttons[0] & 0x80 ? 'x' : '.';
+    }
+    EXPECT_EQ(escape, c.escape);
+    EXPECT_EQ(left, c.left);
+  }
+  Win32::WindowScript::Reset();
+  DInput::Headless().Reset();
+}
+
 // A wait holds the next steps back for as many pumps as it says, and the script is finished only after it.
 TEST(InputScriptTest, AWaitHoldsTheNextStepsForItsPumps) {
   DInput::Headless().Reset();

@@ -157,6 +157,11 @@ TEST_F(LaptopProgramGL, TheStartingTeamsLaptopHiresByTheAgencysCallsAndReadsAMai
   const int agencyFrame = s.Pumps();
   Press(s, kLaptop, "LT_Close");
   s.Idle(kFade);
+  // Opened again and closed by a quick tap of Escape: the starting team's screen takes the next click.
+  Press(s, kStatusPanel, "GLOB_Laptop");
+  s.Idle(kFade);
+  s.Key("ESCAPE", 1);
+  s.Idle(kFade);
   Press(s, kGameStart, "GSTART_StartButton");
   s.Idle(kFade);
   s.Key("F12");
@@ -167,8 +172,14 @@ TEST_F(LaptopProgramGL, TheStartingTeamsLaptopHiresByTheAgencysCallsAndReadsAMai
   ASSERT_GE(dumps.size(), 2u) << Joined(events);
   EXPECT_EQ(Field(dumps[0], "module"), "game start");
   EXPECT_EQ(Field(dumps[0], "roster"), "");
-  // Each call ends back in the laptop: opened for the call, again when it is over, and once for the mail.
-  EXPECT_EQ(Count(events, "overlay opened laptop"), 5) << Joined(events);
+  // Each call ends back in the laptop: opened for the call, again when it is over, once for the mail and
+  // once more for the tap of Escape, which closes it and leaves the Start button working.
+  EXPECT_EQ(Count(events, "overlay opened laptop"), 6) << Joined(events);
+  const auto begun = std::find(events.begin(), events.end(), "module strategic map");
+  ASSERT_NE(begun, events.end()) << Joined(events);
+  ASSERT_GE(begun - events.begin(), 2) << Joined(events);
+  EXPECT_EQ(*(begun - 1), "overlay closed laptop") << Joined(events);
+  EXPECT_EQ(*(begun - 2), "overlay opened laptop") << Joined(events);
   EXPECT_EQ(Count(events, "overlay opened dialog.*"), 2) << Joined(events);
   for (size_t i = 0; i + 1 < events.size(); ++i)
     if (std::regex_match(events[i], std::regex("overlay closed dialog.*")))

@@ -168,10 +168,11 @@ class CScript {
     m_text += "wheel " + std::to_string(notches) + "\n";
     Idle(1);
   }
-  // The key's window message is taken in a pump of its own: the key stays down through two pumps.
-  void Key(const std::string& name) {
+  // The key's window message is taken in a pump of its own: the key stays down through two pumps, or with
+  // held 1 is released in the frame that takes its message, as a quick tap in a slow frame is.
+  void Key(const std::string& name, int held = 2) {
     m_text += "key " + name + " down\n";
-    Idle(2);
+    Idle(held);
     m_text += "key " + name + " up\n";
     Idle(1);
   }
