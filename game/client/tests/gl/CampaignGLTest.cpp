@@ -682,9 +682,11 @@ TEST(CampaignChain, ThePlayHoldsItsCheckpointsInOrder) {
 }
 
 // The whole play twenty times with each pointer position moved by up to 2 pixels and each wait by up to 2
-// pumps (seeded, so a failing run can be played again): every run ends cleanly, in the win and the rest of
-// the play after it (the loot, the level left, the save, the menu) or with the program's line naming a
-// click that found no target, and every savegame it leaves loads by Continue.
+// pumps (seeded, so a failing run can be played again): every run ends cleanly, having won the fight with
+// some of the squad standing and back in the main menu at its end, or with the program's line naming a
+// click that found no target, and every savegame it leaves loads by Continue. A run whose win leaves one
+// of the squad dying cannot save the level (the game keeps saving closed until he is bandaged or dead), so
+// the loot and the save after the win are counted, not required.
 class CampaignSoak : public CampaignGL {};
 
 // The script with its moves and waits jittered by the generator.
@@ -706,6 +708,12 @@ std::string Jittered(const std::string& text, std::mt19937& random) {
     }
   }
   return out;
+}
+
+// Whether the play's log holds the win with some of the squad standing and, at its end, the main menu.
+bool ReachesTheWin(const std::vector<std::string>& events) {
+  const int won = Find(events, "t [0-9.]+ won soldiers [1-4]");
+  return won >= 0 && !events.empty() && events.back() == "module main menu";
 }
 
 // Whether the play's log holds, in order, the win with the squad standing and what the play does after it.
@@ -739,7 +747,7 @@ TEST_F(CampaignSoak, TwentyJitteredPlaysEndInTheWin) {
   const std::regex missedClick(
       "input script line [0-9]+: the click at [0-9]+ [0-9]+ found no window and no "
       "world target");
-  int alike = 0, missed = 0;
+  int alike = 0, missed = 0, complete = 0;
   std::string namedClicks;
   for (int k = 0; k < 20; ++k) {
     SCOPED_TRACE("seed " + std::to_string(seed) + " run " + std::to_string(k));
@@ -748,8 +756,9 @@ TEST_F(CampaignSoak, TwentyJitteredPlaysEndInTheWin) {
     ASSERT_EQ(r.exit, 0) << r.log;
     EXPECT_EQ(r.log.find("AddressSanitizer"), std::string::npos) << r.log;
     ASSERT_FALSE(r.dumps.empty()) << Joined(r.events);
-    const bool same = EndsInTheWin(r.events) && Field(r.dumps.back(), "module") == endModule &&
+    const bool same = ReachesTheWin(r.events) && Field(r.dumps.back(), "module") == endModule &&
                       Field(r.dumps.back(), "roster") == endRoster;
+    complete += same && EndsInTheWin(r.events);
     std::smatch click;
     const bool named = std::regex_search(r.log, click, missedClick);
     alike += same;
@@ -772,9 +781,9 @@ TEST_F(CampaignSoak, TwentyJitteredPlaysEndInTheWin) {
     EXPECT_GE(Find(loaded.events, "loaded .*"), 0) << Joined(loaded.events) << loaded.log;
   }
   std::printf(
-      "campaign soak, seed %u: %d of 20 runs ended in the win and the play after it, %d named a click "
-      "that found no target\n%s",
-      seed, alike, missed, namedClicks.c_str());
+      "campaign soak, seed %u: %d of 20 runs won and ended in the main menu, %d of them with the loot "
+      "and the save after the win; %d named a click that found no target\n%s",
+      seed, alike, complete, missed, namedClicks.c_str());
 }
 
 }  // namespace
