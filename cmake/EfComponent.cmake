@@ -5,8 +5,9 @@
 #   RECURSE, of every subfolder except tests/, fuzz/ and folders that are components of their own).
 #   Headers are found from the repository root, so code includes "code_shared/base/CBaseStream.h".
 # ef_tests(NAME [TEST_PREFIX prefix] [DEPS target ...])
-#   One GoogleTest executable NAME_tests from tests/*.cpp, registered with CTest (each test's name after
-#   the prefix, when one is given). With NO_DISCOVERY the caller registers its tests itself.
+#   One GoogleTest executable NAME_tests from tests/*.cpp, registered with CTest as one entry per test suite
+#   (the suite's name after the prefix, when one is given; ef_discover_suites). With NO_DISCOVERY the caller
+#   registers its tests itself.
 # ef_fuzz(NAME SOURCE file [DEPS target ...] [SECONDS n])
 #   A fuzz target. With EF_LIBFUZZER it links libFuzzer; otherwise it links our plain driver, which runs
 #   the target's own seeds and mutations of them for a few seconds. Registered with CTest as fuzz_NAME.
@@ -128,16 +129,56 @@ if(EF_BUILD_TESTS AND NOT TARGET ef_test_pch)
   # Compiled as the units of a program are (position-independent executable), or GCC refuses the header.
   set_target_properties(ef_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
   target_compile_options(ef_test_pch PRIVATE -fPIE ${EF_TEST_OPTIMIZE})
-  target_link_libraries(ef_test_pch PRIVATE GTest::gtest)
+  target_link_libraries(ef_test_pch PRIVATE GTest::gtest ef_paths)
+  # With the paths of the checkout and of the build tree (ef_tree_paths).
   target_precompile_headers(ef_test_pch PRIVATE
-    <gtest/gtest.h> <string> <vector> <memory> <cstring> <cmath> <fstream> <filesystem>)
+    <gtest/gtest.h> <string> <vector> <memory> <cstring> <cmath> <fstream> <filesystem> <cmake/EfPaths.h>)
 endif()
+
+# The paths of the checkout and of the build tree, found when a program runs (cmake/EfPaths.h).
+if(NOT TARGET ef_paths)
+  add_library(ef_paths STATIC "${EF_ROOT}/cmake/EfPaths.cpp")
+  target_include_directories(ef_paths PUBLIC "${EF_ROOT}")
+endif()
+
+# ef_tree_paths(TARGET NAME path [NAME path ...])
+#   Defines each NAME in TARGET's sources as the path, a file or folder of the build tree or of the checkout
+#   (a generator expression such as $<TARGET_FILE:...> too), found when the program runs: the compile line
+#   holds it relative to its tree only, so that a clone elsewhere compiles to the same compiler cache key.
+#   The name stands for a const char*.
+function(ef_tree_paths target)
+  target_link_libraries(${target} PRIVATE ef_paths)
+  # The test programs' precompiled header holds the functions; the others are given them first. A second
+  # forced include in front of the precompiled header would keep the compiler from using it.
+  get_target_property(_pch ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+  if(NOT _pch OR CMAKE_DISABLE_PRECOMPILE_HEADERS)
+    target_compile_options(${target} PRIVATE "SHELL:-include cmake/EfPaths.h")
+  endif()
+  set(_args ${ARGN})
+  while(_args)
+    list(POP_FRONT _args _name _path)
+    # The build tree first: scripts/build puts it inside the checkout.
+    string(FIND "${_path}" "${CMAKE_BINARY_DIR}/" _in_build)
+    string(FIND "${_path}" "$<" _generated)
+    string(FIND "${_path}/" "${EF_ROOT}/" _in_tree)
+    if(_in_build EQUAL 0 OR _generated EQUAL 0)
+      set(_call "EfPaths::Build(\"$<PATH:RELATIVE_PATH,${_path},${CMAKE_BINARY_DIR}>\")")
+    elseif(_in_tree EQUAL 0)
+      file(RELATIVE_PATH _rel "${EF_ROOT}" "${_path}")
+      set(_call "EfPaths::Source(\"${_rel}\")")
+    else()
+      message(FATAL_ERROR "ef_tree_paths: ${_path} lies in neither the build tree nor the checkout")
+    endif()
+    target_compile_definitions(${target} PRIVATE "${_name}=${_call}")
+  endwhile()
+endfunction()
 
 # A test program's settings and documents folders: inside the build tree (cmake/TestHome.cpp).
 function(ef_test_home target)
   target_sources(${target} PRIVATE "${EF_ROOT}/cmake/TestHome.cpp")
+  target_link_libraries(${target} PRIVATE ef_paths)
   set_source_files_properties("${EF_ROOT}/cmake/TestHome.cpp" TARGET_DIRECTORY ${target}
-    PROPERTIES COMPILE_DEFINITIONS "EF_TEST_HOME=\"${EF_TEST_HOME}\"" SKIP_PRECOMPILE_HEADERS ON)
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 function(ef_tests name)
@@ -159,13 +200,57 @@ function(ef_tests name)
   if(A_NO_DISCOVERY)
     return()
   endif()
-  set(_prefix)
-  if(A_TEST_PREFIX)
-    set(_prefix TEST_PREFIX "${A_TEST_PREFIX}")
-  endif()
-  gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST ${_prefix}
-    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+  ef_discover_suites(${name}_tests PREFIX "${A_TEST_PREFIX}" WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
     PROPERTIES LABELS ${name} ENVIRONMENT "EF_SOURCE_DIR=${EF_ROOT}")
+endfunction()
+
+# ef_discover_suites(TARGET [PREFIX p] [WORKING_DIRECTORY dir] [PROPERTIES name value ...])
+#   Registers the GoogleTest program TARGET with CTest as one entry per test suite, named PREFIX and the
+#   suite's name, listed when CTest starts (as gtest_discover_tests' PRE_TEST mode does): the program starts
+#   once per suite (cmake/EfSuiteTests.cmake). The failing test is named in the entry's output. One test of a
+#   suite runs alone by the program's --gtest_filter=Suite.Test.
+function(ef_discover_suites target)
+  cmake_parse_arguments(A "" "PREFIX;WORKING_DIRECTORY" "PROPERTIES" ${ARGN})
+  if(NOT A_WORKING_DIRECTORY)
+    set(A_WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+  endif()
+  set(_ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  set(_include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
+  set(_exe "$<TARGET_FILE:${target}>")
+  file(GENERATE OUTPUT "${_include_file}" CONTENT
+"if(EXISTS [==[${_exe}]==])
+  if(NOT EXISTS [==[${_ctest_file}]==] OR
+     NOT [==[${_ctest_file}]==] IS_NEWER_THAN [==[${_exe}]==] OR
+     NOT [==[${_ctest_file}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
+    include([==[${EF_ROOT}/cmake/EfSuiteTests.cmake]==])
+    ef_suite_tests_write(EXECUTABLE [==[${_exe}]==] WORKING_DIRECTORY [==[${A_WORKING_DIRECTORY}]==]
+      CTEST_FILE [==[${_ctest_file}]==] PREFIX [==[${A_PREFIX}]==] PROPERTIES [==[${A_PROPERTIES}]==])
+  endif()
+  include([==[${_ctest_file}]==])
+else()
+  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_include_file}")
+endfunction()
+
+# ef_fixed_test_programs(DIR)
+#   Links every GoogleTest program of DIR and its subfolders as a position-dependent executable: a sanitizer
+#   build's test program otherwise starts by applying millions of relocations, which costs more than most
+#   of its tests. Called once the components are added. The game's own programs stay position-independent.
+function(ef_fixed_test_programs dir)
+  get_property(_targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(_t IN LISTS _targets)
+    get_target_property(_type ${_t} TYPE)
+    get_target_property(_libs ${_t} LINK_LIBRARIES)
+    if(_type STREQUAL "EXECUTABLE" AND ("GTest::gtest" IN_LIST _libs OR "GTest::gtest_main" IN_LIST _libs))
+      set_property(TARGET ${_t} APPEND PROPERTY LINK_OPTIONS -no-pie)
+    endif()
+  endforeach()
+  get_property(_subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(_d IN LISTS _subdirs)
+    ef_fixed_test_programs("${_d}")
+  endforeach()
 endfunction()
 
 function(ef_fuzz name)

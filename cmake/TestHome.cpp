@@ -3,11 +3,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "cmake/EfPaths.h"
+
 namespace {
 
 struct EfTestHome {
   EfTestHome() {
-    const std::string home = EF_TEST_HOME;
+    const std::string home = EfPaths::Build("test-home");
     setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
   }

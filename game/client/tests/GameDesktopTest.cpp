@@ -24,6 +24,7 @@
 #include "game/client/interface/tutorial/CTutorialWindows.h"
 #include "game/client/tests/GameDesktopFixture.h"
 #include "game/game/tactical/CPlayerControlMouse.h"
+#include "game/game/tactical/CPresentationRandom.h"
 #include "game/game/tactical/CSightCones.h"
 #include "game/game/tactical/CSystem.h"
 #include "platform/win32/WinCrt.h"
@@ -377,6 +378,9 @@ TEST_F(GameDesktopTest, TheLoadingScreenRotatesTipsRingAndPicture) {
     EXPECT_EQ(r.bottom, c.rect.bottom);
   }
   Win32::srand(1);
+  // The picture is the presentation's draw, from its own sequence: from its start, whatever the tests run
+  // before this one in the program drew.
+  Game::BK::CPresentationRandom::Restart();
   screen.SetHintIndex(35);
   screen.Prepare(u"Harbour");
   EXPECT_EQ(screen.GetPictureId(), 403);
