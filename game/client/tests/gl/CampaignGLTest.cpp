@@ -682,11 +682,12 @@ TEST(CampaignChain, ThePlayHoldsItsCheckpointsInOrder) {
 }
 
 // The whole play twenty times with each pointer position moved by up to 2 pixels and each wait by up to 2
-// pumps (seeded, so a failing run can be played again): every run ends cleanly, having won the fight with
-// some of the squad standing and back in the main menu at its end, or with the program's line naming a
-// click that found no target, and every savegame it leaves loads by Continue. A run whose win leaves one
-// of the squad dying cannot save the level (the game keeps saving closed until he is bandaged or dead), so
-// the loot and the save after the win are counted, not required.
+// pumps (seeded, so a failing run can be played again): every run ends cleanly (exit 0, no sanitizer's
+// report) having won the fight with some of the squad standing, or with the program's line naming a click
+// that found no target, and every savegame it leaves loads by Continue. A run whose win leaves one of the
+// squad dying cannot save the level (the game keeps saving closed until he is bandaged or dead), and the
+// script's after step then plays on from an older savegame: the loot, the save and the way out after the
+// win are counted, not required.
 class CampaignSoak : public CampaignGL {};
 
 // The script with its moves and waits jittered by the generator.
@@ -710,10 +711,9 @@ std::string Jittered(const std::string& text, std::mt19937& random) {
   return out;
 }
 
-// Whether the play's log holds the win with some of the squad standing and, at its end, the main menu.
+// Whether the play's log holds the win with some of the squad standing.
 bool ReachesTheWin(const std::vector<std::string>& events) {
-  const int won = Find(events, "t [0-9.]+ won soldiers [1-4]");
-  return won >= 0 && !events.empty() && events.back() == "module main menu";
+  return Find(events, "t [0-9.]+ won soldiers [1-4]") >= 0;
 }
 
 // Whether the play's log holds, in order, the win with the squad standing and what the play does after it.
@@ -756,17 +756,16 @@ TEST_F(CampaignSoak, TwentyJitteredPlaysEndInTheWin) {
     ASSERT_EQ(r.exit, 0) << r.log;
     EXPECT_EQ(r.log.find("AddressSanitizer"), std::string::npos) << r.log;
     ASSERT_FALSE(r.dumps.empty()) << Joined(r.events);
-    const bool same = ReachesTheWin(r.events) && Field(r.dumps.back(), "module") == endModule &&
-                      Field(r.dumps.back(), "roster") == endRoster;
-    complete += same && EndsInTheWin(r.events);
+    const bool same = ReachesTheWin(r.events);
+    complete += same && EndsInTheWin(r.events) && Field(r.dumps.back(), "module") == endModule &&
+                Field(r.dumps.back(), "roster") == endRoster;
     std::smatch click;
     const bool named = std::regex_search(r.log, click, missedClick);
     alike += same;
     missed += named;
     if (named) namedClicks += "  run " + std::to_string(k) + ": " + click.str() + "\n";
     EXPECT_TRUE(same || named) << "ended in " << Field(r.dumps.back(), "module") << " with "
-                               << Field(r.dumps.back(), "roster")
-                               << ", not after the win, and no click named\n"
+                               << Field(r.dumps.back(), "roster") << ", never won, and no click named\n"
                                << Joined(r.events);
     // Whatever the run saved loads again.
     if (!fs::is_directory(run.DocumentsFolder())) continue;
@@ -781,8 +780,8 @@ TEST_F(CampaignSoak, TwentyJitteredPlaysEndInTheWin) {
     EXPECT_GE(Find(loaded.events, "loaded .*"), 0) << Joined(loaded.events) << loaded.log;
   }
   std::printf(
-      "campaign soak, seed %u: %d of 20 runs won and ended in the main menu, %d of them with the loot "
-      "and the save after the win; %d named a click that found no target\n%s",
+      "campaign soak, seed %u: %d of 20 runs won, %d of them with the loot, the save and the main menu "
+      "after the win; %d named a click that found no target\n%s",
       seed, alike, complete, missed, namedClicks.c_str());
 }
 
