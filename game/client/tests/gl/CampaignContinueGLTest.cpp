@@ -79,20 +79,9 @@ class CampaignContinue : public ::testing::Test {
           number > upTo)
         fs::remove(entry.path());
     }
-    std::vector<std::string> args = {ProgramRun::CampaignProgram(),
-                                     "--data",
-                                     ProgramRun::CampaignData(),
-                                     "--input-script",
-                                     EF_CONTINUE_SCRIPT,
-                                     "--log-events",
-                                     (m_folder->Root() / "events.txt").string(),
-                                     "--dump-state",
-                                     (m_folder->Root() / "state.txt").string()};
-    if (headless)
-      args.insert(args.begin() + 1, "--headless");
-    else
-      args.insert(args.end(), {"--frames", "1200"});
-    const int exit = ProgramRun::RunProgram(args, m_folder->Root(), m_folder->Root() / "run.log");
+    const int exit = m_folder->RunCampaign(
+        EF_CONTINUE_SCRIPT, headless,
+        headless ? std::vector<std::string>{} : std::vector<std::string>{"--frames", "1200"});
     EXPECT_EQ(exit, 0) << m_folder->Log();
     EXPECT_EQ(m_folder->Log().find("AddressSanitizer"), std::string::npos) << m_folder->Log();
     *loaded = HashAfterLast(m_folder->Events(), std::regex("loaded day .*"));
@@ -153,10 +142,7 @@ TEST_F(CampaignContinue, TwoDumpsOfAPausedMapSeeOneWorld) {
   script += "move " + std::to_string(x) + " " + std::to_string(y) + "\nPUMP\ndown L\nPUMP\nup L\nwait 3\n";
   for (int look = 0; look < 2; ++look) script += "wait 60\nkey F12 down\nPUMP\nkey F12 up\nPUMP\n";
   std::ofstream(m_folder->Root() / "input.txt") << script;
-  const int exit = ProgramRun::RunProgram(
-      {ProgramRun::CampaignProgram(), "--headless", "--data", ProgramRun::CampaignData(), "--input-script",
-       (m_folder->Root() / "input.txt").string(), "--dump-state", (m_folder->Root() / "state.txt").string()},
-      m_folder->Root(), m_folder->Root() / "run.log");
+  const int exit = m_folder->RunCampaign(m_folder->Root() / "input.txt", true);
   ASSERT_EQ(exit, 0) << m_folder->Log();
   const auto dumps = m_folder->Dumps();
   ASSERT_EQ(dumps.size(), 4u) << m_folder->Log();

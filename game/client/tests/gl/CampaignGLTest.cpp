@@ -123,23 +123,18 @@ SRun Play(const CRunFolder& run, const std::string& script, long pumps, bool hea
           const char* frameEvents = kFrameEvents) {
   const fs::path scriptPath = run.Root() / "campaign.input";
   std::ofstream(scriptPath) << script;
-  std::vector<std::string> args = {ProgramRun::CampaignProgram(),
-                                   "--data",
-                                   ProgramRun::CampaignData(),
-                                   "--input-script",
-                                   scriptPath.string(),
-                                   "--log-events",
-                                   (run.Root() / "events.txt").string(),
-                                   "--dump-state",
-                                   (run.Root() / "state.txt").string()};
-  if (headless)
-    args.insert(args.begin() + 1, "--headless");
-  else
-    args.insert(args.end(), {"--frames", std::to_string(pumps + 300 + kLoadingMargin), "--screenshot",
-                             (run.Root() / "shots").string(), "--screenshot-at-events", frameEvents,
-                             "--draw-stride", std::to_string(ProgramRun::kDrawStride)});
+  std::vector<std::string> window;
+  if (!headless)
+    window = {"--frames",
+              std::to_string(pumps + 300 + kLoadingMargin),
+              "--screenshot",
+              (run.Root() / "shots").string(),
+              "--screenshot-at-events",
+              frameEvents,
+              "--draw-stride",
+              std::to_string(ProgramRun::kDrawStride)};
   SRun result;
-  result.exit = ProgramRun::RunProgram(args, run.Root(), run.Root() / "run.log");
+  result.exit = run.RunCampaign(scriptPath, headless, window);
   result.events = run.Events();
   result.dumps = run.Dumps();
   result.log = run.Log();

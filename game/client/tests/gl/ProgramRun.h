@@ -269,6 +269,23 @@ class CRunFolder {
     }
     return RunProgram(args, m_root, m_root / "run.log");
   }
+  // Runs the campaign's optimised program (CampaignProgram) on the script file, headless or in a window,
+  // writing its checkpoint log and state dumps into this folder, with the given arguments after the rest;
+  // its exit code.
+  int RunCampaign(const fs::path& script, bool headless, const std::vector<std::string>& more = {}) const {
+    std::vector<std::string> args = {CampaignProgram(),
+                                     "--data",
+                                     CampaignData(),
+                                     "--input-script",
+                                     script.string(),
+                                     "--log-events",
+                                     (m_root / "events.txt").string(),
+                                     "--dump-state",
+                                     (m_root / "state.txt").string()};
+    if (headless) args.insert(args.begin() + 1, "--headless");
+    args.insert(args.end(), more.begin(), more.end());
+    return RunProgram(args, m_root, m_root / "run.log");
+  }
   // The runs after it draw one frame in n besides the saved ones (the game's own default without it): a run
   // whose checks read the world and no picture but the saved ones spends its time on the game, not drawing.
   void DrawStride(int n) { m_drawStride = n; }
