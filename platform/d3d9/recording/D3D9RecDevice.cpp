@@ -434,10 +434,12 @@ HRESULT CRecDevice::EndScene() {
 static void FillRect32(Image::Level& plane, const D3DVIEWPORT9& vp, D3DCOLOR color) {
   const UINT x1 = std::min<UINT>(vp.X + vp.Width, plane.width),
              y1 = std::min<UINT>(vp.Y + vp.Height, plane.height);
-  for (UINT y = vp.Y; y < y1; ++y) {
-    uint8_t* row = plane.bytes.data() + size_t(y) * plane.pitch;
-    for (UINT x = vp.X; x < x1; ++x) std::memcpy(row + x * 4, &color, 4);
-  }
+  if (vp.X >= x1 || vp.Y >= y1) return;
+  // One row filled pixel by pixel, the others copied from it: a frame clears several whole targets.
+  const size_t span = size_t(x1 - vp.X) * 4;
+  uint8_t* first = plane.bytes.data() + size_t(vp.Y) * plane.pitch + size_t(vp.X) * 4;
+  for (size_t at = 0; at < span; at += 4) std::memcpy(first + at, &color, 4);
+  for (UINT y = vp.Y + 1; y < y1; ++y) std::memcpy(first + size_t(y - vp.Y) * plane.pitch, first, span);
 }
 
 HRESULT CRecDevice::Clear(DWORD count, const RECT* rects, DWORD flags, D3DCOLOR color, float z,

@@ -60,6 +60,42 @@ TEST_F(RecordingTest, DrawsAreLoggedWithWhatWasBound) {
   EXPECT_NE(D3D9Rec::DeclarationElements(D3D9Rec::CurrentState()->declaration), nullptr);
 }
 
+// The memory face clears the viewport's pixels only, clipped to the target, wherever the viewport stands.
+TEST_F(RecordingTest, AClearFillsTheViewportsPixelsOnly) {
+  IDirect3DSurface9* back = nullptr;
+  ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+  D3DSURFACE_DESC desc;
+  back->GetDesc(&desc);
+  IDirect3DSurface9* copy = nullptr;
+  ASSERT_EQ(device->CreateOffscreenPlainSurface(64, 32, desc.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr), D3D_OK);
+  struct {
+    DWORD x, y, width, height;
+  } const viewports[] = {{0, 0, 64, 32}, {3, 2, 5, 4}, {60, 30, 20, 20}, {10, 5, 1, 1}};
+  for (const auto& v : viewports) {
+    D3DVIEWPORT9 whole{0, 0, 64, 32, 0.0f, 1.0f};
+    device->SetViewport(&whole);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    D3DVIEWPORT9 viewport{v.x, v.y, v.width, v.height, 0.0f, 1.0f};
+    device->SetViewport(&viewport);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device->GetRenderTargetData(back, copy), D3D_OK);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    int wrong = 0;
+    for (DWORD y = 0; y < 32; ++y)
+      for (DWORD x = 0; x < 64; ++x) {
+        uint32_t pixel;
+        std::memcpy(&pixel, static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
+        const bool inside = x >= v.x && x < v.x + v.width && y >= v.y && y < v.y + v.height;
+        wrong += pixel != (inside ? 0xFF336699u : 0xFF000000u);
+      }
+    copy->UnlockRect();
+    EXPECT_EQ(wrong, 0) << "viewport at " << v.x << " " << v.y << " size " << v.width << " " << v.height;
+  }
+  copy->Release();
+  back->Release();
+}
+
 TEST_F(RecordingTest, ResetNeedsDefaultPoolResourcesGone) {
   IDirect3DTexture9* target = nullptr;
   ASSERT_EQ(device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
