@@ -67,7 +67,8 @@ TEST_F(RecordingTest, AClearFillsTheViewportsPixelsOnly) {
   D3DSURFACE_DESC desc;
   back->GetDesc(&desc);
   IDirect3DSurface9* copy = nullptr;
-  ASSERT_EQ(device->CreateOffscreenPlainSurface(64, 32, desc.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr), D3D_OK);
+  ASSERT_EQ(device->CreateOffscreenPlainSurface(64, 32, desc.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr),
+            D3D_OK);
   struct {
     DWORD x, y, width, height;
   } const viewports[] = {{0, 0, 64, 32}, {3, 2, 5, 4}, {60, 30, 20, 20}, {10, 5, 1, 1}};
