@@ -10,47 +10,25 @@
 //   scripts/build release bench_program GameBKEmberfall sample_content
 //   taskset -c 13 build/release/bench/program/bench_program
 #include <benchmark/benchmark.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "game/client/tests/gl/ProgramRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using ProgramRun::CRunFolder;
+using ProgramRun::CScript;
 
 // The stay's pumps in the short run; the long one stays four times as long.
 constexpr int kStay = 2000;
 constexpr double kGoal = 1.10;
 // A run that misses a button stays in the menu until the frame bound; this is far beyond a sound run.
 constexpr int kRunSeconds = 600;
-
-// The script as the input-script reader takes it: a player's clicks, each a move, a press and a release a
-// pump apart, then waits while the screen fades.
-class CPlayerScript {
- public:
-  void Wait(int pumps) {
-    m_text += "wait " + std::to_string(pumps) + "\n";
-    m_pumps += pumps;
-  }
-  void Click(int x, int y) {
-    m_text += "move " + std::to_string(x) + " " + std::to_string(y) + "\nPUMP\ndown L\nPUMP\nup L\nwait 3\n";
-    m_pumps += 5;
-  }
-  const std::string& Text() const { return m_text; }
-  int Pumps() const { return m_pumps; }
-
- private:
-  std::string m_text;
-  int m_pumps = 0;
-};
 
 // The centres of the sample's buttons on the 1280 x 720 screen, as its template library lays them out.
 constexpr int kMenuTutorialX = 210, kMenuTutorialY = 433;  // main_start: MAIN_PlayTutorial
@@ -59,31 +37,25 @@ constexpr int kYesX = 550, kYesY = 400;                    // options_confirm: C
 constexpr int kPanelOptionsX = 206, kPanelOptionsY = 27;   // status_panel: GLOB_Options, at the top left
 constexpr int kQuitGameX = 640, kQuitGameY = 390;          // options_ingame: MMENU_QuitGame
 
-std::string StayScript(int stay, int* pumps) {
-  CPlayerScript s;
+CScript StayScript(int stay) {
+  CScript s;
   // The start-up's loading screen and the fade into the menu.
-  s.Wait(300);
+  s.Idle(300);
   s.Click(kMenuTutorialX, kMenuTutorialY);
-  s.Wait(40);
+  s.Idle(40);
   s.Click(kYesX, kYesY);
   // The training ground loads and fades in.
-  s.Wait(180);
-  s.Wait(stay);
+  s.Idle(180);
+  s.Idle(stay);
   s.Click(kPanelOptionsX, kPanelOptionsY);
-  s.Wait(40);
+  s.Idle(40);
   s.Click(kQuitGameX, kQuitGameY);
-  s.Wait(40);
+  s.Idle(40);
   s.Click(kYesX, kYesY);
-  s.Wait(80);
+  s.Idle(80);
   s.Click(kMenuQuitX, kMenuQuitY);
-  s.Wait(30);
-  *pumps = s.Pumps();
-  return s.Text();
-}
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  s.Idle(30);
+  return s;
 }
 
 struct SRun {
@@ -92,81 +64,42 @@ struct SRun {
   double peakMB = 0.0;
 };
 
-// Plays the stay in fresh home, settings and documents folders; the child's peak resident set from wait4.
+// Plays the stay in a run folder of its own; the child's peak resident set from wait4.
 SRun PlayStay(const std::string& name, int stay) {
   SRun run;
-  const fs::path root =
-      fs::temp_directory_path() / ("ef-membench-" + name + "-" + std::to_string(::getpid()));
-  fs::remove_all(root);
-  for (const char* folder : {"config", "data", "home"}) fs::create_directories(root / folder);
-  // A 1280 x 720 screen, where the clicks' points lie, and no intro before the menu.
-  const fs::path settings = root / "config/software/tessmark/brennockef";
-  fs::create_directories(settings);
-  std::ofstream(settings / "display.reg") << "resolution_w=4:00050000\nresolution_h=4:d0020000\n";
-  std::ofstream(settings / "gamesettings.reg") << "disable_intro=4:01000000\n";
-  int pumps = 0;
-  std::ofstream(root / "input.txt") << StayScript(stay, &pumps);
-
-  const std::vector<std::string> args = {EF_BENCH_GAME_PROGRAM,
-                                         "--headless",
-                                         "--frames",
-                                         std::to_string(pumps + 3000),
-                                         "--data",
-                                         fs::absolute(EF_BENCH_SAMPLE_DATA).string(),
-                                         "--input-script",
-                                         (root / "input.txt").string(),
-                                         "--log-events",
-                                         (root / "events.txt").string()};
-  const std::vector<std::string> env = {"HOME=" + (root / "home").string(),
-                                        "XDG_CONFIG_HOME=" + (root / "config").string(),
-                                        "XDG_DATA_HOME=" + (root / "data").string(), "PATH=/usr/bin:/bin"};
-  const std::string log = (root / "run.log").string();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> argv, envp;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    if (FILE* out = std::freopen(log.c_str(), "w", stderr)) (void)out;
-    if (FILE* out = std::freopen(log.c_str(), "a", stdout)) (void)out;
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  if (pid < 0) {
-    run.error = "the game program could not be started";
-    fs::remove_all(root);
-    return run;
-  }
-  int status = 0;
+  const CRunFolder folder("membench-" + name);
+  const CScript script = StayScript(stay);
+  const fs::path scriptPath = folder.Root() / "input.txt";
+  std::ofstream(scriptPath) << script.Text();
+  const std::vector<std::string> args = {EF_GAME_PROGRAM,  "--headless",
+                                         "--frames",       std::to_string(script.Pumps() + 3000),
+                                         "--data",         fs::absolute(EF_SAMPLE_DATA_DIR).string(),
+                                         "--input-script", scriptPath.string(),
+                                         "--log-events",   (folder.Root() / "events.txt").string()};
   struct rusage usage {};
-  for (int waited = 0;; ++waited) {
-    const pid_t done = wait4(pid, &status, WNOHANG, &usage);
-    if (done == pid) break;
-    if (done < 0 || waited >= kRunSeconds * 10) {
-      kill(pid, SIGKILL);
-      wait4(pid, &status, 0, &usage);
-      run.error = name + ": the game program did not end within " + std::to_string(kRunSeconds) + " s";
-      fs::remove_all(root);
-      return run;
-    }
-    usleep(100000);
-  }
+  const int exit = ProgramRun::WaitProgram(
+      ProgramRun::StartProgram(args, folder.Root(), folder.Root() / "run.log"), kRunSeconds, &usage);
   // ru_maxrss counts kilobytes on Linux.
   run.peakMB = double(usage.ru_maxrss) / 1024.0;
-  const std::string events = ReadText(root / "events.txt");
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    run.error = name + ": the game program ended with status " + std::to_string(status) + ": " +
-                ReadText(log).substr(0, 2000);
-  } else if (const size_t entered = events.find("level entered");
-             entered == std::string::npos || events.find("module main menu", entered) == std::string::npos) {
-    // A stay in the menu measures nothing of the level, and one the frame bound ended stayed too long.
+  const std::vector<std::string> events = folder.Events();
+  const auto level = std::find_if(events.begin(), events.end(), [](const std::string& line) {
+    return line.rfind("level entered", 0) == 0;
+  });
+  if (exit < 0) {
     run.error =
-        name + ": the clicks did not lead into the level and back to the menu: " + events.substr(0, 2000);
+        name + ": the game program did not start or did not end within " + std::to_string(kRunSeconds) + " s";
+  } else if (exit != 0) {
+    run.error =
+        name + ": the game program ended with " + std::to_string(exit) + ": " + folder.Log().substr(0, 2000);
+  } else if (level == events.end() || std::find(level, events.end(), "module main menu") == events.end()) {
+    // A stay in the menu measures nothing of the level, and one the frame bound ended stayed too long.
+    std::string text;
+    for (const std::string& line : events) text += line + "\n";
+    run.error =
+        name + ": the clicks did not lead into the level and back to the menu: " + text.substr(0, 2000);
   } else {
     run.ok = true;
   }
-  fs::remove_all(root);
   return run;
 }
 

@@ -706,14 +706,15 @@ std::string Jittered(const std::string& text, std::mt19937& random) {
   return out;
 }
 
+// The checkpoint line of the win with some of the squad standing.
+const char* const kWon = "t [0-9.]+ won soldiers [1-4]";
+
 // Whether the play's log holds the win with some of the squad standing.
-bool ReachesTheWin(const std::vector<std::string>& events) {
-  return Find(events, "t [0-9.]+ won soldiers [1-4]") >= 0;
-}
+bool ReachesTheWin(const std::vector<std::string>& events) { return Find(events, kWon) >= 0; }
 
 // Whether the play's log holds, in order, the win with the squad standing and what the play does after it.
 bool EndsInTheWin(const std::vector<std::string>& events) {
-  int at = Find(events, "t [0-9.]+ won soldiers [1-4]");
+  int at = Find(events, kWon);
   for (const char* checkpoint :
        {"t [0-9.]+ loot taken from .*", "level left day .*", "saved [0-9]+ day .*", "module main menu"})
     if (at >= 0) at = Find(events, checkpoint, at);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,17 +93,18 @@ inline pid_t StartProgram(const std::vector<std::string>& args, const fs::path& 
 }
 
 // Waits for the started program; its exit code (128 + the signal that ended it), or -1 when it did not end
-// within the seconds (it is killed then) or cannot be waited for.
-inline int WaitProgram(pid_t pid, int seconds) {
+// within the seconds (it is killed then) or cannot be waited for. With usage, what the program used (its
+// peak resident memory in ru_maxrss).
+inline int WaitProgram(pid_t pid, int seconds, struct rusage* usage = nullptr) {
   if (pid < 0) return -1;
   int status = 0;
   for (int waited = 0;; ++waited) {
-    const pid_t done = waitpid(pid, &status, WNOHANG);
+    const pid_t done = wait4(pid, &status, WNOHANG, usage);
     if (done == pid) break;
     if (done < 0) return -1;
     if (waited >= seconds * 10) {
       kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
+      wait4(pid, &status, 0, usage);
       return -1;
     }
     usleep(100000);
