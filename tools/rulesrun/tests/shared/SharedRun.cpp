@@ -175,7 +175,11 @@ bool AddProbe(const std::string& key, const std::string& name, Probe probe) {
   return true;
 }
 
-std::string Folder(const std::string& key) { return std::string(EF_RULESRUN_SHARED_DIR) + "/" + key; }
+// A run played by the optimised tree's program is written where the sanitizer tree's readers look.
+std::string Folder(const std::string& key) {
+  const char* given = std::getenv("EF_RULESRUN_SHARED_DIR");
+  return std::string(given && *given ? given : EF_RULESRUN_SHARED_DIR) + "/" + key;
+}
 
 bool Play(const std::string& key, std::string& error) {
   const auto it = Definitions().find(key);
