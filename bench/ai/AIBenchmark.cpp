@@ -75,7 +75,7 @@ struct SAIBenchHarbour : STacticalBenchScene {
       if (!merc) {
         auto* control = new CPlayerControlAI(*level, *soldier, &controller);
         controller.AddControl(soldier->GetId(), control);
-        ai.push_back({soldier, control, 0.5f * random.NextUnit()});
+        ai.push_back({soldier, control, static_cast<float>(0.5f * random.NextUnit())});
       }
     }
     if (fullArmy) army.RebuildIndex();
