@@ -199,7 +199,7 @@ TEST_F(tacticalLevelTest, ResetsOfThePeaceTime) {
 }
 
 TEST(tacticalTutorialTest, ATutorialLevelStaysPeaceful) {
-  CTacticalTestLevel t(LogicTest::TacticalFloor(), true);
+  CTacticalTestLevel t(LogicTest::TacticalFloorNavigation(), true);
   std::vector<std::string> trace;
   CRecordingCombatListener listener(trace);
   t.level->AddListener(&listener);

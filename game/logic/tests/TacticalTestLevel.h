@@ -40,14 +40,25 @@ inline CNavBuild TacticalFloor() {
   return build;
 }
 
+// The open floor's navigation file, built once per program: most levels of the tests stand on it, and
+// building a mesh costs more than the rest of a level.
+inline const std::vector<uint8_t>& TacticalFloorNavigation() {
+  static const std::vector<uint8_t> bytes = TacticalFloor().BuildNavigationFile(CNavBuildSettings());
+  return bytes;
+}
+
 class CTacticalTestLevel {
  public:
-  explicit CTacticalTestLevel(const CNavBuild& build = TacticalFloor(), bool tutorial = false,
+  // On the open floor.
+  CTacticalTestLevel() : CTacticalTestLevel(TacticalFloorNavigation(), false) {}
+  explicit CTacticalTestLevel(const CNavBuild& build, bool tutorial = false,
                               const CNavBuildSettings& settings = CNavBuildSettings())
+      : CTacticalTestLevel(build.BuildNavigationFile(settings), tutorial) {}
+  // On the level whose navigation file the bytes are.
+  CTacticalTestLevel(const std::vector<uint8_t>& bytes, bool tutorial)
       : mesh("tactical"), sector("test", false) {
     physics = CPskMain::Create(CMatVector3(0, -92, 0));
     g_pPskMain = physics;
-    const std::vector<uint8_t> bytes = build.BuildNavigationFile(settings);
     CBaseMemoryStreamIn in(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
     meshLoaded = mesh.Load(in, "", 0);
     crowd.reset(mesh.CreateMoveEntities());
