@@ -75,6 +75,13 @@ inline pid_t StartProgram(const std::vector<std::string>& args, const fs::path& 
       "XDG_DATA_HOME=" + (root / "data").string(),
       // The GL drivers' own allocations are not the program's leaks.
       "ASAN_OPTIONS=detect_leaks=0", "DISPLAY=" + std::string(display ? display : ""), "PATH=/usr/bin:/bin"};
+  // The GL driver's shader cache is the test's own, as the GL tests in one process use it: with the fresh
+  // home alone every start would compile each of the program's shaders anew, which costs more than most
+  // runs' frames.
+  if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache)
+    env.push_back("XDG_CACHE_HOME=" + std::string(cache));
+  else if (const char* home = std::getenv("HOME"); home && *home)
+    env.push_back("XDG_CACHE_HOME=" + std::string(home) + "/.cache");
   env.insert(env.end(), moreEnv.begin(), moreEnv.end());
   const std::string log = logPath.string();
   const pid_t pid = fork();
