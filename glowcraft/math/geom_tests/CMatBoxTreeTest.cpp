@@ -68,7 +68,9 @@ TEST(CMatBoxTreeTest, SkipsAreLinkedWhateverWasStored) {
     CMatBoxTreeHit hit;
     EXPECT_EQ(tree.Query(hit, c.segment, 1, nullptr), c.hit);
     EXPECT_EQ(hit.node, c.node);
-    if (c.hit) EXPECT_NEAR(hit.num / hit.den, c.t, 1e-5f);
+    if (c.hit) {
+      EXPECT_NEAR(hit.num / hit.den, c.t, 1e-5f);
+    }
     CMatRayHit ray;
     IntersectRayTree(ray, c.segment, tree, nullptr);
     EXPECT_EQ(ray.hit, c.hit);
