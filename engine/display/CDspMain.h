@@ -114,6 +114,9 @@ class CDspMain {
   virtual bool ReservedQueryA() = 0;
   virtual bool ReservedQueryB() = 0;
   virtual bool IsDeviceReady() = 0;
+  // Whether this frame is drawn: false on the frames the device leaves undrawn (a scripted run draws one
+  // in many), where what is made for the picture alone may wait for the next frame that is drawn.
+  virtual bool IsFrameDrawn() { return true; }
   virtual void Flush() = 0;
   virtual bool BeginFrame() = 0;
   // Primitive type codes: 0 triangle list, 1 triangle strip, 2 line list, 3 point list.

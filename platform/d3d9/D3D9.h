@@ -155,6 +155,9 @@ class IDirect3DDevice9 : public IUnknownD3D {
   virtual HRESULT SetCursorProperties(UINT hotX, UINT hotY, IDirect3DSurface9* image) = 0;
   virtual void SetCursorPosition(int x, int y, DWORD flags) = 0;
   virtual BOOL ShowCursor(BOOL show) = 0;
+  // Whether the frame now being drawn is drawn at all: false only on the frames a face leaves undrawn (a
+  // scripted run draws one in many). Work done for the picture alone may wait for a frame that is drawn.
+  virtual bool IsFrameDrawn() { return true; }
 };
 
 class IDirect3D9 : public IUnknownD3D {

@@ -59,6 +59,7 @@ class CDspMainDX9 : public CDspMain {
   bool ReservedQueryA() override { return true; }
   bool ReservedQueryB() override { return true; }
   bool IsDeviceReady() override;
+  bool IsFrameDrawn() override { return !m_device || m_device->IsFrameDrawn(); }
   void Flush() override;
   bool BeginFrame() override;
   void DrawIndexed(uint32_t vertexCount, uint32_t primitiveCount, int baseVertex, uint32_t minIndex,

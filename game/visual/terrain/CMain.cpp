@@ -1,5 +1,6 @@
 #include "game/visual/terrain/CMain.h"
 
+#include "engine/display/CDspMain.h"
 #include "engine/display/CDspTexture.h"
 #include "engine/display/CDspTextures.h"
 #include "engine/physics/CPskMain.h"
@@ -105,10 +106,11 @@ void CMain::PrepareFrame(const CDspViewFrustum& camera, uint8_t layerSelection) 
     if (!m_buffer->RequireGrid(instance->GetPatch()->GetColumns(), instance->GetPatch()->GetRows())) continue;
     m_bake.push_back(instance);
   }
+  CDspMain* display = CDspMain::Get();
   m_textureBake->Bake(m_world->GetLayerMasks(), m_world->GetTextures(),
                       const_cast<CPatternManager*>(m_world->GetPatterns()), m_world->GetDecals(),
                       &m_world->GetDynamicDecals(), m_lodTable, m_bake, m_hidden, m_layerSelection,
-                      m_world->GetVariant());
+                      m_world->GetVariant(), display == nullptr || display->IsFrameDrawn());
   m_render->SetVisible(m_visible);
 }
 

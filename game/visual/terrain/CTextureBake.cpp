@@ -49,7 +49,8 @@ void CTextureBake::TextureSize(const CPatch& patch, uint16_t texelsPerCell, floa
 void CTextureBake::Bake(CLayerMaskManager* masks, CTextureManager* textures, CPatternManager* patterns,
                         CDecalManager* decals, CDynamicDecalList* dynamicDecals,
                         const std::vector<CLodLevel>& lodTable, const std::vector<CPatchInstance*>& bakeList,
-                        const std::vector<CPatchInstance*>& hidden, uint8_t layerSelection, uint8_t variant) {
+                        const std::vector<CPatchInstance*>& hidden, uint8_t layerSelection, uint8_t variant,
+                        bool drawn) {
   for (CPatchInstance* instance : hidden) {
     if (instance->GetAtlasHandle() < 0) continue;
     m_atlas->Free(instance->GetAtlasHandle());
@@ -71,15 +72,19 @@ void CTextureBake::Bake(CLayerMaskManager* masks, CTextureManager* textures, CPa
     }
     float r[4];
     m_atlas->GetRect(instance->GetAtlasHandle(), r);
+    const float rect[4] = {r[0] + 0.00048828125f, r[1] + 0.00048828125f, r[2] - 0.0009765625f,
+                           r[3] - 0.0009765625f};
+    instance->SetAtlasRect(rect);
+    if (!drawn) {
+      instance->SetTextureDirty(true);
+      continue;
+    }
     const float tu = r[2] > 0.0f ? 1.0f / (r[2] * 1024.0f) : 0.0f;
     const float tv = r[3] > 0.0f ? 1.0f / (r[3] * 1024.0f) : 0.0f;
     auto* record = new CBakeRecord(instance, patterns, m_sampleSpacing, textures, tu, tv);
     if (decals != nullptr) record->CollectDecals(*decals, variant);
     if (dynamicDecals != nullptr) record->CollectDynamicDecals(*dynamicDecals);
     records.push_back(record);
-    const float rect[4] = {r[0] + 0.00048828125f, r[1] + 0.00048828125f, r[2] - 0.0009765625f,
-                           r[3] - 0.0009765625f};
-    instance->SetAtlasRect(rect);
     instance->SetTextureDirty(false);
   }
   std::stable_sort(records.begin(), records.end(), [](const CBakeRecord* a, const CBakeRecord* b) {

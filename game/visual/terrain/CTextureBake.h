@@ -37,10 +37,12 @@ class CTextureBake {
   uint16_t GetTexelsPerCell() const { return m_texelsPerCell; }
   // The hidden instances give their rectangles back first: a patch out of view keeps no baked texture.
   // When neither pass can begin (outside a device frame) this frame's rectangles are given back.
+  // On a frame that is not drawn the patches get their rectangles as on any other and bake at the next
+  // frame that is drawn: a patch under a fading decal would bake anew each frame, for nobody.
   void Bake(CLayerMaskManager* masks, CTextureManager* textures, CPatternManager* patterns,
             CDecalManager* decals, CDynamicDecalList* dynamicDecals, const std::vector<CLodLevel>& lodTable,
             const std::vector<CPatchInstance*>& bakeList, const std::vector<CPatchInstance*>& hidden,
-            uint8_t layerSelection, uint8_t variant);
+            uint8_t layerSelection, uint8_t variant, bool drawn = true);
   // The pixel size a patch asks for at the level's texture factor: cells x texels per cell, divided by
   // (4 - detail) below detail 3, times the factor, each side within 16 .. 1024.
   static void TextureSize(const CPatch& patch, uint16_t texelsPerCell, float factor, uint32_t& width,

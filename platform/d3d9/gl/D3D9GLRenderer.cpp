@@ -366,6 +366,8 @@ class CGLRenderer : public D3D9Rec::Renderer {
       SDL_SetWindowGammaRamp(m_window, ramp.red, ramp.green, ramp.blue);
   }
 
+  bool IsDrawing() const override { return g_drawing; }
+
   bool GetWindowClientSize(D3DWINDOW window, int* width, int* height) override {
     SDL_Window* sdl = m_window;
     if (!sdl && g_resolver) sdl = static_cast<SDL_Window*>(g_resolver(window));

@@ -78,6 +78,7 @@ class CRecDevice : public CRecObject<IDirect3DDevice9> {
   HRESULT SetCursorProperties(UINT hotX, UINT hotY, IDirect3DSurface9* image) override;
   void SetCursorPosition(int x, int y, DWORD flags) override;
   BOOL ShowCursor(BOOL show) override;
+  bool IsFrameDrawn() override { return !m_renderer || m_renderer->IsDrawing(); }
 
   Log& GetLog() { return m_log; }
   Script& GetScript() { return m_script; }

@@ -217,6 +217,8 @@ class Renderer {
   virtual void ForgetObject(const void* object) = 0;
   virtual bool GetWindowClientSize(D3DWINDOW window, int* width, int* height) = 0;
   virtual void SetGammaRamp(const D3DGAMMARAMP&) {}
+  // Whether the face draws the frame now being drawn.
+  virtual bool IsDrawing() const { return true; }
 };
 using RendererFactory = std::unique_ptr<Renderer> (*)();
 

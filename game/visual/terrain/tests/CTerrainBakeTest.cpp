@@ -445,6 +445,74 @@ TEST_F(terrain_bake, OutsideADeviceFrameBothPassesFailAndTheFramesRectanglesAreF
   EXPECT_GE(Instance(0)->GetAtlasHandle(), 0);
 }
 
+// The recording device with a face that draws only when told to, as a scripted run's face leaves most
+// frames undrawn.
+bool g_faceDraws = true;
+class CSwitchedFace : public D3D9Rec::Renderer {
+ public:
+  bool Start(D3DWINDOW, const D3DPRESENT_PARAMETERS&, D3D9Rec::Image*, D3D9Rec::Image*) override { return true; }
+  void Resize(const D3DPRESENT_PARAMETERS&, D3D9Rec::Image*, D3D9Rec::Image*) override {}
+  void Clear(D3D9Rec::DeviceState&, DWORD, D3DCOLOR, float, DWORD) override {}
+  void Draw(D3D9Rec::DeviceState&, const D3D9Rec::DrawRecord&) override {}
+  void Present() override {}
+  void StretchRect(D3D9Rec::Image*, UINT, const RECT&, D3D9Rec::Image*, UINT, const RECT&, bool) override {}
+  void Download(D3D9Rec::Image*) override {}
+  void ForgetImage(D3D9Rec::Image*) override {}
+  void ForgetObject(const void*) override {}
+  bool GetWindowClientSize(D3DWINDOW, int*, int*) override { return false; }
+  bool IsDrawing() const override { return g_faceDraws; }
+};
+
+class TerrainBakeSwitchedFace : public TerrainBake {
+ protected:
+  void SetUp() override {
+    g_faceDraws = true;
+    D3D9SetFace([] {
+      return D3D9Rec::CreateDirect3D([]() -> std::unique_ptr<D3D9Rec::Renderer> {
+        return std::make_unique<CSwitchedFace>();
+      });
+    });
+    TerrainBake::SetUp();
+  }
+  void TearDown() override {
+    TerrainBake::TearDown();
+    D3D9SetFace(nullptr);
+  }
+};
+
+// A patch baked anew every frame (under a fading decal) waits through the frames nobody sees, and the
+// next frame that is drawn bakes it. It takes its rectangle when it comes into view, drawn or not, so that
+// the atlas is laid out as in a run that draws every frame.
+TEST_F(TerrainBakeSwitchedFace, AFrameThatIsNotDrawnBakesNothingAndTheNextDrawnOneBakes) {
+  CFmtTerrainWorld w = OneLayerWorld();
+  w.patches.push_back(Patch(1, 4, 3, 0, 0));
+  ASSERT_TRUE(Load(w));
+  const CDspViewFrustum camera = Camera({10, 200, 7.5f}, {10, 0, 7.5f}, 300);
+  g_faceDraws = false;
+  BakeFrame(camera);
+  ASSERT_NE(Instance(0), nullptr);
+  const int32_t handle = Instance(0)->GetAtlasHandle();
+  EXPECT_GE(handle, 0);
+  EXPECT_TRUE(Instance(0)->IsTextureDirty());
+  EXPECT_TRUE(GridDraws(20).empty());
+  g_faceDraws = true;
+  BakeFrame(camera);
+  EXPECT_EQ(Instance(0)->GetAtlasHandle(), handle);
+  EXPECT_FALSE(Instance(0)->IsTextureDirty());
+  EXPECT_EQ(GridDraws(20).size(), 2u);
+  // Dirty again on a frame that is not drawn: the patch keeps its place and bakes when drawn.
+  Instance(0)->SetTextureDirty(true);
+  g_faceDraws = false;
+  BakeFrame(camera);
+  EXPECT_TRUE(GridDraws(20).empty());
+  EXPECT_TRUE(Instance(0)->IsTextureDirty());
+  g_faceDraws = true;
+  BakeFrame(camera);
+  EXPECT_EQ(GridDraws(20).size(), 2u);
+  EXPECT_EQ(Instance(0)->GetAtlasHandle(), handle);
+  EXPECT_FALSE(Instance(0)->IsTextureDirty());
+}
+
 TEST_F(terrain_bake, TheDilationQueuesNothingWhileInactive) {
   PatchGround::CBakeEdgeDilation& dilation = Main().GetTextureBake().GetEdgeDilation();
   const float r[4] = {0, 0, 0.1f, 0.1f};
