@@ -450,7 +450,9 @@ TEST_F(terrain_bake, OutsideADeviceFrameBothPassesFailAndTheFramesRectanglesAreF
 bool g_faceDraws = true;
 class CSwitchedFace : public D3D9Rec::Renderer {
  public:
-  bool Start(D3DWINDOW, const D3DPRESENT_PARAMETERS&, D3D9Rec::Image*, D3D9Rec::Image*) override { return true; }
+  bool Start(D3DWINDOW, const D3DPRESENT_PARAMETERS&, D3D9Rec::Image*, D3D9Rec::Image*) override {
+    return true;
+  }
   void Resize(const D3DPRESENT_PARAMETERS&, D3D9Rec::Image*, D3D9Rec::Image*) override {}
   void Clear(D3D9Rec::DeviceState&, DWORD, D3DCOLOR, float, DWORD) override {}
   void Draw(D3D9Rec::DeviceState&, const D3D9Rec::DrawRecord&) override {}
@@ -468,9 +470,8 @@ class TerrainBakeSwitchedFace : public TerrainBake {
   void SetUp() override {
     g_faceDraws = true;
     D3D9SetFace([] {
-      return D3D9Rec::CreateDirect3D([]() -> std::unique_ptr<D3D9Rec::Renderer> {
-        return std::make_unique<CSwitchedFace>();
-      });
+      return D3D9Rec::CreateDirect3D(
+          []() -> std::unique_ptr<D3D9Rec::Renderer> { return std::make_unique<CSwitchedFace>(); });
     });
     TerrainBake::SetUp();
   }
