@@ -115,6 +115,12 @@ endfunction()
 # The test programs' own sources compile without optimisation, in a third less time: nothing in them is
 # measured, the code under test keeps the build's level, and the sanitizers check the same.
 set(EF_TEST_OPTIMIZE -O0)
+# In the sanitizer build they keep AddressSanitizer, which finds what the code under test does to memory,
+# and leave out UndefinedBehaviorSanitizer's checks of their own assertions and fixtures, which took more
+# than a third of their compile time. The libraries and programs under test keep both.
+if(EF_SANITIZE)
+  list(APPEND EF_TEST_OPTIMIZE -fno-sanitize=undefined,float-cast-overflow)
+endif()
 # Every test keeps the user's settings and documents folders inside the build tree, never under $HOME: the
 # programs run directly get the variables from CTest, the test programs set them themselves
 # (cmake/TestHome.cpp), since discovered tests take one environment entry only.
