@@ -261,6 +261,8 @@ void CSystem::DumpState() {
   if (!WriteStateDump(m_stateDumpPath, *m_game, ModuleName(m_host->GetDesktop()->GetModule()), ++m_stateDumps,
                       D3D9Rec::PresentedFrames(), map))
     Win32::OutputDebugStringA(("State dump: cannot write " + m_stateDumpPath + "\n").c_str());
+  else
+    Win32::NoteStateDump(m_stateDumps);
 }
 
 void CSystem::Render() {

@@ -213,6 +213,13 @@ void SetEventLogPath(const std::string& path) { EventLogPath() = path; }
 const std::string& GetEventLogPath() { return EventLogPath(); }
 void SetStateDumpPath(const std::string& path) { StateDumpPath() = path; }
 const std::string& GetStateDumpPath() { return StateDumpPath(); }
+namespace {
+StateDumpListener g_stateDumpListener = nullptr;
+}  // namespace
+void SetStateDumpListener(StateDumpListener listener) { g_stateDumpListener = listener; }
+void NoteStateDump(int number) {
+  if (g_stateDumpListener != nullptr) g_stateDumpListener(number);
+}
 const std::string& GetDialogScriptPath() { return DialogScriptPath(); }
 
 namespace {

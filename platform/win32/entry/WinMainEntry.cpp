@@ -42,6 +42,10 @@ std::vector<std::pair<std::string, int>> g_frameEvents;
 constexpr long kPumpsAfterScript = 300;
 // A checkpoint's picture is the frame this many presents after it: the screen it opened has faded in.
 constexpr int kSettleFrames = 40;
+// The name that asks for a picture of each state dump, and how many presents after the dump it is: the
+// first whose drawing, and the drawing of the one before it, the face can still choose.
+const char* const kStateDumpEvent = "state dump";
+constexpr int kStateDumpFrames = 3;
 // The seed of the draws a scripted run would take from the clock.
 constexpr uint32_t kScriptedSeed = 41;
 // A scripted run's clock moves this many steps a second, one a pump: the frame limiter's rate.
@@ -61,6 +65,10 @@ void SaveFrameAfterCheckpoint(const std::string& line) {
   for (auto& [name, count] : g_frameEvents)
     if (Win32::IsNamedCheckpoint(line, name))
       D3D9Rec::SaveFrameAs(Win32::CheckpointFrameName(name, ++count), kSettleFrames);
+}
+
+void SaveFrameOfStateDump(int number) {
+  D3D9Rec::SaveFrameAs(Win32::CheckpointFrameName(kStateDumpEvent, number), kStateDumpFrames);
 }
 
 }  // namespace
@@ -104,7 +112,12 @@ int main(int argc, char** argv) {
     std::error_code ignored;
     const std::filesystem::path folder = std::filesystem::absolute(options.screenshotFolder, ignored);
     D3D9Rec::SaveNamedFramesIn(folder.empty() ? options.screenshotFolder : folder.string());
-    for (const std::string& name : options.screenshotEvents) g_frameEvents.emplace_back(name, 0);
+    for (const std::string& name : options.screenshotEvents) {
+      if (name == kStateDumpEvent)
+        Win32::SetStateDumpListener(&SaveFrameOfStateDump);
+      else
+        g_frameEvents.emplace_back(name, 0);
+    }
     CBaseCheckpointLog::SetListener(&SaveFrameAfterCheckpoint);
   }
   // The program's checkpoint log and state dump, named as the caller meant them before the data folder.

@@ -46,6 +46,9 @@ TEST(StrategicScreenProgramGL, TheCharacterScreenOpensFromAMemberRowsButton) {
   ASSERT_TRUE(ProgramRun::Layout().Loaded()) << "the sample's template library is built with the tests";
   CRunFolder run("character-screen-from-map");
   run.PutSavegames(EF_MARCH_SAVES_DIR);
+  // The checks read the frames of the dumps: the frames between need not be drawn.
+  run.DrawStride(ProgramRun::kDrawStride);
+  run.FrameEvents("state dump");
   CScript s;
   s.Idle(kSettle);
   Press(s, kMainStart, "MAIN_ContinueGame");
@@ -55,7 +58,8 @@ TEST(StrategicScreenProgramGL, TheCharacterScreenOpensFromAMemberRowsButton) {
   s.Click(kFirstRowX, kFirstRowY);
   s.Idle(30);
   s.Key("F12");
-  const int before = s.Pumps();
+  // The dump's frame is taken a few pumps after it, before the pointer moves.
+  s.Idle(5);
   const auto [buttonX, buttonY] = ProgramRun::Layout().Centre(kMemberRow, "MSQM_InventoryButton");
   ASSERT_GT(buttonX, 0);
   // The pointer comes over the button a few frames before it presses it, as a player's hand would.
@@ -64,29 +68,18 @@ TEST(StrategicScreenProgramGL, TheCharacterScreenOpensFromAMemberRowsButton) {
   s.Click(kRowLeft + buttonX, kRowTop + kRowHeight + buttonY);
   s.Idle(60);
   s.Key("F12");
-  const int after = s.Pumps();
-  // The frames around both dumps; the loading's frames put the script's pumps behind the program's.
-  std::vector<int> frames;
-  for (int f = before - 100; f <= after + 400; f += 10) frames.push_back(f);
   s.Idle(500);
-  ASSERT_EQ(run.Run(s, frames, fs::absolute(EF_SAMPLE_DATA_DIR), s.Pumps()), 0) << run.Log();
+  ASSERT_EQ(run.Run(s, {}, fs::absolute(EF_SAMPLE_DATA_DIR), s.Pumps()), 0) << run.Log();
   const std::vector<std::string> events = run.Events();
   const int map = Find(events, "module strategic map");
   ASSERT_GE(map, 0) << Joined(events) << run.Log();
   EXPECT_GE(Find(events, "overlay opened character", map), 0) << Joined(events);
 
-  // The last saved frame before each dump: the map with the squad's panel, then the sheet over it.
-  const std::vector<int> dumped = run.DumpFrames();
-  ASSERT_GE(dumped.size(), 2u);
-  auto shotBefore = [&](int dump) {
-    int shot = -1;
-    for (int f : frames)
-      if (f <= dump) shot = f;
-    return shot;
-  };
+  // The frames of the two dumps: the map with the squad's panel, then the sheet over it.
+  ASSERT_GE(run.DumpFrames().size(), 2u);
   ProgramRun::SPicture shown, opened;
-  ASSERT_TRUE(ProgramRun::LoadPicture(run.Shot(shotBefore(dumped[0])), shotBefore(dumped[0]), &shown));
-  ASSERT_TRUE(ProgramRun::LoadPicture(run.Shot(shotBefore(dumped[1])), shotBefore(dumped[1]), &opened));
+  ASSERT_TRUE(ProgramRun::LoadPicture(run.EventShot("state dump", 1), 1, &shown));
+  ASSERT_TRUE(ProgramRun::LoadPicture(run.EventShot("state dump", 2), 2, &opened));
   // The sheet's dark plate (1040 x 700, centred) now covers the map where the map showed its country: the
   // plate, the frames and the item places are all drawn over the busy map, not only the sheet's texts.
   auto bright = [](uint32_t c) { return int(c >> 16 & 0xFF) + int(c >> 8 & 0xFF) + int(c & 0xFF); };

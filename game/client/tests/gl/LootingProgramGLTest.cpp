@@ -27,9 +27,6 @@ using ProgramRun::SPicture;
 using namespace ProgramRun::Templates;
 // Where the loaded level's camera shows Corra's body, and the ground where the soldier at 131.0 75.8 fell.
 constexpr int kCorraX = 657, kCorraY = 410, kFallenX = 640, kFallenY = 427;
-// Frames are saved this far apart; the one saved last before a dump shows what the dump saw: the click
-// after it lands within a few frames.
-constexpr int kShotStep = 10;
 
 // Onto the point, let the level see the pointer rest there, then press and release.
 void Point(CScript& s, int x, int y, const std::string& button) {
@@ -63,8 +60,9 @@ TEST(LootingProgramGL, TakeAllMovesWhatTheFallenSoldierDroppedIntoTheBackpack) {
   EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1280x720x24") && D3D9GL::Available(), "the game's window");
   ASSERT_TRUE(Layout().Loaded());
   CRunFolder run("looting");
-  // The checks read the world and the saved frames: the frames between need not be drawn.
+  // The checks read the world and the frames of the dumps: the frames between need not be drawn.
   run.DrawStride(ProgramRun::kDrawStride);
+  run.FrameEvents("state dump");
   run.PutSavegames(EF_LOOT_SAVES_DIR);
   CScript s;
   s.Idle(300);
@@ -75,20 +73,20 @@ TEST(LootingProgramGL, TakeAllMovesWhatTheFallenSoldierDroppedIntoTheBackpack) {
   // She steps over and opens what he dropped.
   s.Idle(250);
   s.Key("F12");
+  // Each dump's frame is taken a few pumps after it, before the next click.
+  s.Idle(5);
   const auto [takeX, takeY] = Layout().Centre(kLooting, "OVL_TakeAll");
   s.Click(takeX, takeY);
   s.Idle(30);
   s.Key("F12");
+  s.Idle(5);
   const auto [closeX, closeY] = Layout().Centre(kLooting, "LOOT_CloseButton");
   s.Click(closeX, closeY);
   s.Idle(40);
   s.Key("F12");
   // Out by the status panel's Options, Quit, Yes and the menu's Quit.
   ProgramRun::QuitFromTheGame(s, ProgramRun::EStatusPanel::kTopLeft);
-  std::vector<int> frames;
-  // The overlay's frames only: saving a picture is slow under the sanitizers.
-  for (int n = 950; n <= 1250; n += kShotStep) frames.push_back(n);
-  ASSERT_EQ(run.Run(s, frames, fs::absolute(EF_SAMPLE_DATA_DIR), s.Pumps() + 3000), 0) << run.Log();
+  ASSERT_EQ(run.Run(s, {}, fs::absolute(EF_SAMPLE_DATA_DIR), s.Pumps() + 3000), 0) << run.Log();
 
   const std::vector<std::string> events = run.Events();
   ASSERT_GE(Find(events, "module combat"), 0) << Joined(events) << run.Log();
@@ -113,13 +111,12 @@ TEST(LootingProgramGL, TakeAllMovesWhatTheFallenSoldierDroppedIntoTheBackpack) {
   }
 
   const auto dumps = run.Dumps();
-  const std::vector<int> at = run.DumpFrames();
   ASSERT_GE(dumps.size(), 3u);
   EXPECT_EQ(Line(dumps[2], "module"), "module combat");
   const auto shot = [&](int dump) {
     SPicture p;
-    const int frame = (at[size_t(dump)] - 1) / kShotStep * kShotStep;
-    EXPECT_TRUE(ProgramRun::LoadPicture(run.Shot(frame), frame, &p)) << "frame " << frame;
+    EXPECT_TRUE(ProgramRun::LoadPicture(run.EventShot("state dump", dump + 1), dump + 1, &p))
+        << "dump " << dump;
     return p;
   };
   const SPicture before = shot(0), after = shot(1), closed = shot(2);

@@ -31,9 +31,6 @@ using namespace ProgramRun::Templates;
 // Where the tutorial's camera shows Orrin's body at the start, as a run of the same start found it.
 constexpr int kOrrinX = 687, kOrrinY = 403;
 
-// Frames are saved this far apart; the one saved last before a dump shows what the dump saw.
-constexpr int kShotStep = 10;
-
 // Onto the point, let the level see the pointer rest there, then press and release.
 void Point(CScript& s, int x, int y, const std::string& button) {
   s.Move(x, y);
@@ -79,8 +76,9 @@ TEST(RecruitingProgramGL, TheTutorialsFishermanHeardOutAndAnsweredJoinsTheSquad)
   EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1280x720x24") && D3D9GL::Available(), "the game's window");
   ASSERT_TRUE(Layout().Loaded());
   CRunFolder run("recruiting");
-  // The checks read the world and the saved frames: the frames between need not be drawn.
+  // The checks read the world and the frames of the dumps: the frames between need not be drawn.
   run.DrawStride(ProgramRun::kDrawStride);
+  run.FrameEvents("state dump");
   CScript s;
   s.Idle(300);
   Press(s, kMainStart, "MAIN_PlayTutorial");
@@ -101,18 +99,16 @@ TEST(RecruitingProgramGL, TheTutorialsFishermanHeardOutAndAnsweredJoinsTheSquad)
   // Recruited: yes, then the close.
   TalkToOrrin(s, 120);
   s.Key("F12");
+  // Each dump's frame is taken a few pumps after it, before the next click.
+  s.Idle(5);
   Answer(s, "DIALOG_Option1");
   Answer(s, "DIALOG_Option2");
   s.Idle(30);
   s.Key("F12");
+  s.Idle(5);
   // Out by the status panel's Options, Quit, Yes and the menu's Quit.
   ProgramRun::QuitFromTheGame(s, ProgramRun::EStatusPanel::kTopLeft);
-  std::vector<int> frames;
-  // Only around the two dumps of the recruiting conversation, where a run of the same script took them:
-  // saving a picture is slow under the sanitizers.
-  for (int n = 1390; n <= 1440; n += kShotStep) frames.push_back(n);
-  for (int n = 1490; n <= 1540; n += kShotStep) frames.push_back(n);
-  ASSERT_EQ(run.Run(s, frames, fs::absolute(EF_SAMPLE_DATA_DIR), s.Pumps() + 3000), 0) << run.Log();
+  ASSERT_EQ(run.Run(s, {}, fs::absolute(EF_SAMPLE_DATA_DIR), s.Pumps() + 3000), 0) << run.Log();
 
   const std::vector<std::string> events = run.Events();
   const auto dumps = run.Dumps();
@@ -139,14 +135,12 @@ TEST(RecruitingProgramGL, TheTutorialsFishermanHeardOutAndAnsweredJoinsTheSquad)
     onSide = onSide || (line.find(" Orrin side 0 ") != std::string::npos);
   EXPECT_TRUE(onSide) << Joined(dumps[2]);
 
-  // The frame the dump before his answer saw: the recruiting conversation with Orrin's portrait, his
-  // question and both answers legible; the one before the next dump: the conversation gone.
-  const std::vector<int> at = run.DumpFrames();
-  ASSERT_GE(at.size(), 3u);
+  // The frame of the dump before his answer: the recruiting conversation with Orrin's portrait, his
+  // question and both answers legible; of the next dump: the conversation gone.
   const auto shot = [&](int dump) {
     SPicture p;
-    const int frame = (at[size_t(dump)] - 1) / kShotStep * kShotStep;
-    EXPECT_TRUE(ProgramRun::LoadPicture(run.Shot(frame), frame, &p)) << "frame " << frame;
+    EXPECT_TRUE(ProgramRun::LoadPicture(run.EventShot("state dump", dump + 1), dump + 1, &p))
+        << "dump " << dump;
     return p;
   };
   const SPicture asking = shot(1), gone = shot(2);

@@ -143,8 +143,9 @@ class WorldMapViewProgramGL : public ::testing::Test {
 
 TEST_F(WorldMapViewProgramGL, TheWheelZoomsAboutTheCentreAndADragPansByThePanSpeed) {
   CRunFolder run("worldmap-view");
-  // The checks read the world and the saved frames: the frames between need not be drawn.
+  // The checks read the world and the frames of the dumps: the frames between need not be drawn.
   run.DrawStride(ProgramRun::kDrawStride);
+  run.FrameEvents("state dump");
   run.PutSavegames(EF_DRIVER_SAVES_DIR);
   CScript s;
   s.Idle(kSettle);
@@ -154,12 +155,13 @@ TEST_F(WorldMapViewProgramGL, TheWheelZoomsAboutTheCentreAndADragPansByThePanSpe
   constexpr int kX = 560, kY = 420, kDrag = 100;
   s.Move(kX, kY);
   s.Idle(120);
-  const int openDumpPump = s.Pumps();
   s.Key("F12");
+  // Each dump's frame is taken a few pumps after it, before the next input.
+  s.Idle(5);
   s.Wheel(-1);
   s.Idle(kSettle);
-  const int wheelDumpPump = s.Pumps();
   s.Key("F12");
+  s.Idle(5);
   // A press, a move past the 5-pixel threshold that starts the drag, then the drag itself.
   s.Down("L");
   s.Move(kX + 6, kY);
@@ -170,13 +172,10 @@ TEST_F(WorldMapViewProgramGL, TheWheelZoomsAboutTheCentreAndADragPansByThePanSpe
   // Closer than the limit allows: the zoom stops at 5.
   s.Wheel(8);
   s.Idle(kSettle);
-  const int closeDumpPump = s.Pumps();
   s.Key("F12");
+  s.Idle(5);
   ProgramRun::QuitFromTheGame(s, ProgramRun::EStatusPanel::kMap, kFade);
-  std::vector<int> frames;
-  for (int dump : {openDumpPump, wheelDumpPump, closeDumpPump})
-    for (int f = dump - 200; f <= dump + 200; f += 20) frames.push_back(f);
-  ASSERT_EQ(run.Run(s, frames, fs::absolute(EF_SAMPLE_DATA_DIR), s.Pumps() + 3000), 0) << run.Log();
+  ASSERT_EQ(run.Run(s, {}, fs::absolute(EF_SAMPLE_DATA_DIR), s.Pumps() + 3000), 0) << run.Log();
 
   const auto dumps = run.Dumps();
   ASSERT_GE(dumps.size(), 4u) << run.Log();
@@ -202,26 +201,21 @@ TEST_F(WorldMapViewProgramGL, TheWheelZoomsAboutTheCentreAndADragPansByThePanSpe
   EXPECT_NEAR(dragged.tx - zoomed.tx, k * float(kDrag), 0.05f);
   EXPECT_NEAR(dragged.ty, zoomed.ty, 0.01f);
 
-  // The last frames saved before the dumps at zoom 1.5, 1.95 and 5: the tiles meet where the mapping puts
-  // their seams. At 1.5 and 1.95 the sea of both tiles shows by some seams; at 5 the view may hold none.
-  const std::vector<int> dumpFrames = run.DumpFrames();
+  // The frames of the dumps at zoom 1.5, 1.95 and 5: the tiles meet where the mapping puts their seams. At
+  // 1.5 and 1.95 the sea of both tiles shows by some seams; at 5 the view may hold none.
   const struct {
     size_t dump;
     const SMapView& view;
     int rows;
   } checks[] = {{0, before, 3}, {1, zoomed, 3}, {3, close, 0}};
   for (const auto& check : checks) {
-    const int dumpFrame = dumpFrames.at(check.dump);
-    int shot = -1;
-    for (int f : frames)
-      if (f <= dumpFrame && f >= dumpFrame - 200) shot = f;
-    ASSERT_GT(shot, 0) << dumpFrame;
+    const int shot = int(check.dump) + 1;
     SPicture picture;
-    ASSERT_TRUE(ProgramRun::LoadPicture(run.Shot(shot), shot, &picture)) << shot;
+    ASSERT_TRUE(ProgramRun::LoadPicture(run.EventShot("state dump", shot), shot, &picture)) << shot;
     const SSeamCheck seams = CheckSeams(picture, check.view, kX + (check.dump == 3 ? 6 + kDrag : 0), kY);
-    EXPECT_GE(seams.rows, check.rows) << "frame " << shot << ": too few seams with sea on both sides";
+    EXPECT_GE(seams.rows, check.rows) << "dump " << shot << ": too few seams with sea on both sides";
     // The glitch's stripes run across the map and may cross a seam: most places, not all, must agree.
-    EXPECT_LE(4 * seams.misplaced, seams.rows) << "frame " << shot << " of " << seams.rows << " places\n"
+    EXPECT_LE(4 * seams.misplaced, seams.rows) << "dump " << shot << " of " << seams.rows << " places\n"
                                                << seams.detail;
   }
 }
@@ -232,28 +226,21 @@ namespace {
 
 TEST_F(WorldMapViewProgramGL, TheTutorialsMinimapShowsItsPictureAndTheSoldiers) {
   CRunFolder run("worldmap-minimap");
-  // The checks read the world and the saved frames: the frames between need not be drawn.
+  // The checks read the world and the frame of the dump: the frames between need not be drawn.
   run.DrawStride(ProgramRun::kDrawStride);
+  run.FrameEvents("state dump");
   CScript s;
   s.Idle(kSettle);
   Press(s, kMainStart, "MAIN_PlayTutorial");
   s.Idle(kFade);
   Press(s, kConfirm, "CONFIRM_Yes");
   s.Idle(240);
-  const int dumpPump = s.Pumps();
   s.Key("F12");
   s.Idle(10);
-  std::vector<int> frames;
-  for (int f = dumpPump - 200; f <= dumpPump + 100; f += 20) frames.push_back(f);
   ProgramRun::QuitFromTheGame(s, ProgramRun::EStatusPanel::kTopLeft, kFade);
-  ASSERT_EQ(run.Run(s, frames, fs::absolute(EF_SAMPLE_DATA_DIR), s.Pumps() + 3000), 0) << run.Log();
-  const int dumpFrame = run.DumpFrames().at(0);
-  int shot = -1;
-  for (int f : frames)
-    if (f <= dumpFrame) shot = f;
-  ASSERT_GT(shot, 0) << dumpFrame;
+  ASSERT_EQ(run.Run(s, {}, fs::absolute(EF_SAMPLE_DATA_DIR), s.Pumps() + 3000), 0) << run.Log();
   SPicture picture;
-  ASSERT_TRUE(ProgramRun::LoadPicture(run.Shot(shot), shot, &picture)) << shot;
+  ASSERT_TRUE(ProgramRun::LoadPicture(run.EventShot("state dump", 1), 1, &picture));
   const auto dumps = run.Dumps();
   ASSERT_FALSE(dumps.empty());
   ASSERT_EQ(Field(dumps[0], "module"), "combat");
@@ -485,30 +472,25 @@ std::vector<std::vector<std::string>> KeptMapDumps(std::vector<int>* frames) {
   return ProgramRun::ReadDumps(KeptMap() / "state.txt", frames);
 }
 
-// The pumps the view is given to ease after a notch or a drag, and how many of them pass before it stands
-// still to the pixel (the easing keeps 0.88 of the way to go at 60 frames a second).
-constexpr int kEased = 200, kEasing = 60;
+// The pumps the view is given to ease after a notch or a drag (the easing keeps 0.88 of the way to go at 60
+// frames a second: it stands still to the pixel after 60).
+constexpr int kEased = 200;
 
-// The last kept frame saved before the presented frame, after the view settled from what the script did
-// before the dump.
-bool KeptFrameBefore(int frame, SPicture* out) {
-  for (int n = frame; n > frame - (kEased - kEasing); --n)
-    if (ProgramRun::LoadPicture(KeptMap() / "shots" / ("frame-" + std::to_string(n) + ".png"), n, out))
-      return true;
-  return false;
+// The kept frame of the dump (0 the first), after the view settled from what the script did before it.
+bool KeptDumpFrame(size_t dump, SPicture* out) {
+  const int n = int(dump) + 1;
+  return ProgramRun::LoadPicture(KeptMap() / "shots" / ("state-dump-" + std::to_string(n) + ".png"), n, out);
 }
 
 class WorldMapViewNewGameGL : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::vector<int> frames;
-    dumps = KeptMapDumps(&frames);
+    dumps = KeptMapDumps(nullptr);
     ASSERT_GE(dumps.size(), 4u) << "the kept run of " << KeptMap() << " holds too few dumps";
     for (size_t i = 0; i < 4; ++i) {
       ASSERT_EQ(Field(dumps[i], "module"), "strategic map") << i;
       views[i] = ViewLine(dumps[i]);
       ASSERT_TRUE(views[i].found) << Field(dumps[i], "map");
-      dumpFrames[i] = frames[i];
     }
     tiles = WorldMapTiles(views[0].variant);
     ASSERT_EQ(tiles.size(), 16u) << "the sample's world map picture of variant " << views[0].variant;
@@ -516,7 +498,7 @@ class WorldMapViewNewGameGL : public ::testing::Test {
   // The seams of the frame before the dump where the view stands at the zoom and centre.
   void ExpectSeams(size_t dump, float zoom, const CMatVector2& centre, int cursorX, int cursorY) {
     SPicture picture;
-    ASSERT_TRUE(KeptFrameBefore(dumpFrames[dump], &picture)) << "no frame kept before dump " << dump;
+    ASSERT_TRUE(KeptDumpFrame(dump, &picture)) << "no frame kept of dump " << dump;
     const auto view = SettledView(views[dump], zoom, centre);
     const STileSeams seams = TileSeams(picture, *view, tiles, cursorX, cursorY);
     // The glitch's blocks and bars cross a few places: nearly all must agree.
@@ -527,7 +509,6 @@ class WorldMapViewNewGameGL : public ::testing::Test {
   }
   std::vector<std::vector<std::string>> dumps;
   SViewLine views[4];
-  int dumpFrames[4] = {};
   std::vector<ImageBuild::Image> tiles;
 };
 
@@ -541,6 +522,9 @@ TEST(WorldMapViewNewGameRun, ContinuesTheNewGameOntoTheMapZoomsAndDrags) {
   ASSERT_TRUE(fs::exists(saves / "register.dat"))
       << "the campaign's first step left no savegame in " << saves;
   CRunFolder run("worldmap-newgame");
+  // The checks read the world and the frames of the dumps: the frames between need not be drawn.
+  run.DrawStride(ProgramRun::kDrawStride);
+  run.FrameEvents("state dump");
   run.PutSavegames(saves);
   CScript s;
   s.Idle(kSettle);
@@ -548,10 +532,10 @@ TEST(WorldMapViewNewGameRun, ContinuesTheNewGameOntoTheMapZoomsAndDrags) {
   s.Idle(kSettle);
   s.Move(kPressX, kPressY);
   s.Idle(30);
-  std::vector<int> dumpPumps;
+  // Each dump's frame is taken a few pumps after it, before the next input.
   const auto dump = [&] {
-    dumpPumps.push_back(s.Pumps());
     s.Key("F12");
+    s.Idle(5);
   };
   dump();
   // A notch back, so that the notch forward is not held by the closest zoom.
@@ -569,16 +553,10 @@ TEST(WorldMapViewNewGameRun, ContinuesTheNewGameOntoTheMapZoomsAndDrags) {
   s.Idle(kEased);
   dump();
   s.Idle(10);
-  // Loading the savegame presents frames the script does not count (a hundred here): frames after each
-  // dump's pump, one every 50, so that one falls in the settled frames before each dump.
+  // Loading the savegame presents frames the script does not count (a hundred here). The run ends by its
+  // frame bound a while after its script.
   constexpr int kLoading = 400;
-  std::vector<int> frames;
-  for (int pump : dumpPumps)
-    for (int f = pump; f <= pump + kLoading; f += 50) frames.push_back(f);
-  std::sort(frames.begin(), frames.end());
-  frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
-  // The run ends by its frame bound a while after its script.
-  ASSERT_EQ(run.Run(s, frames, fs::absolute(EF_SAMPLE_DATA_DIR), s.Pumps() + kLoading), 0) << run.Log();
+  ASSERT_EQ(run.Run(s, {}, fs::absolute(EF_SAMPLE_DATA_DIR), s.Pumps() + kLoading), 0) << run.Log();
   const std::string log = run.Log();
   EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
   EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
