@@ -24,10 +24,11 @@ struct LaunchOptions {
   long steamPort = -1;       // --steam-port: the first of the loopback ports the platform client tries
   long drawStride =
       -1;  // --draw-stride: a script played in a window draws one frame in this many (and those it saves)
-  std::string screenshotFolder;               // --screenshot: where the chosen frames go as frame-N.png
-  std::vector<int64_t> screenshotFrames;      // --screenshot-frames: presented frames to save, counted from 1
-  std::vector<std::string> screenshotEvents;  // --screenshot-at-events: checkpoints after which a frame is
-                                              // saved ("state dump": each state dump, as state-dump-N.png)
+  std::string screenshotFolder;           // --screenshot: where the chosen frames go as frame-N.png
+  std::vector<int64_t> screenshotFrames;  // --screenshot-frames: presented frames to save, counted from 1
+  // --screenshot-at-events: checkpoints after which a frame is saved ("state dump": each state dump, as
+  // state-dump-N.png)
+  std::vector<std::string> screenshotEvents;
   std::string eventLog;     // --log-events: the file the program's checkpoint lines go to
   std::string stateDump;    // --dump-state: the file the program writes its state to (at exit and on a key)
   std::string commandLine;  // what is left for the program
