@@ -214,8 +214,9 @@ TEST_F(MainMenuPathsGL, FreshFoldersOfferNoSavegameAndEveryOtherButtonLeadsOnAnd
 // flat picture); the first soldier's key selects him and a right click on open ground moves him there.
 TEST_F(MainMenuPathsGL, TheTutorialIsDrawnAndARightClickOnOpenGroundMovesTheSelectedSoldier) {
   CRunFolder run("paths-tutorial");
-  // The checks read the world and the saved frames: the frames between need not be drawn.
+  // The checks read the world and the frame of the first dump: the frames between need not be drawn.
   run.DrawStride(ProgramRun::kDrawStride);
+  run.FrameEvents("state dump");
   CScript s;
   s.Idle(kSettle);
   PressStart(s, "MAIN_PlayTutorial");
@@ -223,6 +224,8 @@ TEST_F(MainMenuPathsGL, TheTutorialIsDrawnAndARightClickOnOpenGroundMovesTheSele
   Press(s, kConfirm, "CONFIRM_Yes");
   s.Idle(180);
   s.Key("F12");
+  // The dump's frame is taken a few pumps after it, before the soldier is chosen.
+  s.Idle(5);
   s.Key("1");
   s.Idle(10);
   // Open ground below the squad.
@@ -233,10 +236,7 @@ TEST_F(MainMenuPathsGL, TheTutorialIsDrawnAndARightClickOnOpenGroundMovesTheSele
   s.Idle(180);
   s.Key("F12");
   QuitFromTheGame(s, EStatusPanel::kTopLeft);
-  // Every hundredth frame: the last one before the first dump falls in the level's 180 pumps before it.
-  std::vector<int> frames;
-  for (int f = 400; f <= 1600; f += 100) frames.push_back(f);
-  ASSERT_EQ(run.Run(s, frames, SampleData(), Bound(s)), 0) << run.Log();
+  ASSERT_EQ(run.Run(s, {}, SampleData(), Bound(s)), 0) << run.Log();
 
   const std::vector<std::string> events = run.Events();
   const int entered = Find(events, "level entered .* soldiers [0-9]+");
@@ -265,16 +265,11 @@ TEST_F(MainMenuPathsGL, TheTutorialIsDrawnAndARightClickOnOpenGroundMovesTheSele
   }
   EXPECT_TRUE(found) << ordered << "\n" << Joined(dumps[0]);
 
-  // The frame the first dump was taken at (the nearest saved one before it) shows the level: many colours
-  // across the screen, unlike the loading screen's flat picture.
-  const int dumpFrame = run.DumpFrames().at(0);
-  int shot = -1;
-  for (int f : frames)
-    if (f <= dumpFrame) shot = f;
-  ASSERT_GT(shot, 0) << dumpFrame;
-  const SPicture level = Shot(run, shot);
-  ASSERT_FALSE(level.rgb.empty());
-  EXPECT_GT(Colours(level, 0, 100, ProgramRun::kWidth, 600), 200) << "frame " << shot;
+  // The frame of the first dump shows the level: many colours across the screen, unlike the loading
+  // screen's flat picture.
+  SPicture level;
+  ASSERT_TRUE(ProgramRun::LoadPicture(run.EventShot("state dump", 1), 1, &level));
+  EXPECT_GT(Colours(level, 0, 100, ProgramRun::kWidth, 600), 200);
 }
 
 // Level packages, the sample's package, Play and the pre-game page's Start: the package's own starting

@@ -220,6 +220,8 @@ void SecondBefore(const std::vector<float>& samples, long end, float* peak, doub
 TEST_F(MainMenuProgramGL,
        TheMenuShowsItsButtonsVideoAndBuildTextAndTheOptionsTourKeepsItsSettingsAndSilencesTheMusic) {
   CRunFolder run("menu-tour");
+  // The checks read the saved frames: the frames between need not be drawn.
+  run.DrawStride(ProgramRun::kDrawStride);
   const STour tour = OptionsTour(true);
   ASSERT_EQ(run.Run(tour.script, {tour.menuFrame, tour.audioFrame, tour.closedFrame}, SampleData()), 0)
       << run.Log();
@@ -289,6 +291,8 @@ TEST_F(MainMenuProgramGL,
 // says so.
 TEST_F(MainMenuProgramGL, AModifiedDataFileWidensTheBuildText) {
   CRunFolder run("menu-modified");
+  // The checks read the saved frames: the frames between need not be drawn.
+  run.DrawStride(ProgramRun::kDrawStride);
   // The sample data, each entry linked, with the combat overlay's post effect changed by a loose copy.
   const fs::path data = run.Root() / "sample";
   fs::create_directories(data / "bin_win32/postfx");
@@ -316,6 +320,8 @@ TEST_F(MainMenuProgramGL, AModifiedDataFileWidensTheBuildText) {
 // apart from the list's top left (420, 160), their areas clear at rest over the dimmed menu, as below them.
 TEST_F(MainMenuProgramGL, ASavegameRegisterEnablesContinueAndLoadAndTheLoadPageListsItsSlots) {
   CRunFolder run("menu-savegames");
+  // The checks read the saved frames: the frames between need not be drawn.
+  run.DrawStride(ProgramRun::kDrawStride);
   SavegameTool::SRegisterEntry first, second;
   first.day = 7, first.month = 3, first.year = 2024, first.hour = 9, first.minute = 5;
   first.number = 1, first.slotKey = 0, first.campaignDay = 3, first.money = 40000, first.control = 57;
