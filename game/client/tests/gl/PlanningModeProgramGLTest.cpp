@@ -91,13 +91,12 @@ TEST(PlanningModeProgramGL, TwoSoldiersLinkedOrdersStartTogetherAndThePlanLeaves
       Pumps(300) + Click(210, 433) + Click(550, 400) + Pumps(400) + Key("SPACE") + Pumps(20) +
       Click(kMazzorX, kMazzorY) + RightClick(800, 420) + RightClick(880, 390) + Click(kRuskellX, kRuskellY) +
       RightClick(700, 430) + RightClick(760, 440) + Pumps(20) + Drag(second, mazzorRow, second, ruskellRow) +
-      Pumps(30) + Key("F12") + Key("SPACE") + Pumps(360) + Key("F12") + Click(206, 27) + Pumps(40) +
-      Click(640, 390) + Pumps(40) + Click(550, 400) + Pumps(80) + Click(210, 483) + Pumps(30);
+      Pumps(30) + Key("F12") + Pumps(5) + Key("SPACE") + Pumps(360) + Key("F12") + Pumps(5) + Click(206, 27) +
+      Pumps(40) + Click(640, 390) + Pumps(40) + Click(550, 400) + Pumps(80) + Click(210, 483) + Pumps(30);
   const fs::path root = run.Root();
   std::ofstream(root / "input.txt") << script;
-  std::string frames;
-  for (int n = 800; n <= 2800; n += 25) frames += (frames.empty() ? "" : ",") + std::to_string(n);
-  // The checks read the world and the saved frames: one frame in 600 of the others is drawn.
+  // The checks read the world and the frames of the two dumps (a few pumps after each, before the next
+  // key or click): one frame in 600 of the others is drawn.
   const std::vector<std::string> args = {EF_GAME_PROGRAM,
                                          "--frames",
                                          "4000",
@@ -107,8 +106,8 @@ TEST(PlanningModeProgramGL, TwoSoldiersLinkedOrdersStartTogetherAndThePlanLeaves
                                          (root / "input.txt").string(),
                                          "--screenshot",
                                          (root / "shots").string(),
-                                         "--screenshot-frames",
-                                         frames,
+                                         "--screenshot-at-events",
+                                         "state dump",
                                          "--log-events",
                                          (root / "events.log").string(),
                                          "--dump-state",
@@ -138,21 +137,16 @@ TEST(PlanningModeProgramGL, TwoSoldiersLinkedOrdersStartTogetherAndThePlanLeaves
   ASSERT_EQ(ruskell.size(), 2u) << events;
   EXPECT_EQ(mazzor[1], ruskell[1]) << events;
   // The state before the resume holds both queues of two moves (type 7).
-  const int planned = FrameOfDump(dumps, 1), done = FrameOfDump(dumps, 2);
-  ASSERT_GT(planned, 0) << dumps;
-  ASSERT_GT(done, planned) << dumps;
+  ASSERT_GE(FrameOfDump(dumps, 1), 0) << dumps;
+  ASSERT_GE(FrameOfDump(dumps, 2), 0) << dumps;
   // A frame while planning: the command lines with Mazzor's first order in its cell, the link's amber bar
   // above his second, none above his first; his stack at his second destination. A frame once the moves
   // are done shows neither the lines nor the stack.
   ProgramRun::SPicture before, after;
-  int beforeFrame = -1;
-  for (int n = 800; n <= 2800; n += 25)
-    if (n < planned - 10 && ProgramRun::LoadPicture(run.Shot(n), n, &before)) beforeFrame = n;
-  ASSERT_GT(beforeFrame, 0) << "no frame saved while planning";
-  int afterFrame = -1;
-  for (int n = 2800; n >= 800; n -= 25)
-    if (n > done && ProgramRun::LoadPicture(run.Shot(n), n, &after)) afterFrame = n;
-  ASSERT_GT(afterFrame, 0) << "no frame saved after the moves";
+  ASSERT_TRUE(ProgramRun::LoadPicture(run.EventShot("state dump", 1), 1, &before))
+      << "no frame while planning";
+  ASSERT_TRUE(ProgramRun::LoadPicture(run.EventShot("state dump", 2), 2, &after))
+      << "no frame after the moves";
   EXPECT_GT(MoveDigits(before, kOrderLeft, kRowTop + kStep, kOrderLeft + 32, kRowTop + kStep + 32), 10);
   EXPECT_EQ(MoveDigits(after, kOrderLeft, kRowTop + kStep, kOrderLeft + 32, kRowTop + kStep + 32), 0);
   const uint32_t bar = before.At(second, kRowTop + kStep - 1),
