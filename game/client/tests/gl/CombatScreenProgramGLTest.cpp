@@ -50,15 +50,14 @@ TEST(CombatScreenProgramGL,
   // key, the pause and the pause's end with a dump between; out by the status panel's Options (top left in
   // the combat screen), Quit, Yes and the menu's Quit.
   const std::string script = Pumps(300) + Click(210, 433) + Click(550, 400) + Pumps(400) + Click(700, 308) +
-                             Pumps(10) + Click(1256, 548) + Pumps(120) + Key("F12") + Key("SPACE") +
-                             Pumps(60) + Key("F12") + Key("SPACE") + Pumps(60) + Click(206, 27) + Pumps(40) +
-                             Click(640, 390) + Pumps(40) + Click(550, 400) + Pumps(80) + Click(210, 483) +
-                             Pumps(30);
+                             Pumps(10) + Click(1256, 548) + Pumps(120) + Key("F12") + Pumps(5) +
+                             Key("SPACE") + Pumps(60) + Key("F12") + Key("SPACE") + Pumps(60) +
+                             Click(206, 27) + Pumps(40) + Click(640, 390) + Pumps(40) + Click(550, 400) +
+                             Pumps(80) + Click(210, 483) + Pumps(30);
   const fs::path root = run.Root();
   std::ofstream(root / "input.txt") << script;
-  std::string frames;
-  for (int n = 400; n <= 3000; n += 100) frames += (frames.empty() ? "" : ",") + std::to_string(n);
-  // The checks read the world and the saved frames: one frame in 600 of the others is drawn.
+  // The checks read the world and the frame of the first dump (a few pumps after it, before the space key):
+  // one frame in 600 of the others is drawn.
   const std::vector<std::string> args = {EF_GAME_PROGRAM,
                                          "--frames",
                                          "4000",
@@ -68,8 +67,8 @@ TEST(CombatScreenProgramGL,
                                          (root / "input.txt").string(),
                                          "--screenshot",
                                          (root / "shots").string(),
-                                         "--screenshot-frames",
-                                         frames,
+                                         "--screenshot-at-events",
+                                         "state dump",
                                          "--log-events",
                                          (root / "events.log").string(),
                                          "--dump-state",
@@ -98,17 +97,14 @@ TEST(CombatScreenProgramGL,
   ASSERT_NE(paused, std::string::npos) << events;
   EXPECT_NE(resumed, std::string::npos) << events;
   EXPECT_LT(paused, resumed);
-  // A saved frame of the level shows the screen: the chosen prone button's amber frame in the right strip's
-  // dark panel.
-  bool shown = false;
-  for (int n = 400; n <= 3000 && !shown; n += 100) {
-    ProgramRun::SPicture shot;
-    if (!ProgramRun::LoadPicture(run.Shot(n), n, &shot)) continue;
-    const uint32_t frame = shot.At(1237, 529), panel = shot.At(1240, 700);
-    shown = (frame >> 16 & 0xFF) > 0xC0 && (frame >> 8 & 0xFF) > 0x90 &&
-            (panel >> 16 & 0xFF) + (panel >> 8 & 0xFF) + (panel & 0xFF) < 0x100;
-  }
-  EXPECT_TRUE(shown) << "no saved frame shows the prone button chosen";
+  // The first dump's frame shows the screen: the chosen prone button's amber frame in the right strip's dark
+  // panel.
+  ProgramRun::SPicture shot;
+  ASSERT_TRUE(ProgramRun::LoadPicture(run.EventShot("state dump", 1), 1, &shot));
+  const uint32_t frame = shot.At(1237, 529), panel = shot.At(1240, 700);
+  EXPECT_GT(frame >> 16 & 0xFF, 0xC0u) << std::hex << frame;
+  EXPECT_GT(frame >> 8 & 0xFF, 0x90u) << std::hex << frame;
+  EXPECT_LT((panel >> 16 & 0xFF) + (panel >> 8 & 0xFF) + (panel & 0xFF), 0x100u) << std::hex << panel;
 }
 
 }  // namespace
