@@ -48,7 +48,7 @@ TEST(StrategicScreenProgramGL, TheCharacterScreenOpensFromAMemberRowsButton) {
   run.PutSavegames(EF_MARCH_SAVES_DIR);
   // The checks read the frames of the dumps: the frames between need not be drawn.
   run.DrawStride(ProgramRun::kDrawStride);
-  run.FrameEvents("state dump");
+  run.DumpPictures();
   CScript s;
   s.Idle(kSettle);
   Press(s, kMainStart, "MAIN_ContinueGame");
@@ -57,9 +57,7 @@ TEST(StrategicScreenProgramGL, TheCharacterScreenOpensFromAMemberRowsButton) {
   s.Idle(20);
   s.Click(kFirstRowX, kFirstRowY);
   s.Idle(30);
-  s.Key("F12");
-  // The dump's frame is taken a few pumps after it, before the pointer moves.
-  s.Idle(5);
+  s.DumpWithPicture();
   const auto [buttonX, buttonY] = ProgramRun::Layout().Centre(kMemberRow, "MSQM_InventoryButton");
   ASSERT_GT(buttonX, 0);
   // The pointer comes over the button a few frames before it presses it, as a player's hand would.
@@ -76,10 +74,10 @@ TEST(StrategicScreenProgramGL, TheCharacterScreenOpensFromAMemberRowsButton) {
   EXPECT_GE(Find(events, "overlay opened character", map), 0) << Joined(events);
 
   // The frames of the two dumps: the map with the squad's panel, then the sheet over it.
-  ASSERT_GE(run.DumpFrames().size(), 2u);
+  ASSERT_GE(run.Dumps().size(), 2u);
   ProgramRun::SPicture shown, opened;
-  ASSERT_TRUE(ProgramRun::LoadPicture(run.EventShot("state dump", 1), 1, &shown));
-  ASSERT_TRUE(ProgramRun::LoadPicture(run.EventShot("state dump", 2), 2, &opened));
+  ASSERT_TRUE(ProgramRun::LoadPicture(run.DumpShot(1), 1, &shown));
+  ASSERT_TRUE(ProgramRun::LoadPicture(run.DumpShot(2), 2, &opened));
   // The sheet's dark plate (1040 x 700, centred) now covers the map where the map showed its country: the
   // plate, the frames and the item places are all drawn over the busy map, not only the sheet's texts.
   auto bright = [](uint32_t c) { return int(c >> 16 & 0xFF) + int(c >> 8 & 0xFF) + int(c & 0xFF); };

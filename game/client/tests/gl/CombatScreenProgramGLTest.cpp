@@ -50,10 +50,10 @@ TEST(CombatScreenProgramGL,
   // key, the pause and the pause's end with a dump between; out by the status panel's Options (top left in
   // the combat screen), Quit, Yes and the menu's Quit.
   const std::string script = Pumps(300) + Click(210, 433) + Click(550, 400) + Pumps(400) + Click(700, 308) +
-                             Pumps(10) + Click(1256, 548) + Pumps(120) + Key("F12") + Pumps(5) +
-                             Key("SPACE") + Pumps(60) + Key("F12") + Key("SPACE") + Pumps(60) +
-                             Click(206, 27) + Pumps(40) + Click(640, 390) + Pumps(40) + Click(550, 400) +
-                             Pumps(80) + Click(210, 483) + Pumps(30);
+                             Pumps(10) + Click(1256, 548) + Pumps(120) + Key("F12") +
+                             Pumps(ProgramRun::kDumpPictureWait) + Key("SPACE") + Pumps(60) + Key("F12") +
+                             Key("SPACE") + Pumps(60) + Click(206, 27) + Pumps(40) + Click(640, 390) +
+                             Pumps(40) + Click(550, 400) + Pumps(80) + Click(210, 483) + Pumps(30);
   const fs::path root = run.Root();
   std::ofstream(root / "input.txt") << script;
   // The checks read the world and the frame of the first dump (a few pumps after it, before the space key):
@@ -100,7 +100,7 @@ TEST(CombatScreenProgramGL,
   // The first dump's frame shows the screen: the chosen prone button's amber frame in the right strip's dark
   // panel.
   ProgramRun::SPicture shot;
-  ASSERT_TRUE(ProgramRun::LoadPicture(run.EventShot("state dump", 1), 1, &shot));
+  ASSERT_TRUE(ProgramRun::LoadPicture(run.DumpShot(1), 1, &shot));
   const uint32_t frame = shot.At(1237, 529), panel = shot.At(1240, 700);
   EXPECT_GT(frame >> 16 & 0xFF, 0xC0u) << std::hex << frame;
   EXPECT_GT(frame >> 8 & 0xFF, 0x90u) << std::hex << frame;

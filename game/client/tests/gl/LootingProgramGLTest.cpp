@@ -62,7 +62,7 @@ TEST(LootingProgramGL, TakeAllMovesWhatTheFallenSoldierDroppedIntoTheBackpack) {
   CRunFolder run("looting");
   // The checks read the world and the frames of the dumps: the frames between need not be drawn.
   run.DrawStride(ProgramRun::kDrawStride);
-  run.FrameEvents("state dump");
+  run.DumpPictures();
   run.PutSavegames(EF_LOOT_SAVES_DIR);
   CScript s;
   s.Idle(300);
@@ -72,14 +72,11 @@ TEST(LootingProgramGL, TakeAllMovesWhatTheFallenSoldierDroppedIntoTheBackpack) {
   Point(s, kFallenX, kFallenY, "R");
   // She steps over and opens what he dropped.
   s.Idle(250);
-  s.Key("F12");
-  // Each dump's frame is taken a few pumps after it, before the next click.
-  s.Idle(5);
+  s.DumpWithPicture();
   const auto [takeX, takeY] = Layout().Centre(kLooting, "OVL_TakeAll");
   s.Click(takeX, takeY);
   s.Idle(30);
-  s.Key("F12");
-  s.Idle(5);
+  s.DumpWithPicture();
   const auto [closeX, closeY] = Layout().Centre(kLooting, "LOOT_CloseButton");
   s.Click(closeX, closeY);
   s.Idle(40);
@@ -115,8 +112,7 @@ TEST(LootingProgramGL, TakeAllMovesWhatTheFallenSoldierDroppedIntoTheBackpack) {
   EXPECT_EQ(Line(dumps[2], "module"), "module combat");
   const auto shot = [&](int dump) {
     SPicture p;
-    EXPECT_TRUE(ProgramRun::LoadPicture(run.EventShot("state dump", dump + 1), dump + 1, &p))
-        << "dump " << dump;
+    EXPECT_TRUE(ProgramRun::LoadPicture(run.DumpShot(dump + 1), dump + 1, &p)) << "dump " << dump;
     return p;
   };
   const SPicture before = shot(0), after = shot(1), closed = shot(2);

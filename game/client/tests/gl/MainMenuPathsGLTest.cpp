@@ -216,16 +216,14 @@ TEST_F(MainMenuPathsGL, TheTutorialIsDrawnAndARightClickOnOpenGroundMovesTheSele
   CRunFolder run("paths-tutorial");
   // The checks read the world and the frame of the first dump: the frames between need not be drawn.
   run.DrawStride(ProgramRun::kDrawStride);
-  run.FrameEvents("state dump");
+  run.DumpPictures();
   CScript s;
   s.Idle(kSettle);
   PressStart(s, "MAIN_PlayTutorial");
   s.Idle(kFade);
   Press(s, kConfirm, "CONFIRM_Yes");
   s.Idle(180);
-  s.Key("F12");
-  // The dump's frame is taken a few pumps after it, before the soldier is chosen.
-  s.Idle(5);
+  s.DumpWithPicture();
   s.Key("1");
   s.Idle(10);
   // Open ground below the squad.
@@ -268,7 +266,7 @@ TEST_F(MainMenuPathsGL, TheTutorialIsDrawnAndARightClickOnOpenGroundMovesTheSele
   // The frame of the first dump shows the level: many colours across the screen, unlike the loading
   // screen's flat picture.
   SPicture level;
-  ASSERT_TRUE(ProgramRun::LoadPicture(run.EventShot("state dump", 1), 1, &level));
+  ASSERT_TRUE(ProgramRun::LoadPicture(run.DumpShot(1), 1, &level));
   EXPECT_GT(Colours(level, 0, 100, ProgramRun::kWidth, 600), 200);
 }
 

@@ -56,12 +56,6 @@ std::vector<std::string> Starts(const std::string& events, const std::string& na
   return times;
 }
 
-int FrameOfDump(const std::string& dumps, int dump) {
-  const std::string tag = "dump " + std::to_string(dump) + " frame ";
-  const size_t at = dumps.find(tag);
-  return at == std::string::npos ? -1 : std::stoi(dumps.substr(at + tag.size()));
-}
-
 // Pixels of the order icons' move cell ("0" in its light red) under another soldier's blue tint.
 int MoveDigits(const ProgramRun::SPicture& shot, int x0, int y0, int x1, int y1) {
   int count = 0;
@@ -91,8 +85,9 @@ TEST(PlanningModeProgramGL, TwoSoldiersLinkedOrdersStartTogetherAndThePlanLeaves
       Pumps(300) + Click(210, 433) + Click(550, 400) + Pumps(400) + Key("SPACE") + Pumps(20) +
       Click(kMazzorX, kMazzorY) + RightClick(800, 420) + RightClick(880, 390) + Click(kRuskellX, kRuskellY) +
       RightClick(700, 430) + RightClick(760, 440) + Pumps(20) + Drag(second, mazzorRow, second, ruskellRow) +
-      Pumps(30) + Key("F12") + Pumps(5) + Key("SPACE") + Pumps(360) + Key("F12") + Pumps(5) + Click(206, 27) +
-      Pumps(40) + Click(640, 390) + Pumps(40) + Click(550, 400) + Pumps(80) + Click(210, 483) + Pumps(30);
+      Pumps(30) + Key("F12") + Pumps(ProgramRun::kDumpPictureWait) + Key("SPACE") + Pumps(360) + Key("F12") +
+      Pumps(ProgramRun::kDumpPictureWait) + Click(206, 27) + Pumps(40) + Click(640, 390) + Pumps(40) +
+      Click(550, 400) + Pumps(80) + Click(210, 483) + Pumps(30);
   const fs::path root = run.Root();
   std::ofstream(root / "input.txt") << script;
   // The checks read the world and the frames of the two dumps (a few pumps after each, before the next
@@ -137,16 +132,14 @@ TEST(PlanningModeProgramGL, TwoSoldiersLinkedOrdersStartTogetherAndThePlanLeaves
   ASSERT_EQ(ruskell.size(), 2u) << events;
   EXPECT_EQ(mazzor[1], ruskell[1]) << events;
   // The state before the resume holds both queues of two moves (type 7).
-  ASSERT_GE(FrameOfDump(dumps, 1), 0) << dumps;
-  ASSERT_GE(FrameOfDump(dumps, 2), 0) << dumps;
+  ASSERT_NE(dumps.find("dump 1 frame "), std::string::npos) << dumps;
+  ASSERT_NE(dumps.find("dump 2 frame "), std::string::npos) << dumps;
   // A frame while planning: the command lines with Mazzor's first order in its cell, the link's amber bar
   // above his second, none above his first; his stack at his second destination. A frame once the moves
   // are done shows neither the lines nor the stack.
   ProgramRun::SPicture before, after;
-  ASSERT_TRUE(ProgramRun::LoadPicture(run.EventShot("state dump", 1), 1, &before))
-      << "no frame while planning";
-  ASSERT_TRUE(ProgramRun::LoadPicture(run.EventShot("state dump", 2), 2, &after))
-      << "no frame after the moves";
+  ASSERT_TRUE(ProgramRun::LoadPicture(run.DumpShot(1), 1, &before)) << "no frame while planning";
+  ASSERT_TRUE(ProgramRun::LoadPicture(run.DumpShot(2), 2, &after)) << "no frame after the moves";
   EXPECT_GT(MoveDigits(before, kOrderLeft, kRowTop + kStep, kOrderLeft + 32, kRowTop + kStep + 32), 10);
   EXPECT_EQ(MoveDigits(after, kOrderLeft, kRowTop + kStep, kOrderLeft + 32, kRowTop + kStep + 32), 0);
   const uint32_t bar = before.At(second, kRowTop + kStep - 1),

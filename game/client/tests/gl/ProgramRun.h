@@ -31,6 +31,9 @@ constexpr int kWidth = 1280, kHeight = 720;
 // the one before each): the world is the same however many are drawn, and drawing the others on a software
 // rasteriser was most of a run's time.
 constexpr int kDrawStride = 600;
+// The pumps a script waits after a state dump's key before its next input: the dump's picture is taken a few
+// presents after the dump, and shows what the dump saw.
+constexpr int kDumpPictureWait = 5;
 
 struct SPicture {
   int number = 0;
@@ -185,6 +188,11 @@ class CScript {
     m_text += "key " + name + " up\n";
     Idle(1);
   }
+  // The state dump's key, then the pumps the dump's picture is taken in (a run with DumpPictures).
+  void DumpWithPicture() {
+    Key("F12");
+    Idle(kDumpPictureWait);
+  }
   int Pumps() const { return m_pumps; }
   const std::string& Text() const { return m_text; }
 
@@ -306,6 +314,9 @@ class CRunFolder {
     std::replace(file.begin(), file.end(), ' ', '-');
     return m_root / "shots" / (file + "-" + std::to_string(k) + ".png");
   }
+  // The runs after it save the frame of each state dump; DumpShot finds the K-th (from 1).
+  void DumpPictures() { FrameEvents("state dump"); }
+  fs::path DumpShot(int k) const { return EventShot("state dump", k); }
 
  private:
   fs::path m_root;

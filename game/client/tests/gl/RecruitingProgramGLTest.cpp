@@ -78,7 +78,7 @@ TEST(RecruitingProgramGL, TheTutorialsFishermanHeardOutAndAnsweredJoinsTheSquad)
   CRunFolder run("recruiting");
   // The checks read the world and the frames of the dumps: the frames between need not be drawn.
   run.DrawStride(ProgramRun::kDrawStride);
-  run.FrameEvents("state dump");
+  run.DumpPictures();
   CScript s;
   s.Idle(300);
   Press(s, kMainStart, "MAIN_PlayTutorial");
@@ -98,14 +98,11 @@ TEST(RecruitingProgramGL, TheTutorialsFishermanHeardOutAndAnsweredJoinsTheSquad)
   Answer(s, "DIALOG_Option2");
   // Recruited: yes, then the close.
   TalkToOrrin(s, 120);
-  s.Key("F12");
-  // Each dump's frame is taken a few pumps after it, before the next click.
-  s.Idle(5);
+  s.DumpWithPicture();
   Answer(s, "DIALOG_Option1");
   Answer(s, "DIALOG_Option2");
   s.Idle(30);
-  s.Key("F12");
-  s.Idle(5);
+  s.DumpWithPicture();
   // Out by the status panel's Options, Quit, Yes and the menu's Quit.
   ProgramRun::QuitFromTheGame(s, ProgramRun::EStatusPanel::kTopLeft);
   ASSERT_EQ(run.Run(s, {}, fs::absolute(EF_SAMPLE_DATA_DIR), s.Pumps() + 3000), 0) << run.Log();
@@ -139,8 +136,7 @@ TEST(RecruitingProgramGL, TheTutorialsFishermanHeardOutAndAnsweredJoinsTheSquad)
   // question and both answers legible; of the next dump: the conversation gone.
   const auto shot = [&](int dump) {
     SPicture p;
-    EXPECT_TRUE(ProgramRun::LoadPicture(run.EventShot("state dump", dump + 1), dump + 1, &p))
-        << "dump " << dump;
+    EXPECT_TRUE(ProgramRun::LoadPicture(run.DumpShot(dump + 1), dump + 1, &p)) << "dump " << dump;
     return p;
   };
   const SPicture asking = shot(1), gone = shot(2);

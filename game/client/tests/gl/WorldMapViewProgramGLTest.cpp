@@ -145,7 +145,7 @@ TEST_F(WorldMapViewProgramGL, TheWheelZoomsAboutTheCentreAndADragPansByThePanSpe
   CRunFolder run("worldmap-view");
   // The checks read the world and the frames of the dumps: the frames between need not be drawn.
   run.DrawStride(ProgramRun::kDrawStride);
-  run.FrameEvents("state dump");
+  run.DumpPictures();
   run.PutSavegames(EF_DRIVER_SAVES_DIR);
   CScript s;
   s.Idle(kSettle);
@@ -155,13 +155,10 @@ TEST_F(WorldMapViewProgramGL, TheWheelZoomsAboutTheCentreAndADragPansByThePanSpe
   constexpr int kX = 560, kY = 420, kDrag = 100;
   s.Move(kX, kY);
   s.Idle(120);
-  s.Key("F12");
-  // Each dump's frame is taken a few pumps after it, before the next input.
-  s.Idle(5);
+  s.DumpWithPicture();
   s.Wheel(-1);
   s.Idle(kSettle);
-  s.Key("F12");
-  s.Idle(5);
+  s.DumpWithPicture();
   // A press, a move past the 5-pixel threshold that starts the drag, then the drag itself.
   s.Down("L");
   s.Move(kX + 6, kY);
@@ -172,8 +169,7 @@ TEST_F(WorldMapViewProgramGL, TheWheelZoomsAboutTheCentreAndADragPansByThePanSpe
   // Closer than the limit allows: the zoom stops at 5.
   s.Wheel(8);
   s.Idle(kSettle);
-  s.Key("F12");
-  s.Idle(5);
+  s.DumpWithPicture();
   ProgramRun::QuitFromTheGame(s, ProgramRun::EStatusPanel::kMap, kFade);
   ASSERT_EQ(run.Run(s, {}, fs::absolute(EF_SAMPLE_DATA_DIR), s.Pumps() + 3000), 0) << run.Log();
 
@@ -211,7 +207,7 @@ TEST_F(WorldMapViewProgramGL, TheWheelZoomsAboutTheCentreAndADragPansByThePanSpe
   for (const auto& check : checks) {
     const int shot = int(check.dump) + 1;
     SPicture picture;
-    ASSERT_TRUE(ProgramRun::LoadPicture(run.EventShot("state dump", shot), shot, &picture)) << shot;
+    ASSERT_TRUE(ProgramRun::LoadPicture(run.DumpShot(shot), shot, &picture)) << shot;
     const SSeamCheck seams = CheckSeams(picture, check.view, kX + (check.dump == 3 ? 6 + kDrag : 0), kY);
     EXPECT_GE(seams.rows, check.rows) << "dump " << shot << ": too few seams with sea on both sides";
     // The glitch's stripes run across the map and may cross a seam: most places, not all, must agree.
@@ -228,7 +224,7 @@ TEST_F(WorldMapViewProgramGL, TheTutorialsMinimapShowsItsPictureAndTheSoldiers) 
   CRunFolder run("worldmap-minimap");
   // The checks read the world and the frame of the dump: the frames between need not be drawn.
   run.DrawStride(ProgramRun::kDrawStride);
-  run.FrameEvents("state dump");
+  run.DumpPictures();
   CScript s;
   s.Idle(kSettle);
   Press(s, kMainStart, "MAIN_PlayTutorial");
@@ -240,7 +236,7 @@ TEST_F(WorldMapViewProgramGL, TheTutorialsMinimapShowsItsPictureAndTheSoldiers) 
   ProgramRun::QuitFromTheGame(s, ProgramRun::EStatusPanel::kTopLeft, kFade);
   ASSERT_EQ(run.Run(s, {}, fs::absolute(EF_SAMPLE_DATA_DIR), s.Pumps() + 3000), 0) << run.Log();
   SPicture picture;
-  ASSERT_TRUE(ProgramRun::LoadPicture(run.EventShot("state dump", 1), 1, &picture));
+  ASSERT_TRUE(ProgramRun::LoadPicture(run.DumpShot(1), 1, &picture));
   const auto dumps = run.Dumps();
   ASSERT_FALSE(dumps.empty());
   ASSERT_EQ(Field(dumps[0], "module"), "combat");
@@ -524,7 +520,7 @@ TEST(WorldMapViewNewGameRun, ContinuesTheNewGameOntoTheMapZoomsAndDrags) {
   CRunFolder run("worldmap-newgame");
   // The checks read the world and the frames of the dumps: the frames between need not be drawn.
   run.DrawStride(ProgramRun::kDrawStride);
-  run.FrameEvents("state dump");
+  run.DumpPictures();
   run.PutSavegames(saves);
   CScript s;
   s.Idle(kSettle);
@@ -532,26 +528,21 @@ TEST(WorldMapViewNewGameRun, ContinuesTheNewGameOntoTheMapZoomsAndDrags) {
   s.Idle(kSettle);
   s.Move(kPressX, kPressY);
   s.Idle(30);
-  // Each dump's frame is taken a few pumps after it, before the next input.
-  const auto dump = [&] {
-    s.Key("F12");
-    s.Idle(5);
-  };
-  dump();
+  s.DumpWithPicture();
   // A notch back, so that the notch forward is not held by the closest zoom.
   s.Wheel(-1);
   s.Idle(kEased);
-  dump();
+  s.DumpWithPicture();
   s.Wheel(1);
   s.Idle(kEased);
-  dump();
+  s.DumpWithPicture();
   // A press, a move past the 5-pixel threshold that starts the drag, then the drag itself.
   s.Down("L");
   s.Move(kPressX + 6, kPressY);
   s.Move(kPressX + 6 + kDragX, kPressY + kDragY);
   s.Up("L");
   s.Idle(kEased);
-  dump();
+  s.DumpWithPicture();
   s.Idle(10);
   // Loading the savegame presents frames the script does not count (a hundred here). The run ends by its
   // frame bound a while after its script.
