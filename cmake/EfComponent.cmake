@@ -80,8 +80,9 @@ function(_ef_unity_sources out target)
     endforeach()
   endforeach()
   if(_batches)
-    # A source included by a batch counts as a header to the compiler: anonymous types in its bases are fine.
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    # A source included by a batch counts as a header to GCC: anonymous types in its bases are fine. Clang
+    # has no such warning, and no such option.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
   set(${out} ${_batches} ${_alone} PARENT_SCOPE)
 endfunction()
@@ -281,6 +282,10 @@ function(ef_fuzz name)
     target_sources(fuzz_${name} PRIVATE "${EF_ROOT}/cmake/FuzzSeedsDump.cpp")
   else()
     target_sources(fuzz_${name} PRIVATE "${EF_ROOT}/cmake/FuzzDriver.cpp")
+    # The harness and the replay driver are test code, compiled as the test programs' sources are; what they
+    # feed keeps the build's optimisation and both sanitizers (a production source a target compiles in too).
+    set_source_files_properties(${A_SOURCE} "${EF_ROOT}/cmake/FuzzDriver.cpp" PROPERTIES
+      COMPILE_OPTIONS "${EF_TEST_OPTIMIZE}")
     add_test(NAME fuzz_${name} COMMAND fuzz_${name} --seconds ${A_SECONDS})
     # COST is in seconds, as CTest's own cost data: the fuzz runs are the longest tests and start first.
     math(EXPR _cost "${A_SECONDS} + 1")
