@@ -14,13 +14,13 @@ namespace Game {
 
 namespace {
 
-const CBaseKeyword kTopKeywords[] = {
+const CBaseKeyword kWaterTopKeywords[] = {
     {"Condition", MakeKeywordCode("cond")},
     {"Action", MakeKeywordCode("acti")},
     {"Material", MakeKeywordCode("mate")},
     {"end", -1},
 };
-const CBaseKeyword kConditionKeywords[] = {
+const CBaseKeyword kWaterConditionKeywords[] = {
     {"MinSpeed", MakeKeywordCode("misp")},
     {"MaxSpeed", MakeKeywordCode("masp")},
     {"MinAngle", MakeKeywordCode("mian")},
@@ -33,7 +33,7 @@ const CBaseKeyword kConditionKeywords[] = {
     {"End", kEffectTextEnd},
     {"end", -1},
 };
-const CBaseKeyword kActionKeywords[] = {
+const CBaseKeyword kWaterActionKeywords[] = {
     {"PlayEffect", MakeKeywordCode("plef")},
     {"End", kEffectTextEnd},
     {"end", -1},
@@ -93,13 +93,13 @@ void CWaterEffectRules::Load(CBaseStreamIn& in, uint32_t size) { LoadText(ReadEf
 void CWaterEffectRules::LoadText(const std::string& text) {
   CEffectTextReader r(text);
   for (;;) {
-    const int32_t code = r.ReadCode(kTopKeywords);
+    const int32_t code = r.ReadCode(kWaterTopKeywords);
     if (code == kEffectTextEnd) return;
     if (code == MakeKeywordCode("cond")) {
       auto c = std::make_unique<CWaterEffectCondition>();
       c->name = r.ReadWord();
-      for (int32_t k = r.ReadCode(kConditionKeywords); k != kEffectTextEnd;
-           k = r.ReadCode(kConditionKeywords)) {
+      for (int32_t k = r.ReadCode(kWaterConditionKeywords); k != kEffectTextEnd;
+           k = r.ReadCode(kWaterConditionKeywords)) {
         switch (k) {
           case MakeKeywordCode("misp"):
             r.ReadFloat(c->minSpeed);
@@ -138,7 +138,8 @@ void CWaterEffectRules::LoadText(const std::string& text) {
       auto a = std::make_unique<CWaterEffectAction>();
       a->name = r.ReadWord();
       int64_t effectId = 0;
-      for (int32_t k = r.ReadCode(kActionKeywords); k != kEffectTextEnd; k = r.ReadCode(kActionKeywords))
+      for (int32_t k = r.ReadCode(kWaterActionKeywords); k != kEffectTextEnd;
+           k = r.ReadCode(kWaterActionKeywords))
         if (k == MakeKeywordCode("plef")) effectId = r.ReadInt();
       if (effectId != 0 && m_templates != nullptr) {
         a->effectTemplate = m_templates->GetEffectTemplate(uint32_t(effectId));

@@ -3,6 +3,7 @@
 // is a transport: the universe's bus headless, UDP on loopback for the real face.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>

@@ -53,7 +53,7 @@ constexpr LocaleEntry kLocales[] = {
     {"ro", nullptr, MakeLangId(0x18, 1)},
 };
 
-std::string Lower(std::string s) {
+std::string LowerLanguage(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
@@ -94,7 +94,7 @@ uint16_t LanguageIdFromLocaleName(const char* name) {
   // language[_territory][.codeset][@modifier]
   locale = locale.substr(0, locale.find_first_of(".@"));
   const size_t underscore = locale.find_first_of("_-");
-  const std::string language = Lower(locale.substr(0, underscore));
+  const std::string language = LowerLanguage(locale.substr(0, underscore));
   std::string territory = underscore == std::string::npos ? std::string() : locale.substr(underscore + 1);
   for (char& c : territory) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   for (const LocaleEntry& entry : kLocales) {

@@ -10,14 +10,13 @@
 #include "DetourNavMeshBuilder.h"
 #include "engine/physics/navigation/CNavMeshRecastDebugDraw.h"
 #include "engine/physics/navigation/CNavMoveEntitiesOstra.h"
+#include "engine/physics/navigation/NavDetourUnits.h"
 #include "platform/win32/WinCrt.h"
 
 namespace Navigation {
 
 namespace {
 
-constexpr float kToNav = 0.1f;
-constexpr float kFromNav = 10.0f;
 constexpr uint32_t kTileSetMagic = 0x4D534554u;  // 'MSET'
 constexpr int kQueryNodes = 32786;
 // Bounds on what a tile set may ask of Detour before anything is allocated.
@@ -31,14 +30,6 @@ CNavFileOpener& FileOpener() {
   static CNavFileOpener opener;
   return opener;
 }
-
-void ToNav(const CMatVector3& v, float* out) {
-  out[0] = v.x * kToNav;
-  out[1] = v.y * kToNav;
-  out[2] = v.z * kToNav;
-}
-
-CMatVector3 FromNav(const float* v) { return CMatVector3(v[0] * kFromNav, v[1] * kFromNav, v[2] * kFromNav); }
 
 struct FilterTable {
   dtQueryFilter filters[kNavFilterClassCount];

@@ -3,22 +3,12 @@
 #include <cmath>
 
 #include "DetourCommon.h"
+#include "engine/physics/navigation/NavDetourUnits.h"
 #include "engine/physics/navigation/NavigationFunctions.h"
 
 namespace Navigation {
 
 namespace {
-
-constexpr float kToNav = 0.1f;
-constexpr float kFromNav = 10.0f;
-
-void ToNav(const CMatVector3& v, float* out) {
-  out[0] = v.x * kToNav;
-  out[1] = v.y * kToNav;
-  out[2] = v.z * kToNav;
-}
-
-CMatVector3 FromNav(const float* v) { return CMatVector3(v[0] * kFromNav, v[1] * kFromNav, v[2] * kFromNav); }
 
 // The crowd value that reads back as exactly v where one does: a point taken from an agent (and stored in a
 // savegame) puts an agent back on the same spot, where the plain product may land one unit in the last place

@@ -7,7 +7,7 @@ namespace Navigation {
 
 namespace {
 
-constexpr float kEpsilon = 1.1920929e-7f;
+constexpr float kNormalizeEpsilon = 1.1920929e-7f;
 constexpr float kPi = 3.1415927f;
 constexpr float kCornerRadius = 7.5f;
 
@@ -18,7 +18,9 @@ CMatVector2 Normalized2D(float x, float y) {
   return len > 0 ? CMatVector2(x / len, y / len) : CMatVector2(0, 0);
 }
 
-CMatVector3 NormalizedIfLong(const CMatVector3& v) { return v.Length() > kEpsilon ? v.Normalized() : v; }
+CMatVector3 NormalizedIfLong(const CMatVector3& v) {
+  return v.Length() > kNormalizeEpsilon ? v.Normalized() : v;
+}
 
 // Moves the pose onto the arc of radius 7.5 x tan(|theta| / 2) that rounds corner c between p and n.
 void RoundCorner(const CMatVector3& c, const CMatVector3& p, const CMatVector3& n, CNavPathPose& pose) {

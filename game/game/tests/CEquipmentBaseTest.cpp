@@ -5,7 +5,10 @@
 
 #include "game/logic/data/CConfigDatabase.h"
 
-using namespace Game::BK;
+// Inside the readers' namespace rather than under a using-directive, which would reach every test file
+// compiled after this one in its batch.
+namespace Game::BK {
+
 using Logic::BK::CConfigDatabase;
 
 namespace {
@@ -200,3 +203,5 @@ Ammunition(24) { BoxSize 7 }
   DeleteEquipmentDescriptions(map);
   EXPECT_TRUE(map.byId.empty());
 }
+
+}  // namespace Game::BK

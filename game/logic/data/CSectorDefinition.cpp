@@ -12,12 +12,12 @@ constexpr int32_t kDoor = MakeKeywordCode("door");
 constexpr int32_t kContainer = MakeKeywordCode("cont");
 
 const CBaseKeyword kFileKeywords[] = {{"Sector", kSector}, {"end", -1}};
-const CBaseKeyword kBodyKeywords[] = {
+const CBaseKeyword kSectorBodyKeywords[] = {
     {"Area", kArea}, {"Door", kDoor}, {"Container", kContainer}, {"end", -1}};
 
 }  // namespace
 
-const CBaseKeyword* GetSectorBodyKeywords() { return kBodyKeywords; }
+const CBaseKeyword* GetSectorBodyKeywords() { return kSectorBodyKeywords; }
 
 void ReadSectorDoorBody(CUtlScriptParser& p, bool& open, int32_t& lockLevel, int32_t& keyItemId) {
   std::string body;
@@ -65,7 +65,7 @@ void ParseSectorBody(CSectorDefinition& def, CUtlScriptParser& p) {
   while (SkipToNextEntry(p)) {
     const size_t before = p.GetPosition();
     if (!p.ReadIdentifier(word) || word.empty()) break;
-    switch (FindKeyword(kBodyKeywords, word)) {
+    switch (FindKeyword(kSectorBodyKeywords, word)) {
       case kArea: {
         float v[4] = {0, 0, 0, 0};
         for (float& f : v) p.ReadFloat(f);

@@ -13,7 +13,7 @@ const char* const kPageNames[] = {"FINANCIAL_PreviousPage", "FINANCIAL_NextPage"
 const char* const kItemNames[] = {"TRITEM_Date",         "TRITEM_Item",  "TRITEM_Credit",
                                   "TRITEM_Credit_Title", "TRITEM_Debit", "TRITEM_Debit_Title",
                                   "TRITEM_Balance"};
-constexpr int32_t kPageTemplate = 134, kItemTemplate = 136;
+constexpr int32_t kTransactionsPageTemplate = 134, kItemTemplate = 136;
 constexpr int32_t kDateText = 509, kItemText = 1164;
 
 std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
@@ -50,7 +50,7 @@ void CLaptopTransactionsItemWindow::SetTransaction(const Logic::BK::STransaction
 
 CLaptopTransactionsWindow::CLaptopTransactionsWindow(CDesktop* desktop, const CUIRect& rect)
     : CLaptopPage(desktop, rect, kPageFlags, kPageNames, 3) {
-  Build(kPageTemplate);
+  Build(kTransactionsPageTemplate);
   for (int i = 0; i < kRows; ++i) {
     m_rows[i] = new CLaptopTransactionsItemWindow(desktop, AtCentre(-280, -225 + 26 * i, 480, -199 + 26 * i));
     AddChild(m_rows[i]);

@@ -55,7 +55,7 @@ constexpr int kMouseMiddle = 104;
 constexpr int kWorldMeshClass = 6;
 constexpr int32_t kTerrainTexts = 500;               // main text of area code 0..
 constexpr int32_t kPlanText = 95, kAppendText = 96;  // help texts
-constexpr int32_t kLocationNames = 220;
+constexpr int32_t kLocationNameTextBase = 220;
 constexpr uint32_t kOneTexel = 1;
 
 uint8_t Wrap(int value) { return uint8_t(value & 0xFF); }
@@ -242,7 +242,7 @@ bool CStrategicMapSatellite::SelectObject(int index) {
   if (Logic::BK::CWorld* world = GetWorld())
     m_selected = world->FindWorldObject(window->GetKind(), window->GetId());
   if (window->GetKind() == 0 && m_desktop != nullptr) {
-    m_selectionText->m_text = m_desktop->GetText(0, kLocationNames + window->GetId());
+    m_selectionText->m_text = m_desktop->GetText(0, kLocationNameTextBase + window->GetId());
     m_selectionText->Show(true);
   }
   return true;
