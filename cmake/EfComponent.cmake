@@ -24,8 +24,8 @@
 set(EF_ROOT "${CMAKE_SOURCE_DIR}")
 
 option(EF_UNITY "Compile the sources of each library and test program in batches" ON)
-# Eight files a batch parse each header half as often as four: the production code compiles in about a fifth
-# less time, and a change recompiles a batch of eight.
+# Eight files a batch parse each header half as often as four (parsing is about half of a batch's compile): the
+# sanitizer tree compiles in a tenth less time, and a change recompiles a batch of eight.
 set(EF_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity batch")
 
 # Sets OUT to the sources TARGET compiles: the batch files and the files that stay alone. A batch file
