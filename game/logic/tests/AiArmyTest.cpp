@@ -388,7 +388,8 @@ TEST(aiArmyTest, PickRandomControlTakesTheScaledDraw) {
   std::vector<CPlayerControlAI*> expected;
   int32_t id = 1;
   for (const SCase& k : cases) {
-    CPlayer* p = f.t.Spawn(id++, k.side, 10.0f + float(id), 10);
+    const int32_t own = id++;
+    CPlayer* p = f.t.Spawn(own, k.side, 10.0f + float(own), 10);
     p->GetCharacter().flags |= k.flags;
     CPlayerControlAI& c = f.Bare(*p);
     c.GetBrainInfo().order.kind = k.brain;
@@ -781,7 +782,8 @@ ArmyTestHarbourRun ArmyTestRunHarbour(uint32_t seed,
   for (const char* name : {"Ansel Brook", "Corra Fenn"}) {
     const CCharacterDefinition* def = t.world.database.FindCharacterDefinition(name);
     if (!def) return run;
-    CPlayer* merc = t.SpawnFrom(*def, ++id, 290.0f, 180.0f + float(id));
+    ++id;
+    CPlayer* merc = t.SpawnFrom(*def, id, 290.0f, 180.0f + float(id));
     CAIOrder order;
     order.first.id = 0;
     army.AssignControl(*merc, *t.level, order);

@@ -167,7 +167,8 @@ TEST(movementDamageTest, ReportDamageTellsTheListenersThenPostsItsEvents) {
       {0, 0}, {CHARFLAG_INJURED, 1}, {CHARFLAG_BLEEDING, 2}, {CHARFLAG_DYING, 3}, {CHARFLAG_STUNNED, 5}};
   int32_t id = 10;
   for (const auto& c : cases) {
-    CPlayer* q = s.t.Spawn(++id, 0, 20.0f + float(id), 80);
+    ++id;
+    CPlayer* q = s.t.Spawn(id, 0, 20.0f + float(id), 80);
     q->GetCharacter().events.Clear();
     q->ReportDamage(1, c.flags);
     bool found = false;
