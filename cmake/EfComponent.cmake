@@ -10,7 +10,9 @@
 #   registers its tests itself.
 # ef_fuzz(NAME SOURCE file [DEPS target ...] [SECONDS n])
 #   A fuzz target. With EF_LIBFUZZER it links libFuzzer; otherwise it links our plain driver, which runs
-#   the target's own seeds and mutations of them for a few seconds. Registered with CTest as fuzz_NAME.
+#   the target's own seeds and mutations of them for SECONDS (1 unless given; the slower readers take 2).
+#   Registered with CTest as fuzz_NAME: a smoke run in every test run, as a second of mutations finds what
+#   a broken reader lets through; the search itself is the libFuzzer build's, run for minutes.
 # ef_bench(NAME SOURCES files ... [DEPS target ...])
 #   A Google Benchmark program (not run by CTest).
 #
@@ -275,7 +277,7 @@ endfunction()
 function(ef_fuzz name)
   cmake_parse_arguments(A "" "SOURCE;SECONDS" "DEPS" ${ARGN})
   if(NOT A_SECONDS)
-    set(A_SECONDS 3)
+    set(A_SECONDS 1)
   endif()
   add_executable(fuzz_${name} ${A_SOURCE})
   target_link_libraries(fuzz_${name} PRIVATE ${A_DEPS})

@@ -109,9 +109,11 @@ class ApplicationTest : public ::testing::Test {
     ASSERT_EQ(::chdir(folder_.c_str()), 0);
     setenv("XDG_DATA_HOME", folder_.c_str(), 1);
     ProgramTesting::ResetPlatformForProgram();
+    ProgramTesting::UseFrameClock();
     SetDword("BrennockEF\\display", "vsynch", 0);  // no limiter: frames as fast as the loop runs
   }
   void TearDown() override {
+    ProgramTesting::UseMachineClock();
     Win32::WindowScript::Reset();
     Network::CMain::DestroyInstance();
     Steam::SetInitFailure(false);
@@ -613,6 +615,8 @@ void LimiterSleep(uint32_t milliseconds) {
 // The limiter sleeps out the time before the next frame is due instead of spinning on the clock: over
 // menu frames that cost little, most of the time between them is slept.
 TEST_F(ApplicationTest, TheFrameLimiterSleepsUntilTheNextFrameIsDue) {
+  // A clock of the program's own has nothing to sleep out: the machine's is the one hooked here.
+  ProgramTesting::UseMachineClock();
   WriteArchives(true);
   SetDword("BrennockEF\\display", "vsynch", 1);
   SetDword("BrennockEF\\gamesettings", "disable_intro", 1);

@@ -31,6 +31,7 @@
 #include "game/client/interface/mainmenu/CLevelLoadingScreen.h"
 #include "game/client/interface/tutorial/CTutorialController.h"
 #include "game/client/interface/tutorial/CTutorialWindows.h"
+#include "game/client/tests/ProgramPlatformReset.h"
 #include "game/client/tests/SoldierAssetArchive.h"
 #include "game/game/tactical/CAudio.h"
 #include "game/game/tactical/CCombat.h"
@@ -121,6 +122,7 @@ void IgnoreTransitionExit(int) {}
 class TransitionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ProgramTesting::UseFrameClock();
     char pattern[] = "/tmp/ef_transitions_XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     m_root = pattern;
@@ -232,6 +234,7 @@ class TransitionsTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(StartSystem());
   }
   void TearDown() override {
+    ProgramTesting::UseMachineClock();
     m_system.reset();
     m_cursor.reset();
     m_network.reset();

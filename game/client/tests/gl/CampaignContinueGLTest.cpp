@@ -53,7 +53,7 @@ class CampaignContinue : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(Layout().Loaded()) << "the sample's template library is built with the tests";
-    ASSERT_EQ(ProgramRun::CampaignMissing(), "");
+    ASSERT_EQ(ProgramRun::PlayedMissing(), "");
   }
 
   // Continues the savegames the step's window run left, headless or in the window: the run's state dump

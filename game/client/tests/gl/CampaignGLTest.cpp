@@ -210,7 +210,7 @@ class CampaignGL : public ::testing::Test {
   void SetUp() override {
     EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1280x720x24") && D3D9GL::Available(), "the game's window");
     ASSERT_TRUE(Layout().Loaded()) << "the sample's template library is built with the tests";
-    ASSERT_EQ(ProgramRun::CampaignMissing(), "");
+    ASSERT_EQ(ProgramRun::PlayedMissing(), "");
   }
 
   // Plays the step in the window (saving the checkpoints' frames) or headless, from fresh folders or the

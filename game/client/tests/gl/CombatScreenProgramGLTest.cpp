@@ -58,11 +58,11 @@ TEST(CombatScreenProgramGL,
   std::ofstream(root / "input.txt") << script;
   // The checks read the world and the frame of the first dump (a few pumps after it, before the space key):
   // one frame in 600 of the others is drawn.
-  const std::vector<std::string> args = {EF_GAME_PROGRAM,
+  const std::vector<std::string> args = {ProgramRun::PlayedProgram(),
                                          "--frames",
                                          "4000",
                                          "--data",
-                                         fs::absolute(EF_SAMPLE_DATA_DIR).string(),
+                                         ProgramRun::PlayedData().string(),
                                          "--input-script",
                                          (root / "input.txt").string(),
                                          "--screenshot",

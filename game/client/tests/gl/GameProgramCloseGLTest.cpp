@@ -81,9 +81,9 @@ class GameProgramCloseGL : public ::testing::Test {
 TEST_F(GameProgramCloseGL, ThreeHundredFramesThenTheWindowsCloseButtonEndsTheProgramCleanly) {
   const fs::path root = folder->Root();
   // No frame limit: only the close request ends the run. The 300th frame saved tells that it was reached.
-  const std::vector<std::string> args = {EF_GAME_PROGRAM,
+  const std::vector<std::string> args = {ProgramRun::PlayedProgram(),
                                          "--data",
-                                         fs::absolute(EF_SAMPLE_DATA_DIR).string(),
+                                         ProgramRun::PlayedData().string(),
                                          "--screenshot",
                                          (root / "shots").string(),
                                          "--screenshot-frames",

@@ -50,8 +50,8 @@ class GameProgramGL : public ::testing::Test {
 
   // Runs the program for the frame count, saving the listed frames into shots; its exit code.
   int RunGame(int frames, const std::string& list, const fs::path& shots) {
-    const std::string program = EF_GAME_PROGRAM;
-    const std::string data = fs::absolute(EF_SAMPLE_DATA_DIR).string();
+    const std::string program = ProgramRun::PlayedProgram();
+    const std::string data = ProgramRun::PlayedData().string();
     std::vector<std::string> args = {program, "--frames", std::to_string(frames), "--data", data};
     if (!list.empty()) {
       args.insert(args.end(), {"--screenshot", shots.string(), "--screenshot-frames", list});

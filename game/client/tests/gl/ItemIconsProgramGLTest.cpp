@@ -49,11 +49,11 @@ TEST(ItemIconsProgramGL, TheTutorialSquadsWeaponsStandInsideTheirQuickbarHandSlo
   const fs::path root = run.Root();
   std::ofstream(root / "input.txt") << script;
   const int frame = 850;
-  const std::vector<std::string> args = {EF_GAME_PROGRAM,
+  const std::vector<std::string> args = {ProgramRun::PlayedProgram(),
                                          "--frames",
                                          "860",
                                          "--data",
-                                         fs::absolute(EF_SAMPLE_DATA_DIR).string(),
+                                         ProgramRun::PlayedData().string(),
                                          "--input-script",
                                          (root / "input.txt").string(),
                                          "--screenshot",

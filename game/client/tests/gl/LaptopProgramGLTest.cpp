@@ -74,7 +74,7 @@ class LaptopProgramGL : public ::testing::Test {
     EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1280x720x24") && D3D9GL::Available(), "the game's window");
     ASSERT_TRUE(Layout().Loaded()) << "the sample's template library is built with the tests";
   }
-  static fs::path SampleData() { return fs::absolute(EF_SAMPLE_DATA_DIR); }
+  static fs::path SampleData() { return ProgramRun::PlayedData(); }
 };
 
 // One call through the agency: the laptop from the status panel, the agency's tab, the card, the contact,

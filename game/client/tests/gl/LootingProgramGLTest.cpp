@@ -83,7 +83,7 @@ TEST(LootingProgramGL, TakeAllMovesWhatTheFallenSoldierDroppedIntoTheBackpack) {
   s.Key("F12");
   // Out by the status panel's Options, Quit, Yes and the menu's Quit.
   ProgramRun::QuitFromTheGame(s, ProgramRun::EStatusPanel::kTopLeft);
-  ASSERT_EQ(run.Run(s, {}, fs::absolute(EF_SAMPLE_DATA_DIR), s.Pumps() + 3000), 0) << run.Log();
+  ASSERT_EQ(run.Run(s, {}, ProgramRun::PlayedData(), s.Pumps() + 3000), 0) << run.Log();
 
   const std::vector<std::string> events = run.Events();
   ASSERT_GE(Find(events, "module combat"), 0) << Joined(events) << run.Log();

@@ -94,7 +94,7 @@ class MainMenuPathsGL : public ::testing::Test {
     EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1280x720x24") && D3D9GL::Available(), "the game's window");
     ASSERT_TRUE(Layout().Loaded()) << "the sample's template library is built with the tests";
   }
-  static fs::path SampleData() { return fs::absolute(EF_SAMPLE_DATA_DIR); }
+  static fs::path SampleData() { return ProgramRun::PlayedData(); }
   static SPicture Shot(const CRunFolder& run, int frame) {
     SPicture p;
     EXPECT_TRUE(ProgramRun::LoadPicture(run.Shot(frame), frame, &p)) << "frame " << frame;
@@ -391,7 +391,7 @@ TEST_F(MainMenuPathsGL, OneClickOfTheRealPointerPressesAButton) {
   if (std::system("command -v xdotool > /dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
   CRunFolder run("paths-pointer");
   const fs::path events = run.Root() / "events.txt";
-  const pid_t pid = ProgramRun::StartProgram({EF_GAME_PROGRAM, "--frames", "100000", "--data",
+  const pid_t pid = ProgramRun::StartProgram({ProgramRun::PlayedProgram(), "--frames", "100000", "--data",
                                               SampleData().string(), "--log-events", events.string()},
                                              run.Root(), run.Root() / "run.log");
   ASSERT_GT(pid, 0);

@@ -122,7 +122,7 @@ class MainMenuProgramGL : public ::testing::Test {
   void SetUp() override {
     EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1280x720x24") && D3D9GL::Available(), "the game's window");
   }
-  static fs::path SampleData() { return fs::absolute(EF_SAMPLE_DATA_DIR); }
+  static fs::path SampleData() { return ProgramRun::PlayedData(); }
 
   static SPicture Shot(const CRunFolder& run, int frame) {
     SPicture p;

@@ -223,7 +223,7 @@ TEST(PlanningModeHarbourRun, PlansInThePausedHarbourAndResumes) {
   run.FrameEvents(kFrameEvents);
   // The checks read the world and the frames of the events: the frames between need not be drawn.
   run.DrawStride(ProgramRun::kDrawStride);
-  ASSERT_EQ(run.Run(s, {}, fs::absolute(EF_SAMPLE_DATA_DIR), s.Pumps() + kLoadingMargin), 0) << run.Log();
+  ASSERT_EQ(run.Run(s, {}, ProgramRun::PlayedData(), s.Pumps() + kLoadingMargin), 0) << run.Log();
   const std::string log = run.Log();
   EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
   fs::remove_all(Kept());

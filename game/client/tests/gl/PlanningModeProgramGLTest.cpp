@@ -92,11 +92,11 @@ TEST(PlanningModeProgramGL, TwoSoldiersLinkedOrdersStartTogetherAndThePlanLeaves
   std::ofstream(root / "input.txt") << script;
   // The checks read the world and the frames of the two dumps (a few pumps after each, before the next
   // key or click): one frame in 600 of the others is drawn.
-  const std::vector<std::string> args = {EF_GAME_PROGRAM,
+  const std::vector<std::string> args = {ProgramRun::PlayedProgram(),
                                          "--frames",
                                          "4000",
                                          "--data",
-                                         fs::absolute(EF_SAMPLE_DATA_DIR).string(),
+                                         ProgramRun::PlayedData().string(),
                                          "--input-script",
                                          (root / "input.txt").string(),
                                          "--screenshot",

@@ -122,21 +122,22 @@ inline int WaitProgram(pid_t pid, int seconds, struct rusage* usage = nullptr) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// The program the campaign's runs play and its sample data: the optimised build's when the test is given
-// them (EF_CAMPAIGN_PROGRAM, EF_CAMPAIGN_DATA), else this build's own.
-inline std::string CampaignProgram() {
-  const char* given = std::getenv("EF_CAMPAIGN_PROGRAM");
+// The program a run plays and its sample data. A run that checks what the play comes to, not memory, is
+// given the optimised build's by its test entry (EF_PLAYED_PROGRAM, EF_PLAYED_DATA); else this build's own,
+// under the sanitizers.
+inline std::string PlayedProgram() {
+  const char* given = std::getenv("EF_PLAYED_PROGRAM");
   return given && *given ? given : EF_GAME_PROGRAM;
 }
-inline std::string CampaignData() {
-  const char* given = std::getenv("EF_CAMPAIGN_DATA");
-  return given && *given ? std::string(given) : fs::absolute(EF_SAMPLE_DATA_DIR).string();
+inline fs::path PlayedData() {
+  const char* given = std::getenv("EF_PLAYED_DATA");
+  return given && *given ? fs::path(given) : fs::absolute(EF_SAMPLE_DATA_DIR);
 }
-// Why the campaign's program or data cannot be played, or empty.
-inline std::string CampaignMissing() {
-  if (!fs::is_regular_file(CampaignProgram()) || !fs::is_directory(CampaignData()))
-    return "the campaign's program " + CampaignProgram() + " or its data " + CampaignData() +
-           " is not built (scripts/build release GameBKEmberfall sample_content)";
+// Why the played program or its data cannot be played, or empty.
+inline std::string PlayedMissing() {
+  if (!fs::is_regular_file(PlayedProgram()) || !fs::is_directory(PlayedData()))
+    return "the program " + PlayedProgram() + " or its data " + PlayedData().string() +
+           " is not built (scripts/build optimised)";
   return {};
 }
 
@@ -263,8 +264,7 @@ class CRunFolder {
     std::ofstream(scriptPath) << script.Text();
     std::string list;
     for (int frame : frames) list += (list.empty() ? "" : ",") + std::to_string(frame);
-    const std::string program = EF_GAME_PROGRAM;
-    std::vector<std::string> args = {program,
+    std::vector<std::string> args = {PlayedProgram(),
                                      "--frames",
                                      std::to_string(frameBound),
                                      "--data",
@@ -286,13 +286,13 @@ class CRunFolder {
     }
     return RunProgram(args, m_root, m_root / "run.log");
   }
-  // Runs the campaign's optimised program (CampaignProgram) on the script file, headless or in a window,
+  // Runs the played program (PlayedProgram) on its data and the script file, headless or in a window,
   // writing its checkpoint log and state dumps into this folder, with the given arguments after the rest;
   // its exit code.
   int RunCampaign(const fs::path& script, bool headless, const std::vector<std::string>& more = {}) const {
-    std::vector<std::string> args = {CampaignProgram(),
+    std::vector<std::string> args = {PlayedProgram(),
                                      "--data",
-                                     CampaignData(),
+                                     PlayedData().string(),
                                      "--input-script",
                                      script.string(),
                                      "--log-events",

@@ -50,7 +50,7 @@ TEST(QuickbarProgramGL, ANameStripChoosesTheSoldierTheNextOrderGoesTo) {
   RightClick(s, 700, 430);
   s.Idle(20);
   // The run ends by its frame bound, a while after the script (the loading presents frames of its own).
-  ASSERT_EQ(run.Run(s, {}, fs::absolute(EF_SAMPLE_DATA_DIR), s.Pumps() + 600), 0) << run.Log();
+  ASSERT_EQ(run.Run(s, {}, ProgramRun::PlayedData(), s.Pumps() + 600), 0) << run.Log();
   std::string events;
   for (const std::string& line : run.Events()) events += line + "\n";
   // Mazzor's strip and then Ruskell's: one move each, in that order, and nobody else any order.

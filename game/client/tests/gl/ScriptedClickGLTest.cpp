@@ -23,8 +23,9 @@ TEST(ScriptedClickGL, AClickOnNothingIsNamedByItsLineAndPoint) {
   CRunFolder run("scripted-click");
   std::ofstream(run.Root() / "input.txt") << script;
   const int exit = ProgramRun::RunProgram(
-      {EF_GAME_PROGRAM, "--headless", "--data", fs::absolute(EF_SAMPLE_DATA_DIR).string(), "--input-script",
-       (run.Root() / "input.txt").string(), "--log-events", (run.Root() / "events.txt").string()},
+      {ProgramRun::PlayedProgram(), "--headless", "--data", ProgramRun::PlayedData().string(),
+       "--input-script", (run.Root() / "input.txt").string(), "--log-events",
+       (run.Root() / "events.txt").string()},
       run.Root(), run.Root() / "run.log");
   const std::string log = run.Log();
   ASSERT_EQ(exit, 0) << log;

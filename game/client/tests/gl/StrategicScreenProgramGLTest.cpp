@@ -93,7 +93,7 @@ TEST(StrategicScreenProgramGL, TheSquadOrderedOnToTheHarbourMeetsItsGarrisonAndT
   s.Idle(20);
   s.Key("F12");
   s.Idle(1200);
-  ASSERT_EQ(run.Run(s, {}, fs::absolute(EF_SAMPLE_DATA_DIR), s.Pumps()), 0) << run.Log();
+  ASSERT_EQ(run.Run(s, {}, ProgramRun::PlayedData(), s.Pumps()), 0) << run.Log();
   const std::vector<std::string> events = run.Events();
   const auto dumps = run.Dumps();
   ASSERT_GE(dumps.size(), 5u) << Joined(events) << run.Log();
@@ -209,7 +209,7 @@ TEST(StrategicScreenProgramGL, ThePanelsEnterSavesAndStartsTheSectorsLevel) {
   s.Key("F12");
   std::vector<int> frames;
   for (int f = dumpPump - 200; f <= dumpPump + 20; f += 20) frames.push_back(f);
-  ASSERT_EQ(run.Run(s, frames, fs::absolute(EF_SAMPLE_DATA_DIR), s.Pumps()), 0) << run.Log();
+  ASSERT_EQ(run.Run(s, frames, ProgramRun::PlayedData(), s.Pumps()), 0) << run.Log();
   const std::vector<std::string> events = run.Events();
   const int loaded = Find(events, "loaded day 2 12:36");
   ASSERT_GE(loaded, 0) << Joined(events) << run.Log();

@@ -171,7 +171,7 @@ TEST_F(WorldMapViewProgramGL, TheWheelZoomsAboutTheCentreAndADragPansByThePanSpe
   s.Idle(kSettle);
   s.DumpWithPicture();
   ProgramRun::QuitFromTheGame(s, ProgramRun::EStatusPanel::kMap, kFade);
-  ASSERT_EQ(run.Run(s, {}, fs::absolute(EF_SAMPLE_DATA_DIR), s.Pumps() + 3000), 0) << run.Log();
+  ASSERT_EQ(run.Run(s, {}, ProgramRun::PlayedData(), s.Pumps() + 3000), 0) << run.Log();
 
   const auto dumps = run.Dumps();
   ASSERT_GE(dumps.size(), 4u) << run.Log();
@@ -234,7 +234,7 @@ TEST_F(WorldMapViewProgramGL, TheTutorialsMinimapShowsItsPictureAndTheSoldiers) 
   s.Key("F12");
   s.Idle(10);
   ProgramRun::QuitFromTheGame(s, ProgramRun::EStatusPanel::kTopLeft, kFade);
-  ASSERT_EQ(run.Run(s, {}, fs::absolute(EF_SAMPLE_DATA_DIR), s.Pumps() + 3000), 0) << run.Log();
+  ASSERT_EQ(run.Run(s, {}, ProgramRun::PlayedData(), s.Pumps() + 3000), 0) << run.Log();
   SPicture picture;
   ASSERT_TRUE(ProgramRun::LoadPicture(run.DumpShot(1), 1, &picture));
   const auto dumps = run.Dumps();
@@ -547,7 +547,7 @@ TEST(WorldMapViewNewGameRun, ContinuesTheNewGameOntoTheMapZoomsAndDrags) {
   // Loading the savegame presents frames the script does not count (a hundred here). The run ends by its
   // frame bound a while after its script.
   constexpr int kLoading = 400;
-  ASSERT_EQ(run.Run(s, {}, fs::absolute(EF_SAMPLE_DATA_DIR), s.Pumps() + kLoading), 0) << run.Log();
+  ASSERT_EQ(run.Run(s, {}, ProgramRun::PlayedData(), s.Pumps() + kLoading), 0) << run.Log();
   const std::string log = run.Log();
   EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
   EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
