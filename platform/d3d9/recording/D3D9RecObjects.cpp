@@ -61,7 +61,7 @@ bool AllocateImage(Image* image, UINT width, UINT height, UINT depth, UINT level
       plane.slicePitch = plane.pitch * plane.rows;
       total += uint64_t(plane.slicePitch) * d;
       if (total > (uint64_t(1) << 31)) return false;
-      plane.bytes.assign(size_t(plane.slicePitch) * d, 0);
+      ZeroedBytes(size_t(plane.slicePitch) * d).swap(plane.bytes);
       w = w > 1 ? w / 2 : 1;
       h = h > 1 ? h / 2 : 1;
       d = d > 1 ? d / 2 : 1;

@@ -4,11 +4,15 @@
 // is the same device with a renderer attached that draws what the log describes.
 #pragma once
 
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/d3d9/D3D9.h"
@@ -175,12 +179,59 @@ struct Log {
   DWORD LastRenderState(D3DRENDERSTATETYPE state) const;
 };
 
+// Bytes that start as zero without being written: the heap's zeroed pages are used as they are, so that a
+// large target nobody draws into (or draws into a corner of) costs neither memory nor the time to clear it.
+class ZeroedBytes {
+ public:
+  ZeroedBytes() = default;
+  explicit ZeroedBytes(size_t size) : m_data(size ? static_cast<uint8_t*>(std::calloc(size, 1)) : nullptr) {
+    if (size && !m_data) throw std::bad_alloc();
+    m_size = size;
+  }
+  ZeroedBytes(const ZeroedBytes& other) : ZeroedBytes() { *this = other; }
+  ZeroedBytes(ZeroedBytes&& other) noexcept { swap(other); }
+  ZeroedBytes& operator=(const ZeroedBytes& other) {
+    if (this == &other) return *this;
+    ZeroedBytes copy(other.m_size);
+    if (other.m_size) std::memcpy(copy.data(), other.data(), other.m_size);
+    swap(copy);
+    return *this;
+  }
+  ZeroedBytes& operator=(ZeroedBytes&& other) noexcept {
+    ZeroedBytes taken(std::move(other));
+    swap(taken);
+    return *this;
+  }
+  void swap(ZeroedBytes& other) noexcept {
+    m_data.swap(other.m_data);
+    std::swap(m_size, other.m_size);
+  }
+
+  uint8_t* data() { return m_data.get(); }
+  const uint8_t* data() const { return m_data.get(); }
+  size_t size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+  uint8_t& operator[](size_t at) { return m_data[at]; }
+  const uint8_t& operator[](size_t at) const { return m_data[at]; }
+  uint8_t* begin() { return data(); }
+  uint8_t* end() { return data() + m_size; }
+  const uint8_t* begin() const { return data(); }
+  const uint8_t* end() const { return data() + m_size; }
+
+ private:
+  struct Free {
+    void operator()(uint8_t* memory) const { std::free(memory); }
+  };
+  std::unique_ptr<uint8_t[], Free> m_data;
+  size_t m_size = 0;
+};
+
 // The memory behind a texture, cube, volume or surface: faces x levels of bytes.
 struct Image {
   struct Level {
     UINT width = 0, height = 0, depth = 1;
     UINT pitch = 0, rows = 0, slicePitch = 0;
-    std::vector<uint8_t> bytes;
+    ZeroedBytes bytes;
     bool locked = false;    // every plane keeps its own lock, however many faces and levels there are
     bool readOnly = false;  // the lock held was read-only: unlocking changes nothing
   };
