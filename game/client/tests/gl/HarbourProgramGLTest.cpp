@@ -118,7 +118,6 @@ class HarbourProgramGL : public ::testing::Test {
     EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1280x720x24") && D3D9GL::Available(), "the game's window");
     ASSERT_TRUE(Layout().Loaded()) << "the sample's template library is built with the tests";
   }
-  static fs::path SampleData() { return ProgramRun::PlayedData(); }
   static fs::path Saves(const char* scenario) { return fs::path(EF_HARBOUR_SAVES_DIR) / scenario; }
 
  public:
@@ -163,7 +162,7 @@ TEST_F(HarbourProgramGL, TheLevelAfterTheFightLoadsWithTheSquadAndTheFallen) {
   CRunFolder run("harbour-won-look");
   run.DrawStride(ProgramRun::kDrawStride);
   run.PutSavegames(Saves("won"));
-  ASSERT_EQ(run.Run(start, {}, SampleData(), start.Pumps() + 20), 0) << run.Log();
+  ASSERT_EQ(run.Run(start, {}, ProgramRun::PlayedData(), start.Pumps() + 20), 0) << run.Log();
   const auto dumps = run.Dumps();
   ASSERT_EQ(dumps.size(), 1u) << Joined(run.Events());
   ASSERT_EQ(Field(dumps[0], "module"), "combat") << Joined(run.Events());
@@ -261,7 +260,7 @@ TEST_F(HarbourProgramGL, TheFallenAreLootedTheGrenadeChangesHandsAndASaveKeepsBo
   CRunFolder run("harbour-won");
   run.DrawStride(ProgramRun::kDrawStride);
   run.PutSavegames(Saves("won"));
-  ASSERT_EQ(run.Run(s, {}, SampleData(), s.Pumps() + 20), 0) << run.Log();
+  ASSERT_EQ(run.Run(s, {}, ProgramRun::PlayedData(), s.Pumps() + 20), 0) << run.Log();
   const std::vector<std::string> events = run.Events();
   const auto dumps = run.Dumps();
   ASSERT_EQ(dumps.size(), 4u) << Joined(events);
@@ -308,7 +307,7 @@ TEST_F(HarbourProgramGL, TheMidFightSavegamePlaysOnAndTheEventLogTellsTheSquadsW
   CRunFolder run("harbour-midfight");
   run.DrawStride(ProgramRun::kDrawStride);
   run.PutSavegames(Saves("midfight"));
-  ASSERT_EQ(run.Run(s, {}, SampleData(), s.Pumps() + 20), 0) << run.Log();
+  ASSERT_EQ(run.Run(s, {}, ProgramRun::PlayedData(), s.Pumps() + 20), 0) << run.Log();
   const std::vector<std::string> events = run.Events();
   const int entered = Find(events, "level entered harbour.lvl .*", Find(events, "loaded day 2 13:40"));
   ASSERT_GE(entered, 0) << Joined(events);

@@ -74,7 +74,6 @@ class LaptopProgramGL : public ::testing::Test {
     EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1280x720x24") && D3D9GL::Available(), "the game's window");
     ASSERT_TRUE(Layout().Loaded()) << "the sample's template library is built with the tests";
   }
-  static fs::path SampleData() { return ProgramRun::PlayedData(); }
 };
 
 // One call through the agency: the laptop from the status panel, the agency's tab, the card, the contact,
@@ -165,7 +164,7 @@ TEST_F(LaptopProgramGL, TheStartingTeamsLaptopHiresByTheAgencysCallsAndReadsAMai
   Press(s, kGameStart, "GSTART_StartButton");
   s.Idle(kFade);
   s.Key("F12");
-  ASSERT_EQ(run.Run(s, {mailFrame, agencyFrame}, SampleData(), s.Pumps() + 100), 0) << run.Log();
+  ASSERT_EQ(run.Run(s, {mailFrame, agencyFrame}, ProgramRun::PlayedData(), s.Pumps() + 100), 0) << run.Log();
 
   const std::vector<std::string> events = run.Events();
   const std::vector<std::vector<std::string>> dumps = run.Dumps();
@@ -242,7 +241,7 @@ TEST_F(LaptopProgramGL, TheMapsLaptopHiresTheOtherTwoAndTheWorldEqualsTheDrivers
   Call(s, 1, 3, ProgramRun::kWidth - 272, 10);
   Call(s, 2, 2, ProgramRun::kWidth - 272, 10);
   s.Key("F12");
-  ASSERT_EQ(run.Run(s, {}, SampleData(), s.Pumps() + 100), 0) << run.Log();
+  ASSERT_EQ(run.Run(s, {}, ProgramRun::PlayedData(), s.Pumps() + 100), 0) << run.Log();
 
   const std::vector<std::string> events = run.Events();
   const auto dumps = run.Dumps();
@@ -284,7 +283,7 @@ TEST_F(LaptopProgramGL, TheShopSendsAnExpressOrderWhereASquadHoldsABase) {
   s.Idle(kSettle);
   const int sentFrame = s.Pumps();
   s.Key("F12");
-  ASSERT_EQ(run.Run(s, {sentFrame}, SampleData(), s.Pumps() + 100), 0) << run.Log();
+  ASSERT_EQ(run.Run(s, {sentFrame}, ProgramRun::PlayedData(), s.Pumps() + 100), 0) << run.Log();
 
   const std::vector<std::string> events = run.Events();
   const auto dumps = run.Dumps();

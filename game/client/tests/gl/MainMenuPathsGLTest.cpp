@@ -94,7 +94,6 @@ class MainMenuPathsGL : public ::testing::Test {
     EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1280x720x24") && D3D9GL::Available(), "the game's window");
     ASSERT_TRUE(Layout().Loaded()) << "the sample's template library is built with the tests";
   }
-  static fs::path SampleData() { return ProgramRun::PlayedData(); }
   static SPicture Shot(const CRunFolder& run, int frame) {
     SPicture p;
     EXPECT_TRUE(ProgramRun::LoadPicture(run.Shot(frame), frame, &p)) << "frame " << frame;
@@ -148,7 +147,7 @@ TEST_F(MainMenuPathsGL, FreshFoldersOfferNoSavegameAndEveryOtherButtonLeadsOnAnd
   s.Idle(kSettle);
   PressStart(s, "MAIN_BackToWindows");
   s.Idle(kSettle);
-  ASSERT_EQ(run.Run(s, {menuFrame, videoFrame}, SampleData(), Bound(s)), 0) << run.Log();
+  ASSERT_EQ(run.Run(s, {menuFrame, videoFrame}, ProgramRun::PlayedData(), Bound(s)), 0) << run.Log();
 
   const std::vector<std::string> events = run.Events();
   const std::vector<std::vector<std::string>> dumps = run.Dumps();
@@ -234,7 +233,7 @@ TEST_F(MainMenuPathsGL, TheTutorialIsDrawnAndARightClickOnOpenGroundMovesTheSele
   s.Idle(180);
   s.Key("F12");
   QuitFromTheGame(s, EStatusPanel::kTopLeft);
-  ASSERT_EQ(run.Run(s, {}, SampleData(), Bound(s)), 0) << run.Log();
+  ASSERT_EQ(run.Run(s, {}, ProgramRun::PlayedData(), Bound(s)), 0) << run.Log();
 
   const std::vector<std::string> events = run.Events();
   const int entered = Find(events, "level entered .* soldiers [0-9]+");
@@ -294,7 +293,7 @@ TEST_F(MainMenuPathsGL, ALevelPackageStartsOnItsStartingTeamScreen) {
   s.Idle(120);
   s.Key("F12");
   QuitFromTheGame(s, EStatusPanel::kTopLeft);
-  ASSERT_EQ(run.Run(s, {}, SampleData(), Bound(s)), 0) << run.Log();
+  ASSERT_EQ(run.Run(s, {}, ProgramRun::PlayedData(), Bound(s)), 0) << run.Log();
 
   // The package under the pointer: its name and text read over its highlight.
   SPicture hovered;
@@ -345,7 +344,7 @@ TEST_F(MainMenuPathsGL, ContinueLoadsTheDriversSavegame) {
   s.Idle(kSettle);
   s.Key("F12");
   QuitFromTheGame(s, EStatusPanel::kMap);
-  ASSERT_EQ(run.Run(s, {}, SampleData(), Bound(s)), 0) << run.Log();
+  ASSERT_EQ(run.Run(s, {}, ProgramRun::PlayedData(), Bound(s)), 0) << run.Log();
   const std::vector<std::string> events = run.Events();
   const auto dumps = run.Dumps();
   ASSERT_NO_FATAL_FAILURE(
@@ -375,7 +374,7 @@ TEST_F(MainMenuPathsGL, LoadGameListsAndLoadsTheDriversSavegame) {
   s.Idle(kSettle);
   s.Key("F12");
   QuitFromTheGame(s, EStatusPanel::kMap);
-  ASSERT_EQ(run.Run(s, {}, SampleData(), Bound(s)), 0) << run.Log();
+  ASSERT_EQ(run.Run(s, {}, ProgramRun::PlayedData(), Bound(s)), 0) << run.Log();
   const std::vector<std::string> events = run.Events();
   const int page = Find(events, "options page load");
   ASSERT_GE(page, 0) << Joined(events);
@@ -391,9 +390,10 @@ TEST_F(MainMenuPathsGL, OneClickOfTheRealPointerPressesAButton) {
   if (std::system("command -v xdotool > /dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
   CRunFolder run("paths-pointer");
   const fs::path events = run.Root() / "events.txt";
-  const pid_t pid = ProgramRun::StartProgram({ProgramRun::PlayedProgram(), "--frames", "100000", "--data",
-                                              SampleData().string(), "--log-events", events.string()},
-                                             run.Root(), run.Root() / "run.log");
+  const pid_t pid =
+      ProgramRun::StartProgram({ProgramRun::PlayedProgram(), "--frames", "100000", "--data",
+                                ProgramRun::PlayedData().string(), "--log-events", events.string()},
+                               run.Root(), run.Root() / "run.log");
   ASSERT_GT(pid, 0);
   auto waitFor = [&](const std::string& line, int seconds) {
     for (int i = 0; i < seconds * 10; ++i) {

@@ -122,7 +122,6 @@ class MainMenuProgramGL : public ::testing::Test {
   void SetUp() override {
     EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1280x720x24") && D3D9GL::Available(), "the game's window");
   }
-  static fs::path SampleData() { return ProgramRun::PlayedData(); }
 
   static SPicture Shot(const CRunFolder& run, int frame) {
     SPicture p;
@@ -223,7 +222,8 @@ TEST_F(MainMenuProgramGL,
   // The checks read the saved frames: the frames between need not be drawn.
   run.DrawStride(ProgramRun::kDrawStride);
   const STour tour = OptionsTour(true);
-  ASSERT_EQ(run.Run(tour.script, {tour.menuFrame, tour.audioFrame, tour.closedFrame}, SampleData()), 0)
+  ASSERT_EQ(
+      run.Run(tour.script, {tour.menuFrame, tour.audioFrame, tour.closedFrame}, ProgramRun::PlayedData()), 0)
       << run.Log();
 
   // The start waited for the platform only as long as it took to answer, not to the wait's bound.
@@ -276,7 +276,7 @@ TEST_F(MainMenuProgramGL,
   // capture's end (its own clicks are hidden in the music).
   CRunFolder twin("menu-twin");
   const STour twinTour = OptionsTour(false);
-  ASSERT_EQ(twin.Run(twinTour.script, {}, SampleData()), 0) << twin.Log();
+  ASSERT_EQ(twin.Run(twinTour.script, {}, ProgramRun::PlayedData()), 0) << twin.Log();
   const std::vector<float> twinCapture = ProgramRun::ReadCapture(twin.Capture());
   const long fromEnd = long(capture.size() / 2) - quitSound;
   const long twinQuit = long(twinCapture.size() / 2) - fromEnd;
@@ -296,9 +296,9 @@ TEST_F(MainMenuProgramGL, AModifiedDataFileWidensTheBuildText) {
   // The sample data, each entry linked, with the combat overlay's post effect changed by a loose copy.
   const fs::path data = run.Root() / "sample";
   fs::create_directories(data / "bin_win32/postfx");
-  for (const auto& entry : fs::directory_iterator(SampleData()))
+  for (const auto& entry : fs::directory_iterator(ProgramRun::PlayedData()))
     fs::create_symlink(entry.path(), data / entry.path().filename());
-  const fs::path original = SampleData() / "../sample_stage/data/bin_win32/postfx/combat_hud.pfx";
+  const fs::path original = ProgramRun::PlayedData() / "../sample_stage/data/bin_win32/postfx/combat_hud.pfx";
   std::string changed = ProgramRun::ReadFile(original);
   ASSERT_FALSE(changed.empty());
   changed += "\n";
@@ -349,7 +349,7 @@ TEST_F(MainMenuProgramGL, ASavegameRegisterEnablesContinueAndLoadAndTheLoadPageL
   script.Idle(60);
   script.Click(kButtonCentreX, ButtonCentreY(kQuit));
   script.Idle(30);
-  ASSERT_EQ(run.Run(script, {menuFrame, loadFrame}, SampleData()), 0) << run.Log();
+  ASSERT_EQ(run.Run(script, {menuFrame, loadFrame}, ProgramRun::PlayedData()), 0) << run.Log();
 
   const SPicture menu = Shot(run, menuFrame);
   ASSERT_FALSE(menu.rgb.empty());
