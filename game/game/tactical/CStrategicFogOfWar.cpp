@@ -1,5 +1,6 @@
 #include "game/game/tactical/CStrategicFogOfWar.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/display/CDspMain.h"
@@ -62,12 +63,16 @@ CStrategicFogOfWar::~CStrategicFogOfWar() {
 void CStrategicFogOfWar::Update(const std::vector<CRevealCircle>& circles, float mapSize) {
   CDspRenderStateDX9* rs = CDspRenderStateDX9::Get();
   if (!m_view || !rs) return;
+  // A map size that is no number never equals itself: such updates are never taken for settled.
+  const bool same = !m_clearPending && mapSize == m_lastMapSize && circles == m_lastCircles;
+  if (same && m_sameUpdates >= kSettlingUpdates) return;
   if (m_clearPending) {
     if (m_view->Begin(1, false, true)) {
       m_view->Clear(0, 0xFF000000u);
       m_view->End(nullptr, true);
     }
     m_clearPending = false;
+    m_revealed.clear();
   }
   rs->SetCullMode(0);
   rs->SetDepthMode(kDepthNoWriteAlways);
@@ -77,16 +82,30 @@ void CStrategicFogOfWar::Update(const std::vector<CRevealCircle>& circles, float
     rs->SetColorWriteMask(kAllChannels);
     return;
   }
-  // The fog grows back everywhere: a quad twice the target's size covers it whatever the rasterisation.
+  // The fog grows back where the recent circles thinned it, with a margin of two texels for the
+  // rasterisation of their edges; everywhere else it is full.
+  bool any = false;
+  SBox thinned{0.0f, 0.0f, 0.0f, 0.0f};
+  for (const std::vector<SBox>& update : m_revealed)
+    for (const SBox& b : update) {
+      thinned = any ? SBox{std::min(thinned.x0, b.x0), std::min(thinned.y0, b.y0), std::max(thinned.x1, b.x1),
+                           std::max(thinned.y1, b.y1)}
+                    : b;
+      any = true;
+    }
   m_vertexShader->Select(0);
-  rs->SetBlendMode(kBlendAdd, 0, 0.5f);
-  m_regrowShader->Apply(0, nullptr);
-  const float regrowth[4] = {0.0f, 0.0f, 0.0f, kRegrowth};
-  PixelConstant(*rs, *m_regrowShader, regrowth);
-  const float whole[4] = {2.0f, 2.0f, 0.0f, 0.0f};
-  VertexConstant(*m_vertexShader, whole);
-  m_quad->Draw(true);
-  m_regrowShader->Unbind();
+  if (any) {
+    constexpr float kMargin = 4.0f / float(kSize);
+    rs->SetBlendMode(kBlendAdd, 0, 0.5f);
+    m_regrowShader->Apply(0, nullptr);
+    const float regrowth[4] = {0.0f, 0.0f, 0.0f, kRegrowth};
+    PixelConstant(*rs, *m_regrowShader, regrowth);
+    const float box[4] = {(thinned.x1 - thinned.x0) * 0.5f + kMargin, (thinned.y1 - thinned.y0) * 0.5f + kMargin,
+                          (thinned.x0 + thinned.x1) * 0.5f, (thinned.y0 + thinned.y1) * 0.5f};
+    VertexConstant(*m_vertexShader, box);
+    m_quad->Draw(true);
+    m_regrowShader->Unbind();
+  }
 
   // Each circle clears its bounding square by the circle texture's alpha.
   rs->SetBlendMode(kBlendReverseSubtract, 0, 0.5f);
@@ -101,6 +120,7 @@ void CStrategicFogOfWar::Update(const std::vector<CRevealCircle>& circles, float
   // A map of no size or beyond numbers reveals nothing.
   const bool mapUsable = std::isfinite(mapSize) && mapSize > 0.0f;
   bool first = true;
+  std::vector<SBox> squares;
   for (const CRevealCircle& c : circles) {
     if (!mapUsable) break;
     const float s = 2.0f * c.radius / mapSize;
@@ -109,10 +129,22 @@ void CStrategicFogOfWar::Update(const std::vector<CRevealCircle>& circles, float
     VertexConstant(*m_vertexShader, square);
     m_quad->Draw(first);
     first = false;
+    const float h = std::fabs(s);
+    squares.push_back({square[2] - h, square[3] - h, square[2] + h, square[3] + h});
   }
   m_revealShader->Unbind();
   rs->SetColorWriteMask(kAllChannels);
   m_view->End(nullptr, true);
+
+  m_revealed.push_back(std::move(squares));
+  if (m_revealed.size() > size_t(kRegrowthUpdates)) m_revealed.pop_front();
+  if (same) {
+    ++m_sameUpdates;
+  } else {
+    m_lastCircles = circles;
+    m_lastMapSize = mapSize;
+    m_sameUpdates = 1;
+  }
 }
 
 }  // namespace Game::BK

@@ -90,6 +90,8 @@ struct Program {
   GLuint program = 0;
   GLint vc = -1, pc = -1, fix = -1, alpha = -1, clip = -1;
   bool ok = false;
+  // The texture stages the program samples, a bit each (vertex samplers from bit 16).
+  uint32_t samplers = 0;
   // The constants and small uniforms the program holds, as last sent: only rows that changed go again. The
   // rows of an array have consecutive locations where the driver says so (rowsConsecutive); otherwise the
   // whole array goes.
@@ -410,10 +412,11 @@ class CGLRenderer : public D3D9Rec::Renderer {
 
   void Draw(DeviceState& state, const DrawRecord& draw) override {
     Image* target = TargetImage(state);
-    if (LeftOut(target, TargetFace(state), [&] { return SamplesOnlyLeftOut(state); })) return;
-    if (!BindTarget(target, DepthImage(state), TargetFace(state))) return;
     Program* program = ProgramFor(state.vertexShader, state.pixelShader);
     if (!program) return;
+    if (LeftOut(target, TargetFace(state), [&] { return SamplesOnlyLeftOut(state, program->samplers); }))
+      return;
+    if (!BindTarget(target, DepthImage(state), TargetFace(state))) return;
     UseProgram(program->program);
     m_lastProgram = program;
     if (state.dirty & D3D9Rec::kDirtyViewport) {
@@ -706,11 +709,13 @@ class CGLRenderer : public D3D9Rec::Renderer {
     const auto it = m_images.find(image);
     return it != m_images.end() && it->second.targetFrame[0] == m_frame && it->second.frameLocal[0];
   }
-  // Whether the draw samples textures and every one of them is left out in this frame.
-  bool SamplesOnlyLeftOut(const DeviceState& state) {
+  // Whether the draw samples textures and every one of them is left out in this frame. Only the stages the
+  // program samples count: a texture an earlier draw left on another stage is not read.
+  bool SamplesOnlyLeftOut(const DeviceState& state, uint32_t sampled) {
     if (g_drawing) return false;
     bool any = false;
     for (DWORD unit = 0; unit < D3DSAMPLER_COUNT; ++unit) {
+      if ((sampled >> unit & 1u) == 0) continue;
       Image* image = D3D9Rec::ImageOf(state.textures[unit]);
       if (!image) continue;
       if (!IsLeftOut(image)) return false;
@@ -919,11 +924,13 @@ class CGLRenderer : public D3D9Rec::Renderer {
       std::snprintf(name, sizeof(name), "s%d", unit);
       const GLint at = gl.glGetUniformLocation(program.program, name);
       if (at >= 0) (++g_counters.uploads, gl.glUniform1i)(at, unit);
+      if (at >= 0) program.samplers |= 1u << unit;
     }
     for (int unit = 0; unit < 4; ++unit) {
       std::snprintf(name, sizeof(name), "vs%d", unit);
       const GLint at = gl.glGetUniformLocation(program.program, name);
       if (at >= 0) (++g_counters.uploads, gl.glUniform1i)(at, 16 + unit);
+      if (at >= 0) program.samplers |= 1u << (16 + unit);
     }
     // Whether the rows of the constant arrays sit at consecutive locations, so that a part of an array can
     // go, and how many rows each has (the driver drops the rows after the last one the program reads).

@@ -92,8 +92,8 @@ TEST_F(FrameStrideGLTest, AFrameAskedForAheadIsDrawnWithTheOneBeforeIt) {
   EXPECT_TRUE(std::filesystem::exists(folder / "settled.png"));
 }
 
-// A frame left undrawn leaves out a target it makes anew (cleared whole, or drawn from one so made) and
-// draws on a target it paints over what it held: what the game keeps there from frame to frame stays whole.
+// A frame left undrawn leaves out a target it makes anew (cleared whole, or drawn from one so made, whatever
+// the stages the shader does not sample hold) and draws on a target it paints over what it held: what the game keeps there from frame to frame stays whole.
 TEST_F(FrameStrideGLTest, AnUndrawnFrameLeavesOutTheTargetsItMakesAnewAndDrawsOnTheOthers) {
   CDspRendertargetTexture cleared(kSize, kSize, 0, false, false), fromCleared(kSize, kSize, 0, false, false),
       kept(kSize, kSize, 0, false, false);
@@ -121,8 +121,11 @@ TEST_F(FrameStrideGLTest, AnUndrawnFrameLeavesOutTheTargetsItMakesAnewAndDrawsOn
     painter.Quad(view, whole, plain, constant);
     CDspTextures::Get()->SetRenderTarget(fromCleared.GetHandle(), 0);
     rs->SetTexture(0, &cleared);
+    // A texture left on a stage the shader does not sample does not make the draw one that must be drawn.
+    rs->SetTexture(3, &kept);
     painter.Quad(view, whole, plain, textured);
     rs->SetTexture(0, nullptr);
+    rs->SetTexture(3, nullptr);
     EXPECT_EQ(D3D9GL::GetCounters().draws - before, drawn ? 2u : 0u);
     // The kept target: black everywhere the first frame, red over its top half from the second.
     CDspTextures::Get()->SetRenderTarget(kept.GetHandle(), 0);

@@ -28,6 +28,8 @@ constexpr int kSearchSlot = 15;
 
 class StrategicFogGLTest : public ::testing::Test {
  protected:
+  // The circle picture the fog finds by name: full alpha everywhere unless a test's fixture says otherwise.
+  virtual const char* CirclePicture() const { return "size 16 16\nfill 255 255 255 255\n"; }
   void SetUp() override {
     EF_REQUIRE_GL_FACE();
     // A circle picture of full alpha everywhere, found by name in a folder of this test's own.
@@ -36,7 +38,7 @@ class StrategicFogGLTest : public ::testing::Test {
     m_folder = folder;
     ImageBuild::Image circle;
     std::string error;
-    ASSERT_TRUE(ImageBuild::Parse("size 16 16\nfill 255 255 255 255\n", &circle, &error)) << error;
+    ASSERT_TRUE(ImageBuild::Parse(CirclePicture(), &circle, &error)) << error;
     const std::vector<uint8_t> tga = ImageBuild::WriteTga(circle);
     std::ofstream(m_folder + "/fow_circle.tga", std::ios::binary)
         .write(reinterpret_cast<const char*>(tga.data()), std::streamsize(tga.size()));
@@ -133,6 +135,52 @@ TEST_F(StrategicFogGLTest, ARevealCircleClearsItsSquareByTheFormulaAndTheFogGrow
     previous = now;
   }
   EXPECT_GT(full, 0) << "full again within 64 updates";
+}
+
+// The sample's soft circle, whose alpha falls to 0 at the rim: each pixel under it settles by its own
+// update step.
+class StrategicFogSoftCircleGLTest : public StrategicFogGLTest {
+ protected:
+  const char* CirclePicture() const override {
+    return "size 128 128\nfill 255 255 255 0\ndisc 64 64 40 63 255 255 255 255\n";
+  }
+};
+
+// Two overlapping soft circles: after 255 updates the mask is what one more makes of it, and the updates
+// after the 256th leave it so; a circle moved changes it again, and the fog grows back whole where they were.
+TEST_F(StrategicFogSoftCircleGLTest, TheMaskSettlesWithinTheUpdatesItIsLeftAloneAfter) {
+  CStrategicFogOfWar fog;
+  ASSERT_NE(fog.GetMask(), nullptr);
+  const std::vector<CRevealCircle> circles = {{300.0f, 300.0f, 120.0f}, {380.0f, 340.0f, 90.0f}};
+  for (int update = 1; update < CStrategicFogOfWar::kSettlingUpdates; ++update) fog.Update(circles, 1024.0f);
+  const std::vector<uint8_t> before = ReadAlpha(fog.GetMask());
+  ASSERT_EQ(before.size(), size_t(kSize) * kSize);
+  fog.Update(circles, 1024.0f);
+  const std::vector<uint8_t> settled = ReadAlpha(fog.GetMask());
+  EXPECT_TRUE(before == settled) << "the last update drawn changed the mask";
+  Save(settled, "Settled");
+  // Where the circles' alpha is full the fog is gone, where both are faint it holds back partly, and the
+  // map beyond them is fogged.
+  EXPECT_EQ(At(settled, 300, 300), 0);
+  EXPECT_EQ(At(settled, 0, 0), 255);
+  EXPECT_EQ(At(settled, 1023, 1023), 255);
+  size_t partial = 0;
+  for (uint8_t a : settled) partial += a > 0 && a < 255;
+  EXPECT_GT(partial, 1000u) << "the soft rims hold the fog back partly";
+  for (int update = 0; update < 20; ++update) fog.Update(circles, 1024.0f);
+  EXPECT_TRUE(ReadAlpha(fog.GetMask()) == settled);
+
+  const std::vector<CRevealCircle> moved = {{700.0f, 700.0f, 90.0f}};
+  fog.Update(moved, 1024.0f);
+  EXPECT_LT(At(ReadAlpha(fog.GetMask()), 700, 700), 255) << "the moved circle reveals where it went";
+  // Where the two were, the fog is whole again within 64 updates, to the last texel of their squares' edges.
+  for (int update = 1; update < CStrategicFogOfWar::kRegrowthUpdates; ++update) fog.Update(moved, 1024.0f);
+  const std::vector<uint8_t> regrown = ReadAlpha(fog.GetMask());
+  int thin = 0;
+  for (int y = 120; y < 480; ++y)
+    for (int x = 120; x < 520; ++x) thin += At(regrown, x, y) != 255;
+  EXPECT_EQ(thin, 0);
+  Save(regrown, "Regrown");
 }
 
 }  // namespace
