@@ -100,8 +100,9 @@ void CStrategicFogOfWar::Update(const std::vector<CRevealCircle>& circles, float
     m_regrowShader->Apply(0, nullptr);
     const float regrowth[4] = {0.0f, 0.0f, 0.0f, kRegrowth};
     PixelConstant(*rs, *m_regrowShader, regrowth);
-    const float box[4] = {(thinned.x1 - thinned.x0) * 0.5f + kMargin, (thinned.y1 - thinned.y0) * 0.5f + kMargin,
-                          (thinned.x0 + thinned.x1) * 0.5f, (thinned.y0 + thinned.y1) * 0.5f};
+    const float box[4] = {(thinned.x1 - thinned.x0) * 0.5f + kMargin,
+                          (thinned.y1 - thinned.y0) * 0.5f + kMargin, (thinned.x0 + thinned.x1) * 0.5f,
+                          (thinned.y0 + thinned.y1) * 0.5f};
     VertexConstant(*m_vertexShader, box);
     m_quad->Draw(true);
     m_regrowShader->Unbind();

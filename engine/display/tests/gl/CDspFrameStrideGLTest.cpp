@@ -93,7 +93,8 @@ TEST_F(FrameStrideGLTest, AFrameAskedForAheadIsDrawnWithTheOneBeforeIt) {
 }
 
 // A frame left undrawn leaves out a target it makes anew (cleared whole, or drawn from one so made, whatever
-// the stages the shader does not sample hold) and draws on a target it paints over what it held: what the game keeps there from frame to frame stays whole.
+// the stages the shader does not sample hold) and draws on a target it paints over what it held: what the
+// game keeps there from frame to frame stays whole.
 TEST_F(FrameStrideGLTest, AnUndrawnFrameLeavesOutTheTargetsItMakesAnewAndDrawsOnTheOthers) {
   CDspRendertargetTexture cleared(kSize, kSize, 0, false, false), fromCleared(kSize, kSize, 0, false, false),
       kept(kSize, kSize, 0, false, false);
