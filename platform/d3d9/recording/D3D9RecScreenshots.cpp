@@ -98,6 +98,9 @@ bool WriteImagePng(const Image& image, const std::string& path) {
       rgb[i * 3 + 2] = byte(pixels[i].b);
     }
   }
+  // Rows without a filter: a frame of the game compresses as well so (large flat areas), in half the time of
+  // trying every filter on every row.
+  stbi_write_force_png_filter = 0;
   return stbi_write_png(path.c_str(), int(w), int(h), 3, rgb.data(), int(w) * 3) != 0;
 }
 
