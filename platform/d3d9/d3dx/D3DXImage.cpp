@@ -19,13 +19,15 @@ namespace {
 constexpr uint32_t kDdsHeaderBytes = 4 + 124;
 constexpr uint32_t kMaxEdge = 16384;
 
-// A decoded file: planes in a stored format (DDS) or in floating-point RGBA (everything else).
+// A decoded file: planes in a stored format (DDS), 8-bit RGBA (the other formats) or floating-point RGBA
+// (high dynamic range).
 struct Picture {
   D3DXIMAGE_INFO info;
   UINT faces = 1;
   // face-major planes of the stored format, each of D3DRowCount x D3DRowPitch bytes (DDS only)
   std::vector<std::vector<uint8_t>> planes;
-  std::vector<Rgba> rgba;  // top level, face 0, for the other formats
+  std::vector<uint8_t> bytes;  // top level, face 0, R G B A a byte each, for the 8-bit formats
+  std::vector<Rgba> rgba;      // top level, face 0, for high dynamic range
 };
 
 uint32_t Word(const uint8_t* p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24); }
@@ -194,10 +196,7 @@ HRESULT ReadPicture(const void* data, UINT size, Picture* picture, bool pixels) 
   } else {
     unsigned char* p = stbi_load_from_memory(bytes, int(size), &w, &h, &components, 4);
     if (!p) return D3DXERR_INVALIDDATA;
-    picture->rgba.resize(size_t(w) * h);
-    for (size_t i = 0; i < picture->rgba.size(); ++i)
-      picture->rgba[i] = {p[i * 4] / 255.0f, p[i * 4 + 1] / 255.0f, p[i * 4 + 2] / 255.0f,
-                          p[i * 4 + 3] / 255.0f};
+    picture->bytes.assign(p, p + size_t(w) * h * 4);
     stbi_image_free(p);
   }
   return D3D_OK;
@@ -211,7 +210,14 @@ bool PictureLevel(const Picture& picture, UINT face, UINT level, std::vector<Rgb
   *h = std::max(1u, picture.info.Height >> level);
   if (picture.planes.empty()) {
     if (level != 0) return false;
-    *out = picture.rgba;
+    if (!picture.rgba.empty()) {
+      *out = picture.rgba;
+      return true;
+    }
+    const std::vector<uint8_t>& p = picture.bytes;
+    out->resize(p.size() / 4);
+    for (size_t i = 0; i < out->size(); ++i)
+      (*out)[i] = {p[i * 4] / 255.0f, p[i * 4 + 1] / 255.0f, p[i * 4 + 2] / 255.0f, p[i * 4 + 3] / 255.0f};
     return true;
   }
   const size_t index = size_t(face) * picture.info.MipLevels + level;
@@ -254,6 +260,22 @@ HRESULT FillLevels(const Picture& picture, UINT face, UINT skip, D3DFORMAT forma
         std::memcpy(static_cast<uint8_t*>(locked.pBits) + size_t(r) * uint32_t(locked.Pitch),
                     plane.data() + size_t(r) * rowBytes, rowBytes);
       PictureLevel(picture, face, source, &current, &pw, &ph);
+    } else if (source == 0 && !picture.bytes.empty() && w == picture.info.Width && h == picture.info.Height &&
+               (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8)) {
+      // An 8-bit picture into an 8-bit target of its size: the bytes as they are, without the round trip
+      // through floating point (which gives them back exactly).
+      const std::vector<uint8_t>& p = picture.bytes;
+      for (UINT y = 0; y < h; ++y) {
+        uint8_t* row = static_cast<uint8_t*>(locked.pBits) + size_t(y) * uint32_t(locked.Pitch);
+        const uint8_t* from = p.data() + size_t(y) * w * 4;
+        for (UINT x = 0; x < w; ++x) {
+          row[x * 4 + 0] = from[x * 4 + 2];
+          row[x * 4 + 1] = from[x * 4 + 1];
+          row[x * 4 + 2] = from[x * 4 + 0];
+          row[x * 4 + 3] = format == D3DFMT_A8R8G8B8 ? from[x * 4 + 3] : 255;
+        }
+      }
+      if (level + 1 < levels) PictureLevel(picture, face, source, &current, &pw, &ph);
     } else {
       if (stored) {
         if (!PictureLevel(picture, face, source, &current, &pw, &ph)) hr = D3DXERR_INVALIDDATA;

@@ -216,6 +216,57 @@ TEST_F(RecordingTest, ImagesClaimingMoreThanTheyHoldMakeNoTexture) {
   EXPECT_EQ(info.Width, 16384u);
 }
 
+// A 32-bit TGA of 2 x 2 pixels loads into 8-bit targets with its bytes as they are (the alpha full where
+// the target has none); a second level is the mean of the four, and a 16-bit target rounds each channel.
+TEST_F(RecordingTest, An8BitPictureKeepsItsBytesInEveryTargetFormat) {
+  // B G R A, top row first.
+  const uint8_t pixels[4][4] = {{0, 1, 254, 255}, {4, 8, 16, 0}, {100, 101, 102, 103}, {252, 243, 2, 6}};
+  std::string tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 32, 0x28};
+  for (const auto& p : pixels) tga.append(reinterpret_cast<const char*>(p), 4);
+  const auto load = [&](D3DFORMAT format, UINT levels) {
+    IDirect3DTexture9* texture = nullptr;
+    EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(device, tga.data(), UINT(tga.size()), D3DX_DEFAULT,
+                                                  D3DX_DEFAULT, levels, 0, format, D3DPOOL_MANAGED, D3DX_DEFAULT,
+                                                  D3DX_DEFAULT, 0, nullptr, nullptr, &texture),
+              D3D_OK);
+    return texture;
+  };
+  const auto bytes = [](IDirect3DTexture9* texture, UINT level, size_t count) {
+    D3DLOCKED_RECT rect{};
+    std::vector<uint8_t> out;
+    if (texture->LockRect(level, &rect, nullptr, D3DLOCK_READONLY) != D3D_OK) return out;
+    const UINT rows = level == 0 ? 2 : 1;
+    for (UINT y = 0; y < rows; ++y) {
+      const auto* row = static_cast<const uint8_t*>(rect.pBits) + size_t(y) * uint32_t(rect.Pitch);
+      out.insert(out.end(), row, row + count / rows);
+    }
+    texture->UnlockRect(level);
+    return out;
+  };
+  std::vector<uint8_t> expected;
+  for (const auto& p : pixels) expected.insert(expected.end(), p, p + 4);
+  for (const D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}) {
+    SCOPED_TRACE(format);
+    IDirect3DTexture9* texture = load(format, 2);
+    ASSERT_NE(texture, nullptr);
+    std::vector<uint8_t> want = expected;
+    if (format == D3DFMT_X8R8G8B8)
+      for (size_t i = 3; i < want.size(); i += 4) want[i] = 255;
+    EXPECT_EQ(bytes(texture, 0, 16), want);
+    // The mean of each channel over the four, rounded: (0+4+100+252)/4 = 89, ...
+    const std::vector<uint8_t> mean = {89, 88, 94, uint8_t(format == D3DFMT_X8R8G8B8 ? 255 : 91)};
+    EXPECT_EQ(bytes(texture, 1, 4), mean);
+    texture->Release();
+  }
+  IDirect3DTexture9* texture = load(D3DFMT_A4R4G4B4, 1);
+  ASSERT_NE(texture, nullptr);
+  const std::vector<uint8_t> packed = bytes(texture, 0, 8);
+  ASSERT_EQ(packed.size(), 8u);
+  // The first pixel: A 255 -> 15, R 254 -> 15, G 1 -> 0, B 0 -> 0.
+  EXPECT_EQ(uint16_t(packed[0] | packed[1] << 8), 0xFF00u);
+  texture->Release();
+}
+
 TEST(D3DXConversionTest, HalfFloats) {
   const struct {
     float value;
