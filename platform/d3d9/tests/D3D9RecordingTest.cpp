@@ -226,8 +226,8 @@ TEST_F(RecordingTest, An8BitPictureKeepsItsBytesInEveryTargetFormat) {
   const auto load = [&](D3DFORMAT format, UINT levels) {
     IDirect3DTexture9* texture = nullptr;
     EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(device, tga.data(), UINT(tga.size()), D3DX_DEFAULT,
-                                                  D3DX_DEFAULT, levels, 0, format, D3DPOOL_MANAGED, D3DX_DEFAULT,
-                                                  D3DX_DEFAULT, 0, nullptr, nullptr, &texture),
+                                                  D3DX_DEFAULT, levels, 0, format, D3DPOOL_MANAGED,
+                                                  D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture),
               D3D_OK);
     return texture;
   };
