@@ -31,9 +31,12 @@ class CFmtBytes {
   // 32-bit count of UTF-16 units, then the units little-endian.
   void WideString(const std::u16string& s) {
     U32(static_cast<uint32_t>(s.size()));
+    const size_t at = m_bytes.size();
+    m_bytes.resize(at + 2 * s.size());
+    char* out = m_bytes.data() + at;
     for (char16_t c : s) {
-      U8(static_cast<uint8_t>(c & 0xFF));
-      U8(static_cast<uint8_t>(c >> 8));
+      *out++ = static_cast<char>(c & 0xFF);
+      *out++ = static_cast<char>(c >> 8);
     }
   }
 
@@ -42,10 +45,12 @@ class CFmtBytes {
 
  private:
   void Put(uint64_t v, int size) {
+    char bytes[8];
     for (int i = 0; i < size; ++i) {
       const int shift = m_bigEndian ? (size - 1 - i) * 8 : i * 8;
-      U8(static_cast<uint8_t>(v >> shift));
+      bytes[i] = static_cast<char>(static_cast<uint8_t>(v >> shift));
     }
+    m_bytes.append(bytes, size_t(size));
   }
 
   bool m_bigEndian;

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tools/formats/CFmtFontWriter.h"
 #include "tools/formats/CFmtTextTableWriter.h"
@@ -149,15 +151,21 @@ inline bool WriteDesktopData(const std::string& data) {
   std::string error;
   if (!ParseUIDescription(library, writer, error)) return false;
   WriteFile(data + "interface/interface.cui", writer.Write());
-  for (const char* file : {"main", "help", "mail", "equipment", "character", "quests"}) {
-    CFmtTextTableWriter texts;
-    // The item descriptions (10001 on) and calibres (20002 on) of the equipment texts too.
-    for (uint32_t id = 0; id < 20100; id = id == 5999 ? 10000 : id == 10099 ? 20000 : id + 1) {
-      const std::string text = std::string(file) + "#" + std::to_string(id);
-      texts.AddText("eng", id, std::u16string(text.begin(), text.end()));
+  // The text tables are the same in every folder: made once a process.
+  static const std::vector<std::pair<std::string, std::string>> tables = [] {
+    std::vector<std::pair<std::string, std::string>> made;
+    for (const char* file : {"main", "help", "mail", "equipment", "character", "quests"}) {
+      CFmtTextTableWriter texts;
+      // The item descriptions (10001 on) and calibres (20002 on) of the equipment texts too.
+      for (uint32_t id = 0; id < 20100; id = id == 5999 ? 10000 : id == 10099 ? 20000 : id + 1) {
+        const std::string text = std::string(file) + "#" + std::to_string(id);
+        texts.AddText("eng", id, std::u16string(text.begin(), text.end()));
+      }
+      made.emplace_back(file, texts.Write());
     }
-    WriteFile(data + "interface/" + file + ".ctx", texts.Write());
-  }
+    return made;
+  }();
+  for (const auto& [file, bytes] : tables) WriteFile(data + "interface/" + file + ".ctx", bytes);
   return true;
 }
 
