@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,10 @@ namespace SampleFiles {
 inline bool ReadText(const std::filesystem::path& path, std::string& text) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // Whole through the stream buffer: a character at a time costs more than the build that reads it.
+  std::ostringstream whole;
+  whole << in.rdbuf();
+  text = std::move(whole).str();
   return true;
 }
 
