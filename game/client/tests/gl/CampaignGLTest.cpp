@@ -472,7 +472,9 @@ TEST_F(CampaignGL, Plan) {
   ASSERT_GE(ansel.size(), 1u) << Joined(events);
   EXPECT_GT(Find(events, "t [0-9.]+ start Wren Calloway Goto", link), link) << Joined(events);
   EXPECT_GT(Find(events, "t [0-9.]+ start Ansel Brook Goto", link), link) << Joined(events);
-  if (wren.size() >= 2 && ansel.size() >= 2) EXPECT_EQ(wren[1], ansel[1]) << Joined(events);
+  if (wren.size() >= 2 && ansel.size() >= 2) {
+    EXPECT_EQ(wren[1], ansel[1]) << Joined(events);
+  }
   // Planned, still paused: each of them holds two moves (kind 7) in the queue.
   ASSERT_GE(m_run.dumps.size(), 2u) << Joined(events);
   int planned = 0;

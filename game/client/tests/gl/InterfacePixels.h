@@ -43,7 +43,8 @@ inline CDspView* BeginInterfacePicture(CDspMainDX9* display) {
 inline void DrawBackdrop(CUIDisplay& ui, const CUITemplates& templates, int32_t image, int width,
                          int height) {
   if (const CUIStyleImage* picture = Client::Interface::CUITemplatesLookup::GetImage(image, templates))
-    ui.DrawImage(CUIRect{0, 0, width, height}, picture->texture, picture->source, 0xFF808080u, 1, 0);
+    ui.DrawImage(CUIRect{0, 0, int16_t(width), int16_t(height)}, picture->texture, picture->source,
+                 0xFF808080u, 1, 0);
 }
 
 // Ends the interface's drawing into the view and the device's frame: the picture's pixels.
