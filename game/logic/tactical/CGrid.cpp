@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "code_shared/base/CBaseStream.h"
 #include "game/logic/tactical/CPlayerPose.h"
@@ -149,26 +150,36 @@ void CGrid::LinkNeighbours() {
   // A built grid holds one point per lattice place and polygon; a file may stack any number on one place,
   // so each place offers only its first few points, which keeps linking linear in the points.
   constexpr size_t kPointsPerPlace = 8;
-  std::unordered_map<uint64_t, std::vector<CGridPoint*>> places;
+  // The points by place in one sorted array (a place's points in the cells' order): a table of a vector
+  // per place would allocate once a place.
+  std::vector<std::pair<uint64_t, CGridPoint*>> places;
   uint64_t key = 0;
   for (const auto& [polygon, cell] : m_cells)
     for (const std::unique_ptr<CGridPoint>& point : cell->points) {
       point->neighbours.clear();
-      if (!place(*point, 0, 0, key)) continue;
-      std::vector<CGridPoint*>& here = places[key];
-      if (here.size() < kPointsPerPlace) here.push_back(point.get());
+      if (place(*point, 0, 0, key)) places.emplace_back(key, point.get());
     }
+  std::stable_sort(places.begin(), places.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  size_t kept = 0;
+  for (size_t i = 0, run = 0; i < places.size(); ++i) {
+    run = i > 0 && places[i].first == places[i - 1].first ? run + 1 : 0;
+    if (run < kPointsPerPlace) places[kept++] = places[i];
+  }
+  places.resize(kept);
+  const auto byKey = [](const std::pair<uint64_t, CGridPoint*>& entry, uint64_t k) {
+    return entry.first < k;
+  };
   for (const auto& [polygon, cell] : m_cells)
     for (const std::unique_ptr<CGridPoint>& point : cell->points)
       for (int dx = -1; dx <= 1; ++dx)
         for (int dz = -1; dz <= 1; ++dz) {
           if ((dx == 0 && dz == 0) || !place(*point, dx, dz, key))
             continue;  // the same place is no neighbour
-          auto it = places.find(key);
-          if (it == places.end()) continue;
-          for (CGridPoint* other : it->second)
-            if (std::fabs(other->position.y - point->position.y) <= kSpacing)
-              point->neighbours.push_back(other);
+          for (auto it = std::lower_bound(places.begin(), places.end(), key, byKey);
+               it != places.end() && it->first == key; ++it)
+            if (std::fabs(it->second->position.y - point->position.y) <= kSpacing)
+              point->neighbours.push_back(it->second);
         }
 }
 
