@@ -35,6 +35,17 @@ void PixelConstant(CDspRenderStateDX9& rs, const CDspGeneratedShader& shader, co
   if (const int32_t* row = shader.GetCurrentRow()) rs.SetPixelConstants(value, uint32_t(row[0]), 1);
 }
 
+// The box round both (either may be none).
+std::optional<CMatRect> Around(const std::optional<CMatRect>& a, const CMatRect& b) {
+  if (!a) return b;
+  CMatRect r;
+  r.left = std::min(a->left, b.left);
+  r.top = std::min(a->top, b.top);
+  r.right = std::max(a->right, b.right);
+  r.bottom = std::max(a->bottom, b.bottom);
+  return r;
+}
+
 }  // namespace
 
 CStrategicFogOfWar::CStrategicFogOfWar() {
@@ -84,25 +95,18 @@ void CStrategicFogOfWar::Update(const std::vector<CRevealCircle>& circles, float
   }
   // The fog grows back where the recent circles thinned it, with a margin of two texels for the
   // rasterisation of their edges; everywhere else it is full.
-  bool any = false;
-  SBox thinned{0.0f, 0.0f, 0.0f, 0.0f};
-  for (const std::vector<SBox>& update : m_revealed)
-    for (const SBox& b : update) {
-      thinned = any ? SBox{std::min(thinned.x0, b.x0), std::min(thinned.y0, b.y0), std::max(thinned.x1, b.x1),
-                           std::max(thinned.y1, b.y1)}
-                    : b;
-      any = true;
-    }
+  std::optional<CMatRect> thinned;
+  for (const std::optional<CMatRect>& box : m_revealed)
+    if (box) thinned = Around(thinned, *box);
   m_vertexShader->Select(0);
-  if (any) {
+  if (thinned) {
     constexpr float kMargin = 4.0f / float(kSize);
     rs->SetBlendMode(kBlendAdd, 0, 0.5f);
     m_regrowShader->Apply(0, nullptr);
     const float regrowth[4] = {0.0f, 0.0f, 0.0f, kRegrowth};
     PixelConstant(*rs, *m_regrowShader, regrowth);
-    const float box[4] = {(thinned.x1 - thinned.x0) * 0.5f + kMargin,
-                          (thinned.y1 - thinned.y0) * 0.5f + kMargin, (thinned.x0 + thinned.x1) * 0.5f,
-                          (thinned.y0 + thinned.y1) * 0.5f};
+    const float box[4] = {thinned->GetWidth() * 0.5f + kMargin, thinned->GetHeight() * 0.5f + kMargin,
+                          thinned->RectCenterX(), thinned->RectCenterY()};
     VertexConstant(*m_vertexShader, box);
     m_quad->Draw(true);
     m_regrowShader->Unbind();
@@ -121,7 +125,7 @@ void CStrategicFogOfWar::Update(const std::vector<CRevealCircle>& circles, float
   // A map of no size or beyond numbers reveals nothing.
   const bool mapUsable = std::isfinite(mapSize) && mapSize > 0.0f;
   bool first = true;
-  std::vector<SBox> squares;
+  std::optional<CMatRect> squares;
   for (const CRevealCircle& c : circles) {
     if (!mapUsable) break;
     const float s = 2.0f * c.radius / mapSize;
@@ -131,13 +135,13 @@ void CStrategicFogOfWar::Update(const std::vector<CRevealCircle>& circles, float
     m_quad->Draw(first);
     first = false;
     const float h = std::fabs(s);
-    squares.push_back({square[2] - h, square[3] - h, square[2] + h, square[3] + h});
+    squares = Around(squares, CMatRect(square[2] - h, square[3] - h, 2.0f * h, 2.0f * h));
   }
   m_revealShader->Unbind();
   rs->SetColorWriteMask(kAllChannels);
   m_view->End(nullptr, true);
 
-  m_revealed.push_back(std::move(squares));
+  m_revealed.push_back(squares);
   if (m_revealed.size() > size_t(kRegrowthUpdates)) m_revealed.pop_front();
   if (same) {
     ++m_sameUpdates;

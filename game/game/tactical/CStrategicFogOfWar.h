@@ -5,7 +5,10 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
+
+#include "code_shared/base/CMatRect.h"
 
 class CDspRendertargetTexture;
 class CDspScreenQuad;
@@ -60,17 +63,13 @@ class CStrategicFogOfWar {
 
  private:
   bool m_clearPending = true;
-  // In the target's clip space: left, bottom, right, top.
-  struct SBox {
-    float x0, y0, x1, y1;
-  };
   // The circles and map of the last update drawn, and how many updates in a row drew them.
   std::vector<CRevealCircle> m_lastCircles;
   float m_lastMapSize = 0.0f;
   int m_sameUpdates = 0;
-  // The box round the squares of each of the last kRegrowthUpdates updates drawn, newest last (none for an
-  // update without one).
-  std::deque<std::vector<SBox>> m_revealed;
+  // The box round the squares of each of the last kRegrowthUpdates updates drawn, in the target's clip
+  // space, newest last; none for an update without a square.
+  std::deque<std::optional<CMatRect>> m_revealed;
   std::unique_ptr<CDspStdTexture> m_circle;
   std::unique_ptr<CDspScreenQuad> m_quad;
   std::unique_ptr<CDspRendertargetTexture> m_mask;

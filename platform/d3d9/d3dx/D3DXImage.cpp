@@ -214,11 +214,8 @@ bool PictureLevel(const Picture& picture, UINT face, UINT level, std::vector<Rgb
       *out = picture.rgba;
       return true;
     }
-    const std::vector<uint8_t>& p = picture.bytes;
-    out->resize(p.size() / 4);
-    for (size_t i = 0; i < out->size(); ++i)
-      (*out)[i] = {p[i * 4] / 255.0f, p[i * 4 + 1] / 255.0f, p[i * 4 + 2] / 255.0f, p[i * 4 + 3] / 255.0f};
-    return true;
+    // stb's R G B A bytes are the A8B8G8R8 layout.
+    return D3DXPixels::Decode(D3DFMT_A8B8G8R8, picture.bytes.data(), *w * 4, *w, *h, out);
   }
   const size_t index = size_t(face) * picture.info.MipLevels + level;
   if (index >= picture.planes.size()) return false;

@@ -923,14 +923,16 @@ class CGLRenderer : public D3D9Rec::Renderer {
     for (int unit = 0; unit < 16; ++unit) {
       std::snprintf(name, sizeof(name), "s%d", unit);
       const GLint at = gl.glGetUniformLocation(program.program, name);
-      if (at >= 0) (++g_counters.uploads, gl.glUniform1i)(at, unit);
-      if (at >= 0) program.samplers |= 1u << unit;
+      if (at < 0) continue;
+      (++g_counters.uploads, gl.glUniform1i)(at, unit);
+      program.samplers |= 1u << unit;
     }
     for (int unit = 0; unit < 4; ++unit) {
       std::snprintf(name, sizeof(name), "vs%d", unit);
       const GLint at = gl.glGetUniformLocation(program.program, name);
-      if (at >= 0) (++g_counters.uploads, gl.glUniform1i)(at, 16 + unit);
-      if (at >= 0) program.samplers |= 1u << (16 + unit);
+      if (at < 0) continue;
+      (++g_counters.uploads, gl.glUniform1i)(at, 16 + unit);
+      program.samplers |= 1u << (16 + unit);
     }
     // Whether the rows of the constant arrays sit at consecutive locations, so that a part of an array can
     // go, and how many rows each has (the driver drops the rows after the last one the program reads).
