@@ -91,6 +91,20 @@ function(_ef_unity_sources out target)
   set(${out} ${_batches} ${_alone} PARENT_SCOPE)
 endfunction()
 
+# The libraries of a tree with the tests share one precompiled header of the standard headers most of their
+# units include: a unity batch of the sanitizer build spent about a second parsing them. The optimised tree
+# (clang, no tests) compiles every unit without it, so a unit that leaves out a header it needs still fails
+# to compile in CI.
+option(EF_LIBRARY_PCH "Libraries share a precompiled header of the standard library" ${EF_BUILD_TESTS})
+if(EF_LIBRARY_PCH AND NOT TARGET ef_library_pch)
+  add_library(ef_library_pch OBJECT "${EF_ROOT}/cmake/Empty.cpp")
+  target_link_libraries(ef_library_pch PRIVATE ef_paths)
+  # With the paths of the checkout and of the build tree, for the libraries that are given some.
+  target_precompile_headers(ef_library_pch PRIVATE
+    <algorithm> <array> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem> <fstream> <functional>
+    <map> <memory> <set> <sstream> <string> <vector> <cmake/EfPaths.h>)
+endif()
+
 function(ef_component name)
   cmake_parse_arguments(A "RECURSE" "" "DIRS;DEPS;PRIVATE_DEPS" ${ARGN})
   if(A_RECURSE)
@@ -113,6 +127,9 @@ function(ef_component name)
   add_library(${name} STATIC)
   _ef_unity_sources(_srcs ${name} ${_srcs})
   target_sources(${name} PRIVATE ${_srcs})
+  if(EF_LIBRARY_PCH)
+    target_precompile_headers(${name} REUSE_FROM ef_library_pch)
+  endif()
   target_include_directories(${name} PUBLIC "${EF_ROOT}")
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
 endfunction()
@@ -159,7 +176,7 @@ endif()
 #   The name stands for a const char*.
 function(ef_tree_paths target)
   target_link_libraries(${target} PRIVATE ef_paths)
-  # The test programs' precompiled header holds the functions; the others are given them first. A second
+  # The precompiled headers hold the functions; the other targets are given them first. A second
   # forced include in front of the precompiled header would keep the compiler from using it.
   get_target_property(_pch ${target} PRECOMPILE_HEADERS_REUSE_FROM)
   if(NOT _pch OR CMAKE_DISABLE_PRECOMPILE_HEADERS)
