@@ -94,9 +94,19 @@ struct NxFlatRayTree {
   std::atomic<bool> stale{true};  // the tree has changed since it was laid out
 };
 
+// The pools a scene's contacts come from. The harbour's fights keep at most about sixty pairs of shapes in
+// touch; a pair past a pool's end is allocated from the heap, as Bullet does. Its default of 4096 of each
+// made every scene 4 MB that a level never fills, written through when the scene is made.
+inline btDefaultCollisionConstructionInfo NxCollisionPools() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 512;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+  return info;
+}
+
 struct NxScene::Impl {
   explicit Impl(const NxScene* scene);
-  btDefaultCollisionConfiguration config;
+  btDefaultCollisionConfiguration config{NxCollisionPools()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
