@@ -378,8 +378,9 @@ TEST(TargetingMouse, AMineIsPlantedOnlyWhereThePlanterCanWalk) {
     s.RightClick(c.point, c.point, 0);
     EXPECT_EQ(s.Types(1), c.queued ? std::vector<int32_t>{Logic::BK::CMD_PLANT_MINE} : std::vector<int32_t>{})
         << c.what;
-    if (c.queued)
+    if (c.queued) {
       EXPECT_LT(CMatVector3::Distance(s.controls[1]->GetQueue().front().point0, c.point), 0.5f) << c.what;
+    }
   }
 }
 

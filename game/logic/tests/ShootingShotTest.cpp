@@ -366,7 +366,9 @@ TEST(shootingShotTest, CriticalBulletsWoundAtTheCharactersRate) {
     }
     if (!c.critical || c.health > 50.0f) {
       EXPECT_EQ(shotWounds, 0) << c.part << " " << c.health;  // not critical, or no chance at all
-      if (c.critical) EXPECT_EQ(ruleWounds, 0);
+      if (c.critical) {
+        EXPECT_EQ(ruleWounds, 0);
+      }
     } else {
       EXPECT_NEAR(shotWounds, 0.6 * kRuns, 0.1 * kRuns);
       EXPECT_NEAR(shotWounds, ruleWounds, 0.12 * kRuns);
