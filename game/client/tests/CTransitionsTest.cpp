@@ -121,26 +121,23 @@ void IgnoreTransitionExit(int) {}
 
 class TransitionsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ProgramTesting::UseFrameClock();
-    char pattern[] = "/tmp/ef_transitions_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    m_root = pattern;
-    std::filesystem::create_directories(m_root + "/data/configs");
-    std::filesystem::create_directories(m_root + "/saves");
+  // The data folder every test starts from, built from the sample's sources once a process (the tests copy
+  // it, and may change their copy).
+  static void BuildData(const std::string& data) {
+    std::filesystem::create_directories(data + "/configs");
     for (const char* file :
          {"quests.txt", "sectors.txt", "locations.txt", "characters.txt", "map_tutorial.txt"})
-      std::ofstream(m_root + "/data/configs/main_" + file, std::ios::binary)
+      std::ofstream(data + "/configs/main_" + file, std::ios::binary)
           << ReadTransitionSample(std::string("configs/main_") + file);
     for (const char* file : {"perception.txt", "templatesAIdescription.txt", "weapons.txt", "clothings.txt",
                              "items.txt", "ammunition.txt", "consumables.txt", "collectibles.txt"})
-      std::ofstream(m_root + "/data/configs/" + file, std::ios::binary)
+      std::ofstream(data + "/configs/" + file, std::ios::binary)
           << ReadTransitionSample(std::string("configs/") + file);
     // The configuration's entity descriptions (none) and its level effect texts.
-    std::ofstream(m_root + "/data/main.dsc", std::ios::binary).write("\0\0\0\0\0\0\0\0\0\0", 10);
-    std::filesystem::create_directories(m_root + "/data/configs/water");
+    std::ofstream(data + "/main.dsc", std::ios::binary).write("\0\0\0\0\0\0\0\0\0\0", 10);
+    std::filesystem::create_directories(data + "/configs/water");
     for (const char* file : {"water/main_effects.txt", "main_dynamicdecals.txt", "main_moveeffects.txt"})
-      std::ofstream(m_root + "/data/configs/" + file, std::ios::binary)
+      std::ofstream(data + "/configs/" + file, std::ios::binary)
           << ReadTransitionSample(std::string("configs/") + file);
     std::istringstream scene(ReadTransitionSample("world/main_worldnavmesh.txt"));
     CNavBuild build;
@@ -148,28 +145,46 @@ class TransitionsTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(ReadNavBuildScene(scene, build, settings, error)) << error;
     const std::vector<uint8_t> mesh = build.BuildNavigationFile(settings);
-    std::ofstream(m_root + "/data/configs/main_worldnavmesh.nav", std::ios::binary)
+    std::ofstream(data + "/configs/main_worldnavmesh.nav", std::ios::binary)
         .write(reinterpret_cast<const char*>(mesh.data()), std::streamsize(mesh.size()));
-    std::filesystem::create_directories(m_root + "/data/postfx");
+    std::filesystem::create_directories(data + "/postfx");
     for (const char* name : {"fadein", "combat_hud"}) {
       CFmtPfxSequence sequence;
       std::string pfxError;
       ASSERT_TRUE(CFmtPostEffectWriter::Parse("sequence 2 1\nelement comx\n key 0 1\n", sequence, pfxError))
           << pfxError;
       const std::vector<uint8_t> pfx = CFmtPostEffectWriter::Write(sequence);
-      std::ofstream(m_root + "/data/postfx/" + name + ".pfx", std::ios::binary)
+      std::ofstream(data + "/postfx/" + name + ".pfx", std::ios::binary)
           .write(reinterpret_cast<const char*>(pfx.data()), std::streamsize(pfx.size()));
     }
     // The harbour's level file as the game's data has it: its logic section with the navigation embedded.
     std::string visualError;
     const std::vector<uint8_t> harbourLogic = TransitionLevelLogic("harbour", visualError);
     ASSERT_FALSE(harbourLogic.empty()) << visualError;
-    ASSERT_TRUE(BuildVisualSample(TransitionSampleFolder(), m_root + "/data", visualError, &harbourLogic))
-        << visualError;
+    ASSERT_TRUE(BuildVisualSample(TransitionSampleFolder(), data, visualError, &harbourLogic)) << visualError;
     // The soldiers' figures, clips and bodies as the game's data has them.
-    ASSERT_TRUE(
-        soldier_asset_archive::BuildSampleSoldiers(TransitionSampleFolder(), m_root + "/data", visualError))
+    ASSERT_TRUE(soldier_asset_archive::BuildSampleSoldiers(TransitionSampleFolder(), data, visualError))
         << visualError;
+  }
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/ef_transitions_data_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    s_data = std::string(pattern) + "/data";
+    BuildData(s_data);
+    s_dataBuilt = !::testing::Test::HasFatalFailure();
+  }
+  static void TearDownTestSuite() {
+    if (!s_data.empty()) std::filesystem::remove_all(std::filesystem::path(s_data).parent_path());
+    s_data.clear();
+  }
+  void SetUp() override {
+    ProgramTesting::UseFrameClock();
+    char pattern[] = "/tmp/ef_transitions_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    m_root = pattern;
+    ASSERT_TRUE(s_dataBuilt) << "the sample's data folder did not build";
+    std::filesystem::copy(s_data, m_root + "/data", std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(m_root + "/saves");
     CFsFileSystem::Instance().SetErrorCallback(this, RecordError);
     m_previousExit = Win32::SetExitProcessHook(IgnoreTransitionExit);
     Win32::SetRegistryStore(nullptr);
@@ -275,6 +290,8 @@ class TransitionsTest : public ::testing::Test {
   }
 
   std::string m_root;
+  static inline std::string s_data;
+  static inline bool s_dataBuilt = false;
   std::vector<std::string> m_fatal;
   Win32::ExitProcessHook m_previousExit = nullptr;
   std::unique_ptr<Client::CNetwork> m_network;
