@@ -48,7 +48,8 @@ uint32_t CLightMapWorker::GetSubmittedCount() {
 void CLightMapWorker::Stop() {
   CBaseScopedLock lock(m_lock);
   m_stop.store(true, std::memory_order_release);
-  m_wake.Reset();
+  // Woken, the thread sees the stop at once instead of at the end of its wait.
+  m_wake.Set();
   m_pending -= int(m_jobs.size());
   m_jobs.clear();
 }

@@ -115,6 +115,11 @@ class CSightConesWorker : public CBaseThread {
   static void Process(CSightConeRequest& request, uint32_t batchRays, uint32_t pause);
 
   void Run() override;
+  // Stops the thread and joins it; the thread's wait between requests ends at once instead of at its end.
+  bool Stop(uint32_t milliseconds = kInfinite) {
+    m_stop.Set();
+    return CBaseThread::Stop(milliseconds);
+  }
 
  private:
   CBaseCriticalSection m_lock;
