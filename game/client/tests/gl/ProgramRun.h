@@ -85,6 +85,9 @@ inline pid_t StartProgram(const std::vector<std::string>& args, const fs::path& 
     env.push_back("XDG_CACHE_HOME=" + std::string(cache));
   else if (const char* home = std::getenv("HOME"); home && *home)
     env.push_back("XDG_CACHE_HOME=" + std::string(home) + "/.cache");
+  // The software rasteriser's threads as the test run has them (scripts/test runs it in the drawing thread).
+  if (const char* threads = std::getenv("LP_NUM_THREADS"); threads && *threads)
+    env.push_back("LP_NUM_THREADS=" + std::string(threads));
   env.insert(env.end(), moreEnv.begin(), moreEnv.end());
   const std::string log = logPath.string();
   const pid_t pid = fork();
