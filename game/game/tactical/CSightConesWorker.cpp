@@ -92,8 +92,6 @@ CSightConesWorker::CSightConesWorker(bool start) : CBaseThread(false) {
 }
 
 CSightConesWorker::~CSightConesWorker() {
-  m_stop.Set();
-  RequestStop();
   Stop();
   DiscardRequests();
 }

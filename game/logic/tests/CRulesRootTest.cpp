@@ -59,6 +59,7 @@
 #include "tools/formats/CFmtPakWriter.h"
 #include "tools/navbuild/CNavBuild.h"
 #include "tools/savegame/CSavegameWriter.h"
+#include "tools/visualwriter/SampleFiles.h"
 
 using namespace Logic::BK;
 
@@ -68,10 +69,9 @@ void IgnoreExit(int) {}
 
 std::string ReadSample(const std::string& name) {
   const char* root = std::getenv("EF_SOURCE_DIR");
-  std::ifstream in(std::string(root ? root : ".") + "/sample/" + name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  std::string text;
+  SampleFiles::ReadText(std::string(root ? root : ".") + "/sample/" + name, text);
+  return text;
 }
 
 // The strategic map's navigation file, built from the sample's scene as the sample build builds it.
@@ -712,11 +712,11 @@ TEST_F(CRulesRootTest, AnOldRecordLoadsWithDefaults) {
 
 namespace {
 
+// Empty when the file cannot be opened.
 std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream whole;
-  whole << in.rdbuf();
-  return std::move(whole).str();
+  std::string text;
+  SampleFiles::ReadText(path, text);
+  return text;
 }
 
 void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
